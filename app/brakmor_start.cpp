@@ -1,0 +1,120 @@
+#include "brakmor_start.h"
+#include "ui_brakmor_start.h"
+
+#include "commdiag.h"
+#include "commport.h"
+#include "os_utils.h"
+#include "pictures.h"
+#include "protocol.h"
+#include "sm_unit.h"
+#include "time_table.h"
+#include "track_form.h"
+#include "update_check.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMouseEvent>
+
+TMainForm *MainForm = nullptr;
+
+TMainForm::TMainForm(QWidget *parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::TMainForm>())
+{
+    ui->setupUi(this);
+    // A fixed single border with the system menu alone: no minimise, no maximise.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(439, 323);
+
+    connect(ui->btnConfiguration, &QPushButton::clicked, this, &TMainForm::btnConfigurationClick);
+    connect(ui->btnOperational, &QPushButton::clicked, this, &TMainForm::btnOperationalClick);
+    connect(ui->btnServiceMode, &QPushButton::clicked, this, &TMainForm::btnServiceModeClick);
+    connect(ui->btnTimeTable, &QPushButton::clicked, this, &TMainForm::btnTimeTableClick);
+    connect(ui->btnCheckUpdates, &QPushButton::clicked, this, &TMainForm::btnCheckUpdatesClick);
+    connect(ui->btnExit, &QPushButton::clicked, this, &TMainForm::btnExitClick);
+    ui->Image2->installEventFilter(this);
+
+    FormCreate();
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::FormCreate()
+{
+    QFont f = font();
+    f.setFamily(DefaultFontName);
+    setFont(f);
+    setWindowTitle(QStringLiteral("Vorlok ") + QString::number(double(ProgramVersion), 'f', 1));
+
+    ui->Image1->setPixmap(MainPicture(ui->Image1->size()));
+    ui->Image1->setToolTip(PictureCredits());
+    ui->Image2->setPixmap(SmallPicture(QSize(51, 51)));
+    ui->Image2->setToolTip(PictureCredits());
+}
+
+void TMainForm::SendIdleMode()
+{
+    ComPortForm->SendCommand(CmdModeIdle);
+    ComPortForm->SendCommand(CmdModeIdle);
+}
+
+void TMainForm::btnConfigurationClick()
+{
+    if (ComPortForm->ShowModal() != ModalResult::Ok)
+        return;
+    ui->btnServiceMode->setEnabled(ComPortForm->Ready);
+    ui->btnOperational->setEnabled(ComPortForm->Ready);
+    ui->btnTimeTable->setEnabled(ComPortForm->Ready);
+}
+
+void TMainForm::btnOperationalClick()
+{
+    TrackForm->ShowModal();
+    SendIdleMode();
+}
+
+void TMainForm::btnTimeTableClick()
+{
+    TimeTableForm->ShowModal();
+    SendIdleMode();
+}
+
+void TMainForm::btnServiceModeClick()
+{
+    ComPortForm->SetOverloadCurrent(true);
+    ServiceModeForm->ShowModal();
+    SendIdleMode();
+    ComPortForm->SetOverloadCurrent(false);
+}
+
+void TMainForm::btnCheckUpdatesClick()
+{
+    RunUpdateCheck(ui->pnButtons);
+}
+
+void TMainForm::btnExitClick()
+{
+    close();
+}
+
+void TMainForm::Image2DblClick()
+{
+    CommDiagForm->Show();
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    // Closing the main window ends the program, whatever else is showing.
+    event->accept();
+    QCoreApplication::quit();
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->Image2 && event->type() == QEvent::MouseButtonDblClick) {
+        Image2DblClick();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}

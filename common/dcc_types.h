@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+
+// An engine (multi-function decoder) address: 1 to 10239; 1 to 127 are short
+// addresses, larger ones long. The usable maximum at run time is the
+// controller limit MaxEngineAddress of the configuration window.
+using TEngineAddress = std::uint16_t;
+
+// A decoder function number, 0 to 28; function 0 is the light.
+using TFunctionNumber = std::uint8_t;
+
+constexpr TEngineAddress MaxLongEngineAddress = 10239;
+constexpr TEngineAddress MaxShortEngineAddress = 127;
+constexpr TFunctionNumber MaxFunctionNumber = 28;

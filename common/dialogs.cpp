@@ -1,0 +1,141 @@
+#include "dialogs.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+class QtDialogs final : public Dialogs
+{
+public:
+    MsgResult messageDlg(const QString &text, MsgKind kind, MsgButtons buttons) override
+    {
+        QMessageBox box(iconFor(kind), captionFor(kind), text, QMessageBox::NoButton,
+                        QApplication::activeWindow());
+        // Texts can carry controller replies and file names: never let them
+        // be taken for markup.
+        box.setTextFormat(Qt::PlainText);
+        switch (buttons) {
+        case MsgButtons::Ok:
+            box.setStandardButtons(QMessageBox::Ok);
+            break;
+        case MsgButtons::OkCancel:
+            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            break;
+        case MsgButtons::YesNo:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            break;
+        case MsgButtons::YesCancel:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::Cancel);
+            break;
+        case MsgButtons::YesClose:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::Close);
+            break;
+        }
+        box.exec();
+        auto *clicked = box.clickedButton();
+        if (!clicked)
+            return MsgResult::None;
+        switch (box.standardButton(clicked)) {
+        case QMessageBox::Ok:
+            return MsgResult::Ok;
+        case QMessageBox::Cancel:
+            return MsgResult::Cancel;
+        case QMessageBox::Yes:
+            return MsgResult::Yes;
+        case QMessageBox::No:
+            return MsgResult::No;
+        case QMessageBox::Close:
+            return MsgResult::Close;
+        default:
+            return MsgResult::None;
+        }
+    }
+
+    bool inputQuery(const QString &caption, const QString &prompt, QString &value) override
+    {
+        bool ok = false;
+        const QString text = QInputDialog::getText(QApplication::activeWindow(), caption, prompt,
+                                                   QLineEdit::Normal, value, &ok);
+        if (ok)
+            value = text;
+        return ok;
+    }
+
+    QString openFileName(const FileDialogRequest &request) override
+    {
+        return QFileDialog::getOpenFileName(QApplication::activeWindow(), request.title, request.fileName,
+                                            request.filter);
+    }
+
+    QString saveFileName(const FileDialogRequest &request) override
+    {
+        QFileDialog dialog(QApplication::activeWindow(), request.title, request.fileName, request.filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(request.defaultExt);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return {};
+        return dialog.selectedFiles().constFirst();
+    }
+
+    QString openPictureName(const FileDialogRequest &request) override { return openFileName(request); }
+
+    bool selectColor(QColor &color) override
+    {
+        const QColor chosen = QColorDialog::getColor(color, QApplication::activeWindow());
+        if (!chosen.isValid())
+            return false;
+        color = chosen;
+        return true;
+    }
+
+private:
+    static QMessageBox::Icon iconFor(MsgKind kind)
+    {
+        switch (kind) {
+        case MsgKind::Warning:
+            return QMessageBox::Warning;
+        case MsgKind::Error:
+            return QMessageBox::Critical;
+        case MsgKind::Information:
+            return QMessageBox::Information;
+        case MsgKind::Confirmation:
+            return QMessageBox::Question;
+        }
+        return QMessageBox::NoIcon;
+    }
+};
+
+QtDialogs qtDialogs;
+Dialogs *current = &qtDialogs;
+
+} // namespace
+
+QString Dialogs::captionFor(MsgKind kind)
+{
+    switch (kind) {
+    case MsgKind::Warning:
+        return QStringLiteral("Warning");
+    case MsgKind::Error:
+        return QStringLiteral("Error");
+    case MsgKind::Information:
+        return QStringLiteral("Information");
+    case MsgKind::Confirmation:
+        return QStringLiteral("Confirmation");
+    }
+    return {};
+}
+
+Dialogs &Dialogs::instance()
+{
+    return *current;
+}
+
+void Dialogs::setInstance(Dialogs *dialogs)
+{
+    current = dialogs ? dialogs : &qtDialogs;
+}

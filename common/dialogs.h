@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+// The four kinds of message box the program shows, and their button sets.
+enum class MsgKind { Warning, Error, Information, Confirmation };
+enum class MsgButtons { Ok, OkCancel, YesNo, YesCancel, YesClose };
+// None: the box was closed without choosing a button.
+enum class MsgResult { None, Ok, Cancel, Yes, No, Close };
+
+struct FileDialogRequest
+{
+    QString title;
+    QString filter;     // as the Qt file dialogs take it: "Settings (*.dsf);;All files (*)"
+    QString defaultExt; // without the point
+    QString fileName;   // proposed name or start directory
+};
+
+// Every modal question the program asks goes through one object of this
+// kind: the Qt implementation for real use, a scripted one in the tests that
+// checks each box against what the test expected and answers it.
+class Dialogs
+{
+public:
+    virtual ~Dialogs() = default;
+
+    virtual MsgResult messageDlg(const QString &text, MsgKind kind, MsgButtons buttons) = 0;
+    // True when the operator confirmed; value holds the start text and receives the answer.
+    virtual bool inputQuery(const QString &caption, const QString &prompt, QString &value) = 0;
+    // Each returns the chosen path, or an empty text when the operator cancelled.
+    virtual QString openFileName(const FileDialogRequest &request) = 0;
+    virtual QString saveFileName(const FileDialogRequest &request) = 0;
+    virtual QString openPictureName(const FileDialogRequest &request) = 0;
+    // True when a colour was chosen; color holds the start colour and receives the choice.
+    virtual bool selectColor(QColor &color) = 0;
+
+    // The title bar text of a message box of the given kind.
+    static QString captionFor(MsgKind kind);
+
+    static Dialogs &instance();
+    // nullptr restores the Qt dialogs. The caller keeps ownership.
+    static void setInstance(Dialogs *dialogs);
+};
+
+inline MsgResult MessageDlg(const QString &text, MsgKind kind, MsgButtons buttons)
+{
+    return Dialogs::instance().messageDlg(text, kind, buttons);
+}
+
+inline bool InputQuery(const QString &caption, const QString &prompt, QString &value)
+{
+    return Dialogs::instance().inputQuery(caption, prompt, value);
+}

@@ -1,0 +1,168 @@
+#include "commdiag.h"
+#include "ui_commdiag.h"
+
+#include "commport.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QShowEvent>
+#include <QTextBlock>
+#include <QTextCursor>
+
+TCommDiagForm *CommDiagForm = nullptr;
+
+namespace {
+constexpr int LogCap = 200;
+}
+
+QByteArray TrimControl(const QByteArray &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && quint8(text.at(begin)) <= 32)
+        ++begin;
+    while (end > begin && quint8(text.at(end - 1)) <= 32)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+TCommDiagForm::TCommDiagForm(QWidget *parent)
+    : TForm(parent)
+    , ui(std::make_unique<Ui::TCommDiagForm>())
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
+    setWindowModality(Qt::NonModal);
+    setGeometry(426, 240, 222, 316);
+
+    QFont mono(QStringLiteral("Courier New"));
+    mono.setStyleHint(QFont::TypeWriter);
+    mono.setFixedPitch(true);
+    mono.setPixelSize(12);
+    ui->memDiag->setFont(mono);
+
+    pumuCommDiag = new QMenu(this);
+    pumoClear = pumuCommDiag->addAction(QStringLiteral("Clear"), this, &TCommDiagForm::ClearLog);
+    pumoCopy = pumuCommDiag->addAction(QStringLiteral("Copy"), this, &TCommDiagForm::pumoCopyClick);
+    pumoClose = pumuCommDiag->addAction(QStringLiteral("Close"), this, [this] { hide(); });
+    pumoFreeze = pumuCommDiag->addAction(QStringLiteral("Freeze"));
+    pumoRxOnly = pumuCommDiag->addAction(QStringLiteral("Show Receive From Controller Only"));
+    pumoIgnoreTSMessages = pumuCommDiag->addAction(QStringLiteral("Ignore Track Status Messages"));
+    pumoSendLPBQuery = pumuCommDiag->addAction(QStringLiteral("Send LPB Query"), this,
+                                               [] { ComPortForm->link().QueryLPB = true; });
+    pumoSendCSTQuery = pumuCommDiag->addAction(QStringLiteral("Send CST Query"), this,
+                                               [] { ComPortForm->link().QueryCST = true; });
+    pumoSendADCQuery = pumuCommDiag->addAction(QStringLiteral("Send ADC Query"), this,
+                                               [] { ComPortForm->link().QueryADC = true; });
+    pumoSendAmpQuery = pumuCommDiag->addAction(QStringLiteral("Send Amp Query"), this,
+                                               [] { ComPortForm->link().QueryAMP = true; });
+    for (QAction *mark : {pumoFreeze, pumoRxOnly, pumoIgnoreTSMessages})
+        mark->setCheckable(true);
+    pumoIgnoreTSMessages->setChecked(true);
+    for (QAction *query : {pumoSendLPBQuery, pumoSendCSTQuery, pumoSendADCQuery, pumoSendAmpQuery})
+        query->setVisible(false);
+
+    connect(ui->memDiag, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { pumuCommDiag->popup(ui->memDiag->mapToGlobal(at)); });
+}
+
+TCommDiagForm::~TCommDiagForm() = default;
+
+void TCommDiagForm::Show()
+{
+    show();
+    raise();
+}
+
+void TCommDiagForm::showEvent(QShowEvent *event)
+{
+    TForm::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TCommDiagForm::FormShow()
+{
+    pumoSendADCQuery->setVisible(ComPortForm && ComPortForm->HasADC());
+    const bool debug = ComPortForm && ComPortForm->DebugMode;
+    pumoSendLPBQuery->setVisible(debug);
+    pumoSendCSTQuery->setVisible(debug);
+    pumoSendAmpQuery->setVisible(debug);
+}
+
+bool TCommDiagForm::RxOnly() const
+{
+    return pumoRxOnly->isChecked();
+}
+
+void TCommDiagForm::LogTraffic(const QByteArray &text, bool sent)
+{
+    if (pumoFreeze->isChecked())
+        return;
+    if (pumoIgnoreTSMessages->isChecked() && (text.contains("?TS") || text.contains("TS:")))
+        return;
+    if (!NoTrim && lineCount > LogCap)
+        deleteFirstLine();
+
+    if (!sent) {
+        addLine(QString::fromLatin1(TrimControl(text)));
+        return;
+    }
+    QByteArray rest = text;
+    qsizetype lineFeed;
+    while ((lineFeed = rest.indexOf('\n')) >= 0) {
+        if (lineFeed > 0)
+            addLine(QString::fromLatin1(rest.left(lineFeed)));
+        rest.remove(0, lineFeed + 1);
+    }
+    if (!rest.isEmpty())
+        addLine(QString::fromLatin1(TrimControl(rest)));
+}
+
+void TCommDiagForm::addLine(const QString &line)
+{
+    if (lineCount == 0)
+        ui->memDiag->setPlainText(line);
+    else
+        ui->memDiag->appendPlainText(line);
+    ++lineCount;
+}
+
+void TCommDiagForm::deleteFirstLine()
+{
+    if (lineCount <= 1) {
+        ClearLog();
+        return;
+    }
+    QTextCursor cursor(ui->memDiag->document()->firstBlock());
+    cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    --lineCount;
+}
+
+void TCommDiagForm::ClearLog()
+{
+    ui->memDiag->clear();
+    lineCount = 0;
+}
+
+QStringList TCommDiagForm::Lines() const
+{
+    QStringList lines;
+    if (lineCount == 0)
+        return lines;
+    for (QTextBlock block = ui->memDiag->document()->firstBlock(); block.isValid(); block = block.next())
+        lines.append(block.text());
+    return lines;
+}
+
+void TCommDiagForm::pumoCopyClick()
+{
+    ui->memDiag->selectAll();
+    QGuiApplication::clipboard()->setText(ui->memDiag->toPlainText());
+    QTextCursor cursor = ui->memDiag->textCursor();
+    cursor.clearSelection();
+    ui->memDiag->setTextCursor(cursor);
+}

@@ -1,0 +1,327 @@
+#include "commport.h"
+#include "ui_commport.h"
+
+#include "clock.h"
+#include "controller_settings.h"
+#include "dialogs.h"
+#include "hardware_test.h"
+#include "protocol.h"
+
+#include <QKeyEvent>
+#include <QLocale>
+
+TComPortForm *ComPortForm = nullptr;
+
+TComPortForm::TComPortForm(QWidget *parent)
+    : TForm(parent)
+    , ui(std::make_unique<Ui::TComPortForm>())
+{
+    ui->setupUi(this);
+    setFixedSize(414, 168);
+    ui->fseOverloadAmpsOP->setLocale(QLocale::c());
+    ui->fseOverloadAmpsSM->setLocale(QLocale::c());
+
+    connect(ui->PageControl1, &QTabWidget::currentChanged, this, &TComPortForm::PageControl1Change);
+    connect(ui->btnSerialConnect1, &QPushButton::clicked, this, &TComPortForm::btnSerialConnect1Click);
+    connect(ui->btnSerialConnect, &QPushButton::clicked, this, &TComPortForm::btnSerialConnectClick);
+    connect(ui->btnWifiConnect, &QPushButton::clicked, this, &TComPortForm::btnWifiConnectClick);
+    connect(ui->bbOK, &QPushButton::clicked, this, [this] {
+        bbOKClick();
+        Close(ModalResult::Ok);
+    });
+    connect(ui->bbCancel, &QPushButton::clicked, this, [this] { Close(ModalResult::Cancel); });
+    connect(ui->bbTestSerial, &QPushButton::clicked, this, &TComPortForm::bbTestSerialClick);
+    ui->edIPAddress->installEventFilter(this);
+    ui->seAccessoryRepeats->installEventFilter(this);
+
+    FormCreate();
+}
+
+TComPortForm::~TComPortForm()
+{
+    // Nothing is sent at the end; the device or socket is just closed.
+    CloseConnection();
+}
+
+void TComPortForm::FormCreate()
+{
+    QFont f = font();
+    f.setFamily(DefaultFontName);
+    setFont(f);
+    QFont bold = ui->lbWifiRemember->font();
+    bold.setBold(true);
+    ui->lbWifiRemember->setFont(bold);
+    setSettingsPagesEnabled(false);
+}
+
+void TComPortForm::setSettingsPagesEnabled(bool enabled)
+{
+    // The pages stay selectable; only their controls grey out.
+    ui->tsSettings->setEnabled(enabled);
+    ui->tsOverload->setEnabled(enabled);
+}
+
+void TComPortForm::showEvent(QShowEvent *event)
+{
+    TForm::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TComPortForm::FormShow()
+{
+    if (ui->cbComPort->count() == 0)
+        btnSerialConnect1Click();
+    ui->bbTestSerial->setEnabled(false);
+    if (!NoConnection())
+        ReadControllerStatus(false);
+    for (const QString &argument : CommandLineArguments()) {
+        if (argument == QLatin1String("-test"))
+            ui->bbTestSerial->setVisible(true);
+        else if (argument == QLatin1String("-debug"))
+            DebugMode = true;
+    }
+}
+
+void TComPortForm::PageControl1Change(int index)
+{
+    if (index >= 2 && NoConnection())
+        MessageDlg(QStringLiteral("You must connect before changing controller settings."),
+                   MsgKind::Information, MsgButtons::Ok);
+}
+
+bool TComPortForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->edIPAddress && event->type() == QEvent::KeyPress) {
+        // Only what an address is made of gets through; keys that type no
+        // character (arrows, Delete, Tab) are left alone.
+        const QString text = static_cast<QKeyEvent *>(event)->text();
+        if (text.size() == 1) {
+            const QChar c = text.at(0);
+            const bool allowed = c == QChar(8) || c == QLatin1Char('.') || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+            if (!allowed) {
+                NoBeep(1);
+                return true;
+            }
+        }
+    } else if (event->type() == QEvent::Resize) {
+        if (watched == ui->edIPAddress) {
+            ui->btnWifiConnect->setGeometry(ui->btnWifiConnect->x(), ui->edIPAddress->y(),
+                                            ui->btnWifiConnect->width(), ui->edIPAddress->height());
+        } else if (watched == ui->seAccessoryRepeats) {
+            AlignLabel(ui->lbAccRepeats, ui->seAccessoryRepeats);
+            AlignLabel(ui->lbFuncRepeats, ui->cbFuncRepeats);
+        }
+    }
+    return TForm::eventFilter(watched, event);
+}
+
+void TComPortForm::btnSerialConnect1Click()
+{
+    QStringList ports;
+    ListSerialPorts(ports);
+    ui->cbComPort->clear();
+    ui->cbComPort->addItems(ports);
+    ui->cbComPort->setCurrentIndex(-1);
+}
+
+void TComPortForm::afterConnect()
+{
+    if (CheckControllerVersion()) {
+        ui->bbOK->setEnabled(true);
+        if (ReadControllerStatus(true))
+            setSettingsPagesEnabled(true);
+    }
+}
+
+void TComPortForm::btnSerialConnectClick()
+{
+    CloseConnection();
+    ui->bbOK->setEnabled(false);
+    setSettingsPagesEnabled(false);
+
+    if (ui->cbComPort->currentIndex() < 0) {
+        MessageDlg(QStringLiteral("Select a serial port from the list above."), MsgKind::Information,
+                   MsgButtons::Ok);
+    } else {
+        QString path = ui->cbComPort->currentText();
+        const qsizetype dash = path.indexOf(QLatin1String(" - "));
+        if (dash >= 0)
+            path.truncate(dash);
+        Link.SerialHandle = OpenSerialPort(path);
+        if (Link.SerialHandle == InvalidHandle) {
+            MessageDlg(QStringLiteral("Cannot open ") + path, MsgKind::Warning, MsgButtons::Ok);
+        } else {
+            Link.IsWifi = false;
+            afterConnect();
+        }
+    }
+    ui->bbTestSerial->setEnabled(ui->bbOK->isEnabled());
+}
+
+void TComPortForm::btnWifiConnectClick()
+{
+    CloseConnection();
+    ui->bbOK->setEnabled(false);
+    setSettingsPagesEnabled(false);
+
+    const QString address = ui->edIPAddress->text();
+    // Only a dotted IPv4 address reaches ping and connect; anything else
+    // (pasted text included) is treated as an address that does not answer.
+    if (!IsDottedIPv4(address) || !PingHost(address)) {
+        MessageDlg(QStringLiteral("Cannot ping ") + address + QStringLiteral(" check IP and Wifi."),
+                   MsgKind::Error, MsgButtons::Ok);
+    } else if ((Link.WifiSocket = SocketCreate()) == InvalidHandle) {
+        MessageDlg(QStringLiteral("Could not create connection to Vorlok controller."), MsgKind::Error,
+                   MsgButtons::Ok);
+    } else {
+        SetSocketTimeouts(Link.WifiSocket);
+        if (SocketConnect(Link.WifiSocket, address, ControllerTcpPort) != 0) {
+            // The socket stays open, unconnected, until the next connect or the end.
+            const int error = LastSocketError();
+            MessageDlg(QStringLiteral("Connect error: ") + QString::number(error), MsgKind::Error,
+                       MsgButtons::Ok);
+        } else {
+            Link.IsWifi = true;
+            afterConnect();
+        }
+    }
+    ui->bbTestSerial->setEnabled(ui->bbOK->isEnabled());
+}
+
+bool TComPortForm::CheckControllerVersion()
+{
+    if (!Link.IsWifi) {
+        SendCommand(CmdWake);
+        SendCommand(CmdWake);
+    }
+    SendCommand(QByteArray(CmdModeIdle) + CmdModeIdle + CmdReadVersion);
+    Sleep(500);
+
+    Link.HasADC = false;
+    ADCType = '1';
+    TrackOutputs = 2;
+
+    bool success = false;
+    int tries = 0;
+    while (tries < 5) {
+        QByteArray line;
+        ReadLine(line);
+        if (line.isEmpty()) {
+            SendCommand(CmdReadVersion);
+            Sleep(500);
+            ++tries;
+        } else if (line.startsWith(ReplyVersion)) {
+            ControllerVersion = line;
+            if (!line.contains(VersionMarkerProtocol)) {
+                MessageDlg(QStringLiteral("DCC Controller Protocol Interface not compatible."), MsgKind::Warning,
+                           MsgButtons::Ok);
+                break;
+            }
+            const qsizetype adc = line.indexOf(VersionMarkerADC);
+            Link.HasADC = adc >= 0;
+            const qsizetype kind = adc + qsizetype(sizeof VersionMarkerADC - 1);
+            if (adc >= 0 && kind < line.size())
+                ADCType = line.at(kind);
+            if (line.contains(VersionMarkerOneOutput))
+                TrackOutputs = 1;
+            success = true;
+            break;
+        }
+    }
+    if (!success)
+        MessageDlg(QStringLiteral("Failed to read DCC Controller version."), MsgKind::Error, MsgButtons::Ok);
+    return success;
+}
+
+bool TComPortForm::ReadControllerStatus(bool ShowError)
+{
+    SendCommand(CmdReadSettings);
+    Sleep(500);
+    int tries = 0;
+    while (tries < 5) {
+        QByteArray line;
+        ReadLine(line);
+        if (line.isEmpty()) {
+            SendCommand(CmdReadSettings);
+            Sleep(500);
+            ++tries;
+        } else if (line.startsWith(ReplySettings)) {
+            ParseControllerSettings(line);
+            return true;
+        }
+    }
+    if (ShowError)
+        MessageDlg(QStringLiteral("Cannot read controller status."), MsgKind::Warning, MsgButtons::Ok);
+    return false;
+}
+
+void TComPortForm::ParseControllerSettings(const QByteArray &line)
+{
+    const ControllerSettings settings = ParseSettingsLine(line);
+
+    for (QWidget *box : {static_cast<QWidget *>(ui->cbLongAddressMode), static_cast<QWidget *>(ui->cb128SpeedSteps),
+                         static_cast<QWidget *>(ui->cbEnableEngineLocks),
+                         static_cast<QWidget *>(ui->cbEnableAccessoryLocks)})
+        box->setEnabled(!settings.optionsLocked);
+    if (settings.speedSteps)
+        ui->cb128SpeedSteps->setChecked(*settings.speedSteps == 128);
+    ui->cbLongAddressMode->setChecked(settings.longAddressMode);
+    if (settings.functionRepeats)
+        ui->cbFuncRepeats->setCurrentIndex(*settings.functionRepeats);
+    if (settings.accessoryRepeats)
+        ui->seAccessoryRepeats->setValue(*settings.accessoryRepeats);
+    ui->cbEnableEngineLocks->setChecked(settings.engineLocks);
+    ui->cbEnableAccessoryLocks->setChecked(settings.accessoryLocks);
+
+    HasINA219 = settings.hasCurrentSensor();
+    ui->lbNoINAWarning->setVisible(!HasINA219);
+    MaxAmps = settings.maxAmps;
+
+    if (ui->fseOverloadAmpsOP->value() > MaxAmps)
+        ui->fseOverloadAmpsOP->setValue(MaxAmps);
+    ui->fseOverloadAmpsOP->setMaximum(MaxAmps);
+    if (ui->fseOverloadAmpsSM->value() > MaxAmps)
+        ui->fseOverloadAmpsSM->setValue(0.5);
+    ui->fseOverloadAmpsSM->setMaximum(MaxAmps);
+    ui->fseOverloadAmpsOP->setValue(settings.overloadmA * 0.001);
+
+    ui->fseOverloadAmpsOP->setEnabled(HasINA219);
+    ui->fseOverloadAmpsSM->setEnabled(HasINA219);
+    ui->fseOverloadAmpsOP->setToolTip(HasINA219 ? QStringLiteral("Enter OPERATIONAL overload current in amps")
+                                                : QString());
+    ui->fseOverloadAmpsSM->setToolTip(HasINA219 ? QStringLiteral("Enter SERVICE MODE overload current in amps")
+                                                : QString());
+}
+
+void TComPortForm::bbOKClick()
+{
+    MaxEngineAddress = ui->cbLongAddressMode->isChecked() ? 10239 : 127;
+    MaxSpeedStep = ui->cb128SpeedSteps->isChecked() ? 126 : 28;
+    SendCommand("AR=" + QByteArray::number(ui->seAccessoryRepeats->value()) + '\n');
+    SendCommand("FR=" + QByteArray::number(ui->cbFuncRepeats->currentIndex()) + '\n');
+    // The boxes' own state counts, not the page's: the page is greyed when
+    // the settings could not be read.
+    if (ui->cbLongAddressMode->isEnabledTo(ui->tsSettings))
+        SendCommand(ui->cbLongAddressMode->isChecked() ? "LAM=1\n" : "LAM=0\n");
+    if (ui->cb128SpeedSteps->isEnabledTo(ui->tsSettings))
+        SendCommand(ui->cb128SpeedSteps->isChecked() ? "NSS=128\n" : "NSS=28\n");
+    SendCommand(ui->cbEnableEngineLocks->isChecked() ? "ENLK=1\n" : "ENLK=0\n");
+    SendCommand(ui->cbEnableAccessoryLocks->isChecked() ? "ACLK=1\n" : "ACLK=0\n");
+    SetOverloadCurrent(false);
+    Ready = true;
+}
+
+void TComPortForm::SetOverloadCurrent(bool Service)
+{
+    if (!HasINA219)
+        return;
+    const double amps = Service ? ui->fseOverloadAmpsSM->value() : ui->fseOverloadAmpsOP->value();
+    OverloadmA = AmpsToMilliamps(amps);
+    SendCommand("OLC=" + QByteArray::number(OverloadmA) + '\n');
+}
+
+void TComPortForm::bbTestSerialClick()
+{
+    RunHardwareTest(*this);
+}

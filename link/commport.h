@@ -1,0 +1,76 @@
+#pragma once
+
+#include "controller_link.h"
+#include "form.h"
+
+#include <memory>
+
+namespace Ui {
+class TComPortForm;
+}
+
+// The configuration window. It owns the one connection to the controller
+// (through its link), reads the controller's version and settings, and
+// keeps the controller limits that the work windows read. It lives from
+// start-up to the end of the program; its destruction closes the link.
+class TComPortForm : public TForm
+{
+    Q_OBJECT
+
+public:
+    explicit TComPortForm(QWidget *parent = nullptr);
+    ~TComPortForm() override;
+
+    Ui::TComPortForm *form() const { return ui.get(); }
+    ControllerLink &link() { return Link; }
+
+    // Link operations, used by every window.
+    void SendCommand(const QByteArray &Cmd) { Link.SendCommand(Cmd); }
+    void ReadLine(QByteArray &Line) { Link.ReadLine(Line); }
+    void DrainReplies() { Link.DrainReplies(); }
+    void QueueCommand(const QByteArray &Cmd, int Slots, bool Wait) { Link.QueueCommand(Cmd, Slots, Wait); }
+    void FlushCommandQueue() { Link.FlushCommandQueue(); }
+    bool HasADC() const { return Link.HasADC; }
+
+    bool CheckControllerVersion();
+    bool ReadControllerStatus(bool ShowError);
+    void ParseControllerSettings(const QByteArray &line);
+    void SetOverloadCurrent(bool Service);
+
+    // Handlers.
+    void PageControl1Change(int index);
+    void btnSerialConnect1Click();
+    void btnSerialConnectClick();
+    void btnWifiConnectClick();
+    void bbOKClick();
+    void bbTestSerialClick();
+
+    // Controller facts and limits, read by the other windows.
+    QByteArray ControllerVersion; // the version line as received
+    bool Ready = false;           // the configuration was accepted with OK
+    int MaxEngineAddress = 0;     // 10239 in long-address mode, else 127
+    int MaxSpeedStep = 0;         // 126 with 128 speed steps, else 28
+    int TrackOutputs = 0;         // 2, or 1 with "-OP1"
+    char ADCType = '1';           // "1", "2" or "3"; meaningful only with HasADC
+    bool HasINA219 = false;       // the controller reported a current sensor
+    double MaxAmps = 0.0;
+    int OverloadmA = 0;           // the overload current last sent
+    bool DebugMode = false;       // "-debug" among the command-line arguments
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void CloseConnection() { Link.CloseConnection(); }
+    bool NoConnection() const { return Link.SerialHandle == InvalidHandle && Link.WifiSocket == InvalidHandle; }
+    void setSettingsPagesEnabled(bool enabled);
+    void afterConnect();
+
+    std::unique_ptr<Ui::TComPortForm> ui;
+    ControllerLink Link;
+};
+
+extern TComPortForm *ComPortForm;

@@ -1,0 +1,152 @@
+#include "controller_link.h"
+
+#include "clock.h"
+#include "dialogs.h"
+#include "protocol.h"
+
+#include <QCoreApplication>
+
+void ControllerLink::SendCommand(const QByteArray &Cmd)
+{
+    QByteArray text = Cmd;
+    if (QueryLPB) {
+        QueryLPB = false;
+        text.prepend(CmdQueryLPB);
+    }
+    if (QueryCST) {
+        QueryCST = false;
+        text.prepend(CmdReadSettings);
+    }
+    if (QueryADC) {
+        QueryADC = false;
+        if (HasADC)
+            text.prepend(CmdQueryADC);
+    }
+    if (QueryAMP) {
+        QueryAMP = false;
+        text.prepend(CmdQueryAMP);
+    }
+
+    if (IsWifi) {
+        BytesWritten += text.size();
+        const long sent = SocketSend(WifiSocket, text);
+        if (sent != text.size() && !WifiErrorShown) {
+            // Take the number before anything else can overwrite errno.
+            const int error = LastSocketError();
+            WifiErrorShown = true;
+            MessageDlg(QStringLiteral("Vorlok Wifi connection error: ") + QString::number(error),
+                       MsgKind::Warning, MsgButtons::Ok);
+            WifiErrorShown = false;
+        }
+    } else if (SerialHandle != InvalidHandle) {
+        BytesWritten += text.size();
+        SerialWrite(SerialHandle, text);
+    }
+
+    if (trafficLog && !trafficLog->RxOnly())
+        trafficLog->LogTraffic(Cmd, true);
+}
+
+void ControllerLink::takeInWaitingBytes()
+{
+    if (IsWifi) {
+        const int waiting = SocketBytesAvailable(WifiSocket);
+        if (waiting < 1)
+            return;
+        QByteArray chunk(waiting, '\0');
+        const long got = SocketReceive(WifiSocket, chunk);
+        if (got >= 1) {
+            RxBuffer.append(chunk.constData(), got);
+            BytesRead += got;
+        }
+    } else {
+        const int waiting = SerialBytesAvailable(SerialHandle);
+        if (waiting < 1)
+            return;
+        QByteArray chunk(waiting, '\0');
+        const int got = SerialRead(SerialHandle, chunk);
+        if (got >= 1) {
+            RxBuffer.append(chunk.constData(), got);
+            BytesRead += got;
+        }
+    }
+}
+
+void ControllerLink::ReadLine(QByteArray &Line)
+{
+    Line.clear();
+    takeInWaitingBytes();
+    const qsizetype lineFeed = RxBuffer.indexOf('\n');
+    if (lineFeed < 0)
+        return;
+    Line = RxBuffer.left(lineFeed);
+    RxBuffer.remove(0, lineFeed + 1);
+    if (trafficLog)
+        trafficLog->LogTraffic(Line, false);
+}
+
+void ControllerLink::DrainReplies()
+{
+    QByteArray line;
+    do {
+        Sleep(500);
+        ReadLine(line);
+    } while (!line.isEmpty());
+}
+
+void ControllerLink::QueueCommand(const QByteArray &Cmd, int Slots, bool Wait)
+{
+    for (int slot = 0; slot < Slots && slot < SlotCount; ++slot) {
+        if (!SlotBusy[slot]) {
+            SlotCommand[slot] = Cmd;
+            SlotBusy[slot] = true;
+            return;
+        }
+    }
+    if (!Wait)
+        return;
+    // The timer that flushes the queue runs inside this loop. Only slot 1 is
+    // waited for, whatever frees up first.
+    while (SlotBusy[0])
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    SlotCommand[0] = Cmd;
+    SlotBusy[0] = true;
+}
+
+void ControllerLink::FlushCommandQueue()
+{
+    for (int slot = 0; slot < SlotCount; ++slot) {
+        if (SlotBusy[slot]) {
+            SendCommand(SlotCommand[slot]);
+            SlotBusy[slot] = false;
+        }
+    }
+}
+
+void ControllerLink::CloseConnection()
+{
+    if (SerialHandle != InvalidHandle) {
+        CloseSerialPort(SerialHandle);
+        SerialHandle = InvalidHandle;
+    }
+    if (WifiSocket != InvalidHandle) {
+        SocketClose(WifiSocket);
+        WifiSocket = InvalidHandle;
+    }
+}
+
+void SplitAtColons(const QByteArray &Text, QList<QByteArray> &List)
+{
+    List.clear();
+    QByteArray field;
+    for (const char c : Text) {
+        if (c == ':') {
+            List.append(field);
+            field.clear();
+        } else {
+            field.append(c);
+        }
+    }
+    if (!field.isEmpty())
+        List.append(field);
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "os_utils.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+
+// Where the link reports its traffic: the communications window.
+class TrafficLog
+{
+public:
+    virtual ~TrafficLog() = default;
+    // sent: a command the link wrote (as its caller gave it); else a line it read.
+    virtual void LogTraffic(const QByteArray &text, bool sent) = 0;
+    // "Show Receive From Controller Only": while ticked the link logs no sent command.
+    virtual bool RxOnly() const = 0;
+};
+
+// The one path of bytes between the program and the controller: a serial
+// descriptor or a TCP socket, the buffer of received bytes not yet returned
+// as a line, and the four deferred-command slots. It adds nothing to a
+// command and parses no reply. It never notices a lost connection and never
+// reconnects; the configuration window opens and closes it.
+//
+// Everything runs on the user-interface thread. A send that shows the WiFi
+// warning and QueueCommand with Wait run the event loop inside the call, so
+// timer handlers may send meanwhile.
+class ControllerLink
+{
+public:
+    static constexpr int SlotCount = 4;
+
+    int SerialHandle = InvalidHandle;
+    int WifiSocket = InvalidHandle;
+    bool IsWifi = false;
+    bool WifiErrorShown = false;
+    QByteArray RxBuffer; // kept across connections, emptied only at start-up
+    std::array<bool, SlotCount> SlotBusy{};
+    std::array<QByteArray, SlotCount> SlotCommand;
+
+    // Diagnostic queries to put in front of the next command.
+    bool QueryLPB = false;
+    bool QueryADC = false;
+    bool QueryCST = false;
+    bool QueryAMP = false;
+    // The version line reported potentiometer inputs; "?ADC" goes out only then.
+    bool HasADC = false;
+
+    // Traffic totals since start-up, in bytes. Nothing in the program reads
+    // them; tests use them to know when the far end has seen every byte.
+    std::int64_t BytesWritten = 0;
+    std::int64_t BytesRead = 0;
+
+    void setTrafficLog(TrafficLog *log) { trafficLog = log; }
+
+    bool IsOpen() const { return SerialHandle != InvalidHandle || WifiSocket != InvalidHandle; }
+
+    void SendCommand(const QByteArray &Cmd);
+    // Takes in every byte waiting, then gives the text before the first line
+    // feed (removed with it), or an empty text when no line is complete.
+    // Never blocks.
+    void ReadLine(QByteArray &Line);
+    void DrainReplies();
+    void QueueCommand(const QByteArray &Cmd, int Slots, bool Wait);
+    void FlushCommandQueue();
+    // Closes the serial device and the socket, whichever is open.
+    void CloseConnection();
+
+private:
+    void takeInWaitingBytes();
+
+    TrafficLog *trafficLog = nullptr;
+};
+
+// Splits a reply body at each ":", keeping empty fields but dropping an
+// empty last one.
+void SplitAtColons(const QByteArray &Text, QList<QByteArray> &List);

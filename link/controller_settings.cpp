@@ -1,0 +1,53 @@
+#include "controller_settings.h"
+
+#include "controller_link.h"
+
+#include <cfenv>
+#include <charconv>
+#include <cmath>
+
+std::optional<int> ToInteger(const QByteArray &text)
+{
+    const char *begin = text.constData();
+    const char *end = begin + text.size();
+    if (begin != end && *begin == '+')
+        ++begin;
+    int value = 0;
+    const auto [stop, error] = std::from_chars(begin, end, value);
+    if (begin == end || error != std::errc() || stop != end)
+        return std::nullopt;
+    return value;
+}
+
+ControllerSettings ParseSettingsLine(const QByteArray &line)
+{
+    QList<QByteArray> fields;
+    SplitAtColons(line.mid(4), fields);
+    const auto field = [&fields](int index) { return index < fields.size() ? fields.at(index) : QByteArray(); };
+
+    ControllerSettings settings;
+    settings.optionsLocked = field(0) == "1";
+    if (const auto steps = ToInteger(field(1)))
+        settings.speedSteps = *steps;
+    settings.longAddressMode = field(2) == "L";
+    if (const auto repeats = ToInteger(field(3)); repeats && *repeats >= 0 && *repeats <= 9)
+        settings.functionRepeats = *repeats;
+    settings.accessoryRepeats = ToInteger(field(4));
+    settings.engineLocks = field(5) == "1";
+    settings.accessoryLocks = field(6) == "1";
+    settings.overloadmA = ToInteger(field(7)).value_or(0);
+    if (const auto maxmA = ToInteger(field(8)))
+        settings.maxAmps = *maxmA * 0.001;
+    return settings;
+}
+
+int AmpsToMilliamps(double amps)
+{
+    // nearbyint rounds in the current mode, which is to-nearest-even unless
+    // someone changed it; say so rather than rely on it.
+    const int saved = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    const double rounded = std::nearbyint(amps * 1000.0);
+    std::fesetround(saved);
+    return int(rounded);
+}

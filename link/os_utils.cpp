@@ -1,0 +1,359 @@
+#include "os_utils.h"
+
+#include "dialogs.h"
+
+#include <QCoreApplication>
+#include <QWidget>
+
+#include <optional>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
+
+extern char **environ;
+
+const QString DefaultFontName = QStringLiteral("Liberation Sans");
+const QString PingOptions = QStringLiteral(" -4 -c2 -n -W1 -q");
+
+namespace {
+
+// No published update server exists yet; a name under the reserved
+// ".invalid" domain can never reach a stranger's host.
+constexpr char DefaultUpdateHost[] = "updates.brakmor.invalid";
+constexpr char DefaultInternetAddress[] = "127.0.0.1";
+constexpr int HttpWaitSeconds = 10;
+
+class ProcessRunner final : public CommandRunner
+{
+public:
+    CommandResult run(const QString &program, const QStringList &arguments) override
+    {
+        CommandResult result;
+        int pipeFds[2];
+        if (pipe2(pipeFds, O_CLOEXEC) != 0)
+            return result;
+
+        std::vector<QByteArray> storage;
+        storage.reserve(arguments.size() + 1);
+        storage.push_back(program.toLocal8Bit());
+        for (const QString &argument : arguments)
+            storage.push_back(argument.toLocal8Bit());
+        std::vector<char *> argv;
+        for (QByteArray &item : storage)
+            argv.push_back(item.data());
+        argv.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+
+        pid_t pid = -1;
+        const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipeFds[1]);
+        if (spawned != 0) {
+            close(pipeFds[0]);
+            return result;
+        }
+
+        char chunk[4096];
+        for (;;) {
+            const ssize_t count = read(pipeFds[0], chunk, sizeof chunk);
+            if (count > 0)
+                result.output.append(chunk, count);
+            else if (count == 0 || errno != EINTR)
+                break;
+        }
+        close(pipeFds[0]);
+
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0) {
+            if (errno != EINTR)
+                return result;
+        }
+        // posix_spawnp reports a missing program as exit status 127 from the
+        // child; either way the run has failed.
+        result.started = true;
+        result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return result;
+    }
+};
+
+ProcessRunner processRunner;
+CommandRunner *currentRunner = &processRunner;
+
+bool pingWith(const QString &program, const QString &host, bool &answered)
+{
+    // Options first and "--" before the host, so that a host text can never
+    // be taken for an option.
+    QStringList arguments = PingOptions.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    arguments << QStringLiteral("--") << host;
+    QByteArray output;
+    if (!RunCommand(program, arguments, output))
+        return false;
+    answered = output.contains("2 received");
+    return true;
+}
+
+void setTimeout(int socket, int option, int seconds, int microseconds)
+{
+    timeval value{};
+    value.tv_sec = seconds;
+    value.tv_usec = microseconds;
+    setsockopt(socket, SOL_SOCKET, option, &value, sizeof value);
+}
+
+} // namespace
+
+CommandRunner &CommandRunner::instance()
+{
+    return *currentRunner;
+}
+
+void CommandRunner::setInstance(CommandRunner *runner)
+{
+    currentRunner = runner ? runner : &processRunner;
+}
+
+bool RunCommand(const QString &program, const QStringList &arguments, QByteArray &output)
+{
+    const CommandResult result = CommandRunner::instance().run(program, arguments);
+    output = result.output;
+    return result.succeeded();
+}
+
+void ListSerialPorts(QStringList &list, const QString &directory)
+{
+    list.clear();
+    DIR *dir = opendir(directory.toLocal8Bit().constData());
+    if (!dir)
+        return;
+    while (const dirent *entry = readdir(dir)) {
+        const QString name = QString::fromLocal8Bit(entry->d_name);
+        if (!name.startsWith(QLatin1String("tty")) || name.size() < 4)
+            continue;
+        const QChar fourth = name.at(3);
+        if (fourth >= QLatin1Char('0') && fourth <= QLatin1Char('9'))
+            continue;
+        list.append(QStringLiteral("/dev/") + name);
+    }
+    closedir(dir);
+}
+
+int OpenSerialPort(const QString &device)
+{
+    const QString commandLine = QStringLiteral("stty -F ") + device + QStringLiteral(" 38400 cs8 -cstopb");
+    QByteArray output;
+    if (!RunCommand(QStringLiteral("stty"),
+                    {QStringLiteral("-F"), device, QStringLiteral("38400"), QStringLiteral("cs8"),
+                     QStringLiteral("-cstopb")},
+                    output)) {
+        MessageDlg(commandLine, MsgKind::Error, MsgButtons::Ok);
+    }
+    const int fd = open(device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_SYNC | O_CLOEXEC, 0666);
+    return fd < 0 ? InvalidHandle : fd;
+}
+
+void CloseSerialPort(int fd)
+{
+    close(fd);
+}
+
+void SerialWrite(int fd, const QByteArray &text)
+{
+    if (text.isEmpty())
+        return;
+    [[maybe_unused]] const ssize_t written = write(fd, text.constData(), text.size());
+}
+
+int SerialBytesAvailable(int fd)
+{
+    int count = 0;
+    if (fd < 0 || ioctl(fd, FIONREAD, &count) != 0)
+        return 0;
+    return count;
+}
+
+int SerialRead(int fd, QByteArray &buffer)
+{
+    return int(read(fd, buffer.data(), buffer.size()));
+}
+
+int SocketCreate()
+{
+    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    return s < 0 ? InvalidHandle : s;
+}
+
+int SocketConnect(int socket, const QString &dottedAddress, std::uint16_t port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    if (inet_pton(AF_INET, dottedAddress.toLatin1().constData(), &address.sin_addr) != 1) {
+        errno = EINVAL;
+        return -1;
+    }
+    return ::connect(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0 ? 0 : -1;
+}
+
+long SocketSend(int socket, const QByteArray &data)
+{
+    return long(send(socket, data.constData(), data.size(), MSG_NOSIGNAL));
+}
+
+long SocketReceive(int socket, QByteArray &buffer)
+{
+    return long(recv(socket, buffer.data(), buffer.size(), 0));
+}
+
+void SocketClose(int socket)
+{
+    shutdown(socket, SHUT_RDWR);
+    close(socket);
+}
+
+void SetSocketTimeouts(int socket)
+{
+    timeval receive{0, 100000};
+    if (setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &receive, sizeof receive) == -1) {
+        MessageDlg(QStringLiteral("SetSockOpt() SO_RCVTIMEO error: ") + QString::number(LastSocketError()),
+                   MsgKind::Error, MsgButtons::Ok);
+    }
+    timeval send{2, 0};
+    if (setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &send, sizeof send) == -1) {
+        MessageDlg(QStringLiteral("SetSockOpt() SO_SNDTIMEO error: ") + QString::number(LastSocketError()),
+                   MsgKind::Error, MsgButtons::Ok);
+    }
+}
+
+int SocketBytesAvailable(int socket)
+{
+    return SerialBytesAvailable(socket);
+}
+
+int LastSocketError()
+{
+    return errno;
+}
+
+bool IsDottedIPv4(const QString &text)
+{
+    in_addr address{};
+    return inet_pton(AF_INET, text.toLatin1().constData(), &address) == 1
+           && text == QString::fromLatin1(text.toLatin1());
+}
+
+bool PingHost(const QString &host)
+{
+    bool answered = false;
+    if (pingWith(QStringLiteral("/bin/ping"), host, answered))
+        return answered;
+    answered = false;
+    pingWith(QStringLiteral("/usr/sbin/ping"), host, answered);
+    return answered;
+}
+
+bool InternetAvailable()
+{
+    return PingHost(InternetTestAddress());
+}
+
+QByteArray UpdateHostName()
+{
+    const QByteArray value = qgetenv("BRAKMOR_UPDATE_HOST");
+    return value.isEmpty() ? QByteArray(DefaultUpdateHost) : value;
+}
+
+QString InternetTestAddress()
+{
+    const QByteArray value = qgetenv("BRAKMOR_INTERNET_ADDRESS");
+    return QString::fromLocal8Bit(value.isEmpty() ? QByteArray(DefaultInternetAddress) : value);
+}
+
+int HttpGet(const QByteArray &host, const QByteArray &request, char *buffer, int size)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    errno = 0;
+    if (getaddrinfo(host.constData(), nullptr, &hints, &found) != 0 || !found) {
+        if (found)
+            freeaddrinfo(found);
+        return -LastSocketError();
+    }
+    sockaddr_in address = *reinterpret_cast<const sockaddr_in *>(found->ai_addr);
+    freeaddrinfo(found);
+    address.sin_port = htons(80);
+
+    const int s = SocketCreate();
+    if (s == InvalidHandle)
+        return -LastSocketError();
+
+    // A silent server must not freeze the program: on Linux the send
+    // time-out also bounds connect().
+    setTimeout(s, SO_SNDTIMEO, HttpWaitSeconds, 0);
+    setTimeout(s, SO_RCVTIMEO, HttpWaitSeconds, 0);
+
+    int result = 0;
+    if (::connect(s, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+        result = -LastSocketError();
+    } else if (send(s, request.constData(), request.size(), MSG_NOSIGNAL) < 0) {
+        result = -LastSocketError();
+    } else {
+        int count = 0;
+        while (count < size) {
+            const ssize_t got = recv(s, buffer + count, size - count, 0);
+            if (got <= 0)
+                break;
+            count += int(got);
+        }
+        result = count;
+    }
+    SocketClose(s);
+    return result;
+}
+
+void AlignLabel(QWidget *control, const QWidget *reference)
+{
+    const int half = (reference->height() - control->height()) / 2;
+    const int top = reference == control->parentWidget() ? half : reference->y() + half;
+    control->move(control->x(), top);
+}
+
+void NoBeep(std::uint8_t)
+{
+}
+
+namespace {
+std::optional<QStringList> argumentOverride;
+}
+
+QStringList CommandLineArguments()
+{
+    if (argumentOverride)
+        return *argumentOverride;
+    QStringList arguments = QCoreApplication::arguments();
+    if (!arguments.isEmpty())
+        arguments.removeFirst();
+    return arguments;
+}
+
+void SetCommandLineArguments(const QStringList &arguments)
+{
+    argumentOverride = arguments;
+}

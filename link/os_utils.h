@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+class QWidget;
+
+// Everything that calls the operating system lives here; descriptors and
+// sockets are plain integers that belong to the caller.
+
+constexpr int InvalidHandle = -1;
+
+extern const QString DefaultFontName;
+// Appended after the host name on the ping command line, leading blank included.
+extern const QString PingOptions;
+
+// --- External programs ------------------------------------------------------
+
+struct CommandResult
+{
+    bool started = false;
+    int exitStatus = -1;
+    QByteArray output; // standard output
+
+    // A run counts only when the program started and exited with status 0.
+    bool succeeded() const { return started && exitStatus == 0; }
+};
+
+// How external programs are run. Programs are always started with an
+// argument vector, never through a shell, so no argument can change what runs.
+class CommandRunner
+{
+public:
+    virtual ~CommandRunner() = default;
+    virtual CommandResult run(const QString &program, const QStringList &arguments) = 0;
+
+    static CommandRunner &instance();
+    // nullptr restores the real runner. The caller keeps ownership.
+    static void setInstance(CommandRunner *runner);
+};
+
+// Runs the program (searched on PATH when it holds no "/") and captures its
+// standard output. True when it started and exited with status 0.
+bool RunCommand(const QString &program, const QStringList &arguments, QByteArray &output);
+
+// --- Serial devices ----------------------------------------------------------
+
+// Clears the list, then adds "/dev/" + name for every entry of the directory
+// that begins "tty", has at least four characters and whose fourth is not a
+// digit, in the order of the listing. The directory is a parameter so tests
+// can list a folder of their own.
+void ListSerialPorts(QStringList &list, const QString &directory = QStringLiteral("/dev"));
+// Runs "stty -F <device> 38400 cs8 -cstopb", then opens the device
+// read-write, synchronous, not as controlling terminal. A failed stty is
+// reported with its command line and the open goes on.
+int OpenSerialPort(const QString &device);
+void CloseSerialPort(int fd);
+void SerialWrite(int fd, const QByteArray &text);
+int SerialBytesAvailable(int fd);
+// One read of at most buffer.size() bytes into the start of the buffer; the
+// count read, or a negative number on error. The buffer keeps its length.
+int SerialRead(int fd, QByteArray &buffer);
+
+// --- Sockets ------------------------------------------------------------------
+
+int SocketCreate();
+// Connects to a dotted IPv4 address; 0 on success, -1 with errno set otherwise.
+int SocketConnect(int socket, const QString &dottedAddress, std::uint16_t port);
+// One send without raising SIGPIPE on a connection the peer has closed; the count sent or -1.
+long SocketSend(int socket, const QByteArray &data);
+// One receive of at most buffer.size() bytes; the count or a number below 1.
+long SocketReceive(int socket, QByteArray &buffer);
+// Shuts down both directions and closes.
+void SocketClose(int socket);
+// Receive 0.1 s, send 2 s; a failing option is reported with its error number.
+void SetSocketTimeouts(int socket);
+int SocketBytesAvailable(int socket);
+int LastSocketError();
+
+// True only for a dotted IPv4 address such as "127.0.0.1".
+bool IsDottedIPv4(const QString &text);
+
+// --- Ping and HTTP ------------------------------------------------------------
+
+// True when both of two ping probes were answered.
+bool PingHost(const QString &host);
+// PingHost of InternetTestAddress().
+bool InternetAvailable();
+
+// The host of the update server and the address pinged to test for internet
+// access: settings read from BRAKMOR_UPDATE_HOST and BRAKMOR_INTERNET_ADDRESS.
+QByteArray UpdateHostName();
+QString InternetTestAddress();
+
+// Sends the request to port 80 of the host and reads the reply into the
+// buffer until the server closes, the buffer is full, or a wait runs out
+// (10 s to connect, 10 s for each receive). The count read, or a number
+// below 1 when nothing could be read.
+int HttpGet(const QByteArray &host, const QByteArray &request, char *buffer, int size);
+
+// --- Small helpers shared by the windows ----------------------------------------
+
+// Centres control vertically inside reference when reference is its parent,
+// or on the same line as reference otherwise. Only the top changes.
+void AlignLabel(QWidget *control, const QWidget *reference);
+
+// A hook for audible feedback; it does nothing.
+// Kinds: 1 rejected key in the address field, 2 refused service-mode request, 3 point command queued.
+void NoBeep(std::uint8_t kind);
+
+// The program's command-line arguments, without the program name. Tests
+// replace them to try the "-test" and "-debug" options.
+QStringList CommandLineArguments();
+void SetCommandLineArguments(const QStringList &arguments);

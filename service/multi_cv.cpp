@@ -1,0 +1,17 @@
+#include "multi_cv.h"
+#include "ui_multi_cv.h"
+
+#include "os_utils.h"
+TMultiCVForm *MultiCVForm = nullptr;
+
+TMultiCVForm::TMultiCVForm(QWidget *parent)
+    : TForm(parent)
+    , ui(std::make_unique<Ui::TMultiCVForm>())
+{
+    ui->setupUi(this);
+    QFont f = font();
+    f.setFamily(DefaultFontName);
+    setFont(f);
+}
+
+TMultiCVForm::~TMultiCVForm() = default;

@@ -1,0 +1,17 @@
+#include "eng_event.h"
+#include "ui_eng_event.h"
+
+#include "os_utils.h"
+TEngineEventForm *EngineEventForm = nullptr;
+
+TEngineEventForm::TEngineEventForm(QWidget *parent)
+    : TForm(parent)
+    , ui(std::make_unique<Ui::TEngineEventForm>())
+{
+    ui->setupUi(this);
+    QFont f = font();
+    f.setFamily(DefaultFontName);
+    setFont(f);
+}
+
+TEngineEventForm::~TEngineEventForm() = default;

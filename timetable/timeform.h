@@ -1,0 +1,26 @@
+#pragma once
+
+#include "form.h"
+
+#include <memory>
+
+namespace Ui {
+class TTimeEditForm;
+}
+
+// The time editor of the timetable.
+class TTimeEditForm : public TForm
+{
+    Q_OBJECT
+
+public:
+    explicit TTimeEditForm(QWidget *parent = nullptr);
+    ~TTimeEditForm() override;
+
+    Ui::TTimeEditForm *form() const { return ui.get(); }
+
+private:
+    std::unique_ptr<Ui::TTimeEditForm> ui;
+};
+
+extern TTimeEditForm *TimeEditForm;
