@@ -24,7 +24,7 @@ TMainForm::TMainForm(QWidget *parent)
     ui->setupUi(this);
     // A fixed single border with the system menu alone: no minimise, no maximise.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+        | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(439, 323);
 
     connect(ui->btnConfiguration, &QPushButton::clicked, this, &TMainForm::btnConfigurationClick);

@@ -59,10 +59,10 @@ QByteArray UpdateRequest(const QByteArray &host)
 {
     return "GET /tevo_release_info.html HTTP/1.1\r\n"
            "Host: "
-           + host
-           + "\r\n"
-             "User-Agent: tevohttp/1.0\r\n"
-             "\r\n";
+        + host
+        + "\r\n"
+          "User-Agent: tevohttp/1.0\r\n"
+          "\r\n";
 }
 
 ReleaseInfo ReadReleaseInfo(const QByteArray &response)
@@ -86,8 +86,8 @@ ReleaseInfo ReadReleaseInfo(const QByteArray &response)
 QString NewVersionMessage(const ReleaseInfo &info)
 {
     return QStringLiteral("There is a new version ") + oneDecimal(info.version) + QStringLiteral("\r\n")
-           + QStringLiteral("Release Date ") + info.releaseDate + QStringLiteral("\r\n") + QStringLiteral("URL ")
-           + info.url + QStringLiteral("\r\n\r\n") + QStringLiteral("Copy URL to clipboard ?");
+        + QStringLiteral("Release Date ") + info.releaseDate + QStringLiteral("\r\n") + QStringLiteral("URL ")
+        + info.url + QStringLiteral("\r\n\r\n") + QStringLiteral("Copy URL to clipboard ?");
 }
 
 void RunUpdateCheck(QWidget *buttonPanel)
@@ -96,7 +96,8 @@ void RunUpdateCheck(QWidget *buttonPanel)
 
     if (!InternetAvailable()) {
         busy.restoreCursor();
-        MessageDlg(QStringLiteral("PC is not connected to the internet."), MsgKind::Information, MsgButtons::Ok);
+        MessageDlg(
+            QStringLiteral("PC is not connected to the internet."), MsgKind::Information, MsgButtons::Ok);
         return;
     }
 
@@ -113,10 +114,11 @@ void RunUpdateCheck(QWidget *buttonPanel)
     busy.restoreCursor();
 
     if (info.version > ProgramVersion) {
-        if (MessageDlg(NewVersionMessage(info), MsgKind::Confirmation, MsgButtons::YesClose) == MsgResult::Yes)
+        if (MessageDlg(NewVersionMessage(info), MsgKind::Confirmation, MsgButtons::YesClose)
+            == MsgResult::Yes)
             QGuiApplication::clipboard()->setText(info.url);
     } else {
         MessageDlg(QStringLiteral("You are running the latest version ") + oneDecimal(ProgramVersion),
-                   MsgKind::Information, MsgButtons::Ok);
+            MsgKind::Information, MsgButtons::Ok);
     }
 }

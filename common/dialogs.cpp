@@ -14,8 +14,8 @@ class QtDialogs final : public Dialogs
 public:
     MsgResult messageDlg(const QString &text, MsgKind kind, MsgButtons buttons) override
     {
-        QMessageBox box(iconFor(kind), captionFor(kind), text, QMessageBox::NoButton,
-                        QApplication::activeWindow());
+        QMessageBox box(
+            iconFor(kind), captionFor(kind), text, QMessageBox::NoButton, QApplication::activeWindow());
         // Texts can carry controller replies and file names: never let them
         // be taken for markup.
         box.setTextFormat(Qt::PlainText);
@@ -59,8 +59,8 @@ public:
     bool inputQuery(const QString &caption, const QString &prompt, QString &value) override
     {
         bool ok = false;
-        const QString text = QInputDialog::getText(QApplication::activeWindow(), caption, prompt,
-                                                   QLineEdit::Normal, value, &ok);
+        const QString text = QInputDialog::getText(
+            QApplication::activeWindow(), caption, prompt, QLineEdit::Normal, value, &ok);
         if (ok)
             value = text;
         return ok;
@@ -68,8 +68,8 @@ public:
 
     QString openFileName(const FileDialogRequest &request) override
     {
-        return QFileDialog::getOpenFileName(QApplication::activeWindow(), request.title, request.fileName,
-                                            request.filter);
+        return QFileDialog::getOpenFileName(
+            QApplication::activeWindow(), request.title, request.fileName, request.filter);
     }
 
     QString saveFileName(const FileDialogRequest &request) override

@@ -12,9 +12,9 @@ enum class MsgResult { None, Ok, Cancel, Yes, No, Close };
 struct FileDialogRequest
 {
     QString title;
-    QString filter;     // as the Qt file dialogs take it: "Settings (*.dsf);;All files (*)"
+    QString filter; // as the Qt file dialogs take it: "Settings (*.dsf);;All files (*)"
     QString defaultExt; // without the point
-    QString fileName;   // proposed name or start directory
+    QString fileName; // proposed name or start directory
 };
 
 // Every modal question the program asks goes through one object of this

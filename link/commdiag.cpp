@@ -33,7 +33,7 @@ TCommDiagForm::TCommDiagForm(QWidget *parent)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint);
+        | Qt::WindowCloseButtonHint);
     setWindowModality(Qt::NonModal);
     setGeometry(426, 240, 222, 316);
 
@@ -50,14 +50,14 @@ TCommDiagForm::TCommDiagForm(QWidget *parent)
     pumoFreeze = pumuCommDiag->addAction(QStringLiteral("Freeze"));
     pumoRxOnly = pumuCommDiag->addAction(QStringLiteral("Show Receive From Controller Only"));
     pumoIgnoreTSMessages = pumuCommDiag->addAction(QStringLiteral("Ignore Track Status Messages"));
-    pumoSendLPBQuery = pumuCommDiag->addAction(QStringLiteral("Send LPB Query"), this,
-                                               [] { ComPortForm->link().QueryLPB = true; });
-    pumoSendCSTQuery = pumuCommDiag->addAction(QStringLiteral("Send CST Query"), this,
-                                               [] { ComPortForm->link().QueryCST = true; });
-    pumoSendADCQuery = pumuCommDiag->addAction(QStringLiteral("Send ADC Query"), this,
-                                               [] { ComPortForm->link().QueryADC = true; });
-    pumoSendAmpQuery = pumuCommDiag->addAction(QStringLiteral("Send Amp Query"), this,
-                                               [] { ComPortForm->link().QueryAMP = true; });
+    pumoSendLPBQuery = pumuCommDiag->addAction(
+        QStringLiteral("Send LPB Query"), this, [] { ComPortForm->link().QueryLPB = true; });
+    pumoSendCSTQuery = pumuCommDiag->addAction(
+        QStringLiteral("Send CST Query"), this, [] { ComPortForm->link().QueryCST = true; });
+    pumoSendADCQuery = pumuCommDiag->addAction(
+        QStringLiteral("Send ADC Query"), this, [] { ComPortForm->link().QueryADC = true; });
+    pumoSendAmpQuery = pumuCommDiag->addAction(
+        QStringLiteral("Send Amp Query"), this, [] { ComPortForm->link().QueryAMP = true; });
     for (QAction *mark : {pumoFreeze, pumoRxOnly, pumoIgnoreTSMessages})
         mark->setCheckable(true);
     pumoIgnoreTSMessages->setChecked(true);
@@ -65,7 +65,7 @@ TCommDiagForm::TCommDiagForm(QWidget *parent)
         query->setVisible(false);
 
     connect(ui->memDiag, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { pumuCommDiag->popup(ui->memDiag->mapToGlobal(at)); });
+        [this](const QPoint &at) { pumuCommDiag->popup(ui->memDiag->mapToGlobal(at)); });
 }
 
 TCommDiagForm::~TCommDiagForm() = default;

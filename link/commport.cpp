@@ -87,7 +87,7 @@ void TComPortForm::PageControl1Change(int index)
 {
     if (index >= 2 && NoConnection())
         MessageDlg(QStringLiteral("You must connect before changing controller settings."),
-                   MsgKind::Information, MsgButtons::Ok);
+            MsgKind::Information, MsgButtons::Ok);
 }
 
 bool TComPortForm::eventFilter(QObject *watched, QEvent *event)
@@ -98,7 +98,8 @@ bool TComPortForm::eventFilter(QObject *watched, QEvent *event)
         const QString text = static_cast<QKeyEvent *>(event)->text();
         if (text.size() == 1) {
             const QChar c = text.at(0);
-            const bool allowed = c == QChar(8) || c == QLatin1Char('.') || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+            const bool allowed
+                = c == QChar(8) || c == QLatin1Char('.') || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
             if (!allowed) {
                 NoBeep(1);
                 return true;
@@ -107,7 +108,7 @@ bool TComPortForm::eventFilter(QObject *watched, QEvent *event)
     } else if (event->type() == QEvent::Resize) {
         if (watched == ui->edIPAddress) {
             ui->btnWifiConnect->setGeometry(ui->btnWifiConnect->x(), ui->edIPAddress->y(),
-                                            ui->btnWifiConnect->width(), ui->edIPAddress->height());
+                ui->btnWifiConnect->width(), ui->edIPAddress->height());
         } else if (watched == ui->seAccessoryRepeats) {
             AlignLabel(ui->lbAccRepeats, ui->seAccessoryRepeats);
             AlignLabel(ui->lbFuncRepeats, ui->cbFuncRepeats);
@@ -142,7 +143,7 @@ void TComPortForm::btnSerialConnectClick()
 
     if (ui->cbComPort->currentIndex() < 0) {
         MessageDlg(QStringLiteral("Select a serial port from the list above."), MsgKind::Information,
-                   MsgButtons::Ok);
+            MsgButtons::Ok);
     } else {
         QString path = ui->cbComPort->currentText();
         const qsizetype dash = path.indexOf(QLatin1String(" - "));
@@ -170,17 +171,17 @@ void TComPortForm::btnWifiConnectClick()
     // (pasted text included) is treated as an address that does not answer.
     if (!IsDottedIPv4(address) || !PingHost(address)) {
         MessageDlg(QStringLiteral("Cannot ping ") + address + QStringLiteral(" check IP and Wifi."),
-                   MsgKind::Error, MsgButtons::Ok);
+            MsgKind::Error, MsgButtons::Ok);
     } else if ((Link.WifiSocket = SocketCreate()) == InvalidHandle) {
         MessageDlg(QStringLiteral("Could not create connection to Vorlok controller."), MsgKind::Error,
-                   MsgButtons::Ok);
+            MsgButtons::Ok);
     } else {
         SetSocketTimeouts(Link.WifiSocket);
         if (SocketConnect(Link.WifiSocket, address, ControllerTcpPort) != 0) {
             // The socket stays open, unconnected, until the next connect or the end.
             const int error = LastSocketError();
-            MessageDlg(QStringLiteral("Connect error: ") + QString::number(error), MsgKind::Error,
-                       MsgButtons::Ok);
+            MessageDlg(
+                QStringLiteral("Connect error: ") + QString::number(error), MsgKind::Error, MsgButtons::Ok);
         } else {
             Link.IsWifi = true;
             afterConnect();
@@ -214,8 +215,8 @@ bool TComPortForm::CheckControllerVersion()
         } else if (line.startsWith(ReplyVersion)) {
             ControllerVersion = line;
             if (!line.contains(VersionMarkerProtocol)) {
-                MessageDlg(QStringLiteral("DCC Controller Protocol Interface not compatible."), MsgKind::Warning,
-                           MsgButtons::Ok);
+                MessageDlg(QStringLiteral("DCC Controller Protocol Interface not compatible."),
+                    MsgKind::Warning, MsgButtons::Ok);
                 break;
             }
             const qsizetype adc = line.indexOf(VersionMarkerADC);
@@ -260,9 +261,9 @@ void TComPortForm::ParseControllerSettings(const QByteArray &line)
 {
     const ControllerSettings settings = ParseSettingsLine(line);
 
-    for (QWidget *box : {static_cast<QWidget *>(ui->cbLongAddressMode), static_cast<QWidget *>(ui->cb128SpeedSteps),
-                         static_cast<QWidget *>(ui->cbEnableEngineLocks),
-                         static_cast<QWidget *>(ui->cbEnableAccessoryLocks)})
+    for (QWidget *box : {static_cast<QWidget *>(ui->cbLongAddressMode),
+             static_cast<QWidget *>(ui->cb128SpeedSteps), static_cast<QWidget *>(ui->cbEnableEngineLocks),
+             static_cast<QWidget *>(ui->cbEnableAccessoryLocks)})
         box->setEnabled(!settings.optionsLocked);
     if (settings.speedSteps)
         ui->cb128SpeedSteps->setChecked(*settings.speedSteps == 128);
@@ -288,10 +289,10 @@ void TComPortForm::ParseControllerSettings(const QByteArray &line)
 
     ui->fseOverloadAmpsOP->setEnabled(HasINA219);
     ui->fseOverloadAmpsSM->setEnabled(HasINA219);
-    ui->fseOverloadAmpsOP->setToolTip(HasINA219 ? QStringLiteral("Enter OPERATIONAL overload current in amps")
-                                                : QString());
-    ui->fseOverloadAmpsSM->setToolTip(HasINA219 ? QStringLiteral("Enter SERVICE MODE overload current in amps")
-                                                : QString());
+    ui->fseOverloadAmpsOP->setToolTip(
+        HasINA219 ? QStringLiteral("Enter OPERATIONAL overload current in amps") : QString());
+    ui->fseOverloadAmpsSM->setToolTip(
+        HasINA219 ? QStringLiteral("Enter SERVICE MODE overload current in amps") : QString());
 }
 
 void TComPortForm::bbOKClick()

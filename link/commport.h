@@ -47,15 +47,15 @@ public:
 
     // Controller facts and limits, read by the other windows.
     QByteArray ControllerVersion; // the version line as received
-    bool Ready = false;           // the configuration was accepted with OK
-    int MaxEngineAddress = 0;     // 10239 in long-address mode, else 127
-    int MaxSpeedStep = 0;         // 126 with 128 speed steps, else 28
-    int TrackOutputs = 0;         // 2, or 1 with "-OP1"
-    char ADCType = '1';           // "1", "2" or "3"; meaningful only with HasADC
-    bool HasINA219 = false;       // the controller reported a current sensor
+    bool Ready = false; // the configuration was accepted with OK
+    int MaxEngineAddress = 0; // 10239 in long-address mode, else 127
+    int MaxSpeedStep = 0; // 126 with 128 speed steps, else 28
+    int TrackOutputs = 0; // 2, or 1 with "-OP1"
+    char ADCType = '1'; // "1", "2" or "3"; meaningful only with HasADC
+    bool HasINA219 = false; // the controller reported a current sensor
     double MaxAmps = 0.0;
-    int OverloadmA = 0;           // the overload current last sent
-    bool DebugMode = false;       // "-debug" among the command-line arguments
+    int OverloadmA = 0; // the overload current last sent
+    bool DebugMode = false; // "-debug" among the command-line arguments
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -65,7 +65,10 @@ private:
     void FormCreate();
     void FormShow();
     void CloseConnection() { Link.CloseConnection(); }
-    bool NoConnection() const { return Link.SerialHandle == InvalidHandle && Link.WifiSocket == InvalidHandle; }
+    bool NoConnection() const
+    {
+        return Link.SerialHandle == InvalidHandle && Link.WifiSocket == InvalidHandle;
+    }
     void setSettingsPagesEnabled(bool enabled);
     void afterConnect();
 

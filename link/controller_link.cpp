@@ -28,14 +28,15 @@ void ControllerLink::SendCommand(const QByteArray &Cmd)
     }
 
     if (IsWifi) {
-        BytesWritten += text.size();
         const long sent = SocketSend(WifiSocket, text);
+        if (sent > 0)
+            BytesWritten += sent;
         if (sent != text.size() && !WifiErrorShown) {
             // Take the number before anything else can overwrite errno.
             const int error = LastSocketError();
             WifiErrorShown = true;
             MessageDlg(QStringLiteral("Vorlok Wifi connection error: ") + QString::number(error),
-                       MsgKind::Warning, MsgButtons::Ok);
+                MsgKind::Warning, MsgButtons::Ok);
             WifiErrorShown = false;
         }
     } else if (SerialHandle != InvalidHandle) {

@@ -38,7 +38,7 @@ public:
     bool IsWifi = false;
     bool WifiErrorShown = false;
     QByteArray RxBuffer; // kept across connections, emptied only at start-up
-    std::array<bool, SlotCount> SlotBusy{};
+    std::array<bool, SlotCount> SlotBusy {};
     std::array<QByteArray, SlotCount> SlotCommand;
 
     // Diagnostic queries to put in front of the next command.

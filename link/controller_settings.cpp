@@ -23,7 +23,8 @@ ControllerSettings ParseSettingsLine(const QByteArray &line)
 {
     QList<QByteArray> fields;
     SplitAtColons(line.mid(4), fields);
-    const auto field = [&fields](int index) { return index < fields.size() ? fields.at(index) : QByteArray(); };
+    const auto field
+        = [&fields](int index) { return index < fields.size() ? fields.at(index) : QByteArray(); };
 
     ControllerSettings settings;
     settings.optionsLocked = field(0) == "1";

@@ -9,15 +9,15 @@
 // decimal number has no value; the window then keeps what it showed.
 struct ControllerSettings
 {
-    bool optionsLocked = false;           // field 0 is "1": the four option boxes are greyed
-    std::optional<int> speedSteps;        // field 1: 128, else 28
-    bool longAddressMode = false;         // field 2 is "L"
-    std::optional<int> functionRepeats;   // field 3: 0 (continuous) to 9
-    std::optional<int> accessoryRepeats;  // field 4
-    bool engineLocks = false;             // field 5 is "1"
-    bool accessoryLocks = false;          // field 6 is "1"
-    int overloadmA = 0;                   // field 7; 0 also when missing or not a number
-    double maxAmps = 3.2;                 // field 8 in A; 3.2 when missing or not a number
+    bool optionsLocked = false; // field 0 is "1": the four option boxes are greyed
+    std::optional<int> speedSteps; // field 1: 128, else 28
+    bool longAddressMode = false; // field 2 is "L"
+    std::optional<int> functionRepeats; // field 3: 0 (continuous) to 9
+    std::optional<int> accessoryRepeats; // field 4
+    bool engineLocks = false; // field 5 is "1"
+    bool accessoryLocks = false; // field 6 is "1"
+    int overloadmA = 0; // field 7; 0 also when missing or not a number
+    double maxAmps = 3.2; // field 8 in A; 3.2 when missing or not a number
 
     bool hasCurrentSensor() const { return overloadmA > 0; }
 };

@@ -66,9 +66,9 @@ private:
 void HardwareTest::run()
 {
     const int count = MessageDlg(QStringLiteral("Short Test ?"), MsgKind::Confirmation, MsgButtons::YesNo)
-                              == MsgResult::Yes
-                          ? 100
-                          : 10000;
+            == MsgResult::Yes
+        ? 100
+        : 10000;
 
     CommDiagForm->NoTrim = true;
     CommDiagForm->pumoRxOnly->setChecked(true);

@@ -110,7 +110,7 @@ bool pingWith(const QString &program, const QString &host, bool &answered)
 
 void setTimeout(int socket, int option, int seconds, int microseconds)
 {
-    timeval value{};
+    timeval value {};
     value.tv_sec = seconds;
     value.tv_usec = microseconds;
     setsockopt(socket, SOL_SOCKET, option, &value, sizeof value);
@@ -158,9 +158,9 @@ int OpenSerialPort(const QString &device)
     const QString commandLine = QStringLiteral("stty -F ") + device + QStringLiteral(" 38400 cs8 -cstopb");
     QByteArray output;
     if (!RunCommand(QStringLiteral("stty"),
-                    {QStringLiteral("-F"), device, QStringLiteral("38400"), QStringLiteral("cs8"),
-                     QStringLiteral("-cstopb")},
-                    output)) {
+            {QStringLiteral("-F"), device, QStringLiteral("38400"), QStringLiteral("cs8"),
+                QStringLiteral("-cstopb")},
+            output)) {
         MessageDlg(commandLine, MsgKind::Error, MsgButtons::Ok);
     }
     const int fd = open(device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_SYNC | O_CLOEXEC, 0666);
@@ -200,7 +200,7 @@ int SocketCreate()
 
 int SocketConnect(int socket, const QString &dottedAddress, std::uint16_t port)
 {
-    sockaddr_in address{};
+    sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     if (inet_pton(AF_INET, dottedAddress.toLatin1().constData(), &address.sin_addr) != 1) {
@@ -228,15 +228,15 @@ void SocketClose(int socket)
 
 void SetSocketTimeouts(int socket)
 {
-    timeval receive{0, 100000};
+    timeval receive {0, 100000};
     if (setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &receive, sizeof receive) == -1) {
         MessageDlg(QStringLiteral("SetSockOpt() SO_RCVTIMEO error: ") + QString::number(LastSocketError()),
-                   MsgKind::Error, MsgButtons::Ok);
+            MsgKind::Error, MsgButtons::Ok);
     }
-    timeval send{2, 0};
+    timeval send {2, 0};
     if (setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &send, sizeof send) == -1) {
         MessageDlg(QStringLiteral("SetSockOpt() SO_SNDTIMEO error: ") + QString::number(LastSocketError()),
-                   MsgKind::Error, MsgButtons::Ok);
+            MsgKind::Error, MsgButtons::Ok);
     }
 }
 
@@ -252,9 +252,9 @@ int LastSocketError()
 
 bool IsDottedIPv4(const QString &text)
 {
-    in_addr address{};
+    in_addr address {};
     return inet_pton(AF_INET, text.toLatin1().constData(), &address) == 1
-           && text == QString::fromLatin1(text.toLatin1());
+        && text == QString::fromLatin1(text.toLatin1());
 }
 
 bool PingHost(const QString &host)
@@ -286,7 +286,7 @@ QString InternetTestAddress()
 
 int HttpGet(const QByteArray &host, const QByteArray &request, char *buffer, int size)
 {
-    addrinfo hints{};
+    addrinfo hints {};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo *found = nullptr;
@@ -335,9 +335,7 @@ void AlignLabel(QWidget *control, const QWidget *reference)
     control->move(control->x(), top);
 }
 
-void NoBeep(std::uint8_t)
-{
-}
+void NoBeep(std::uint8_t) { }
 
 namespace {
 std::optional<QStringList> argumentOverride;

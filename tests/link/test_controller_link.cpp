@@ -1,0 +1,332 @@
+#include "controller_link.h"
+#include "fake_clock.h"
+#include "protocol.h"
+#include "scripted_controller.h"
+#include "scripted_dialogs.h"
+
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+
+namespace {
+
+// Records what the link hands to the communications window.
+class RecordingLog final : public TrafficLog
+{
+public:
+    void LogTraffic(const QByteArray &text, bool sent) override { entries.append({text, sent}); }
+    bool RxOnly() const override { return rxOnly; }
+
+    QList<QPair<QByteArray, bool>> entries;
+    bool rxOnly = false;
+};
+
+enum class Transport { Serial, Tcp };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Transport)
+
+class TestControllerLink : public QObject
+{
+    Q_OBJECT
+
+private:
+    ControllerLink link;
+    RecordingLog log;
+    std::unique_ptr<ScriptedController> controller;
+
+    // Opens the link to a fresh scripted controller over the given transport.
+    bool open(Transport transport)
+    {
+        link = ControllerLink();
+        log = RecordingLog();
+        link.setTrafficLog(&log);
+        if (transport == Transport::Serial) {
+            controller = ScriptedController::pty(link);
+            if (!controller)
+                return false;
+            link.SerialHandle = OpenSerialPort(controller->devicePath());
+            link.IsWifi = false;
+            return link.SerialHandle != InvalidHandle;
+        }
+        controller = ScriptedController::tcp(nextLoopbackAddress(10), link);
+        if (!controller)
+            return false;
+        link.WifiSocket = SocketCreate();
+        link.IsWifi = true;
+        return SocketConnect(link.WifiSocket, controller->address(), ControllerTcpPort) == 0;
+    }
+
+    static void transports()
+    {
+        QTest::addColumn<Transport>("transport");
+        QTest::newRow("serial") << Transport::Serial;
+        QTest::newRow("tcp") << Transport::Tcp;
+    }
+
+private slots:
+    void cleanup()
+    {
+        link.CloseConnection();
+        controller.reset();
+    }
+
+    void readLineGivesOneLinePerCall_data()
+    {
+        QTest::addColumn<Transport>("transport");
+        QTest::addColumn<QByteArray>("arriving");
+        QTest::addColumn<QList<QByteArray>>("lines");
+        QTest::addColumn<QByteArray>("leftOver");
+        for (const auto &[name, transport] :
+            {std::pair {"serial", Transport::Serial}, {"tcp", Transport::Tcp}}) {
+            const QByteArray n(name);
+            QTest::newRow(n + ": carriage return stays")
+                << transport << QByteArray("OK\r\n") << QList<QByteArray> {"OK\r", ""} << QByteArray();
+            QTest::newRow(n + ": two lines in one read")
+                << transport << QByteArray("CV1=3\nCV7=12\n") << QList<QByteArray> {"CV1=3", "CV7=12", ""}
+                << QByteArray();
+            QTest::newRow(n + ": a line feed alone")
+                << transport << QByteArray("\nOK\n") << QList<QByteArray> {"", "OK", ""} << QByteArray();
+            QTest::newRow(n + ": partial line waits")
+                << transport << QByteArray("TS:AB:1") << QList<QByteArray> {"", "", ""}
+                << QByteArray("TS:AB:1");
+        }
+    }
+
+    void readLineGivesOneLinePerCall()
+    {
+        QFETCH(Transport, transport);
+        QFETCH(QByteArray, arriving);
+        QFETCH(QList<QByteArray>, lines);
+        QFETCH(QByteArray, leftOver);
+        QVERIFY(open(transport));
+        controller->serve(link); // accept
+        controller->send(arriving);
+        controller->serve(link);
+
+        for (const QByteArray &expected : lines) {
+            QByteArray line = "stale";
+            link.ReadLine(line);
+            QCOMPARE(line, expected);
+        }
+        QCOMPARE(link.RxBuffer, leftOver);
+    }
+
+    void partialLineCompletesLater_data() { transports(); }
+    void partialLineCompletesLater()
+    {
+        QFETCH(Transport, transport);
+        QVERIFY(open(transport));
+        controller->serve(link);
+        controller->send("Vorlok V2");
+        controller->serve(link);
+        QByteArray line;
+        for (int i = 0; i < 3; ++i) {
+            link.ReadLine(line);
+            QCOMPARE(line, QByteArray());
+        }
+        controller->send("-PI06-\n");
+        controller->serve(link);
+        link.ReadLine(line);
+        QCOMPARE(line, QByteArray("Vorlok V2-PI06-"));
+        // Every returned line is logged as received, the empty one included.
+        QCOMPARE(log.entries.size(), 1);
+        QCOMPARE(log.entries.constFirst(), qMakePair(QByteArray("Vorlok V2-PI06-"), false));
+    }
+
+    void emptyLineIsLogged()
+    {
+        QVERIFY(open(Transport::Tcp));
+        controller->serve(link);
+        controller->send("\n");
+        controller->serve(link);
+        QByteArray line = "x";
+        link.ReadLine(line);
+        QCOMPARE(line, QByteArray());
+        QCOMPARE(log.entries, (QList<QPair<QByteArray, bool>> {{QByteArray(), false}}));
+    }
+
+    void queriesGoInFrontOfTheNextCommand_data()
+    {
+        QTest::addColumn<Transport>("transport");
+        QTest::addColumn<bool>("lpb");
+        QTest::addColumn<bool>("cst");
+        QTest::addColumn<bool>("adc");
+        QTest::addColumn<bool>("amp");
+        QTest::addColumn<bool>("hasAdc");
+        QTest::addColumn<QByteArray>("wire");
+        for (const auto &[name, transport] :
+            {std::pair {"serial", Transport::Serial}, {"tcp", Transport::Tcp}}) {
+            const QByteArray n(name);
+            QTest::newRow(n + ": amp and lpb")
+                << transport << true << false << false << true << false << QByteArray("?AMP\n?LPB\n?TS\n");
+            QTest::newRow(n + ": all four") << transport << true << true << true << true << true
+                                            << QByteArray("?AMP\n?ADC\n?CST\n?LPB\n?TS\n");
+            QTest::newRow(n + ": adc without potentiometers")
+                << transport << false << false << true << false << false << QByteArray("?TS\n");
+            QTest::newRow(n + ": none")
+                << transport << false << false << false << false << true << QByteArray("?TS\n");
+        }
+    }
+
+    void queriesGoInFrontOfTheNextCommand()
+    {
+        QFETCH(Transport, transport);
+        QFETCH(bool, lpb);
+        QFETCH(bool, cst);
+        QFETCH(bool, adc);
+        QFETCH(bool, amp);
+        QFETCH(bool, hasAdc);
+        QFETCH(QByteArray, wire);
+        QVERIFY(open(transport));
+        link.QueryLPB = lpb;
+        link.QueryCST = cst;
+        link.QueryADC = adc;
+        link.QueryAMP = amp;
+        link.HasADC = hasAdc;
+
+        link.SendCommand(CmdQueryTrackStatus);
+        link.SendCommand(CmdQueryEngine);
+        controller->serve(link);
+
+        QCOMPARE(controller->received(), wire + "Q");
+        QVERIFY(!link.QueryLPB && !link.QueryCST && !link.QueryADC && !link.QueryAMP);
+        // The log gets each command as its caller gave it, without the queries.
+        QCOMPARE(log.entries, (QList<QPair<QByteArray, bool>> {{"?TS\n", true}, {"Q", true}}));
+    }
+
+    void receiveOnlyHidesSentCommandsFromTheLog()
+    {
+        QVERIFY(open(Transport::Serial));
+        log.rxOnly = true;
+        link.SendCommand("M1\n");
+        controller->serve(link);
+        QCOMPARE(controller->received(), QByteArray("M1\n"));
+        QVERIFY(log.entries.isEmpty());
+    }
+
+    void withoutConnectionNothingIsWrittenButTheCommandIsLogged()
+    {
+        ControllerLink idle;
+        RecordingLog idleLog;
+        idle.setTrafficLog(&idleLog);
+        idle.SendCommand("M0\n");
+        QByteArray line = "x";
+        idle.ReadLine(line);
+        QCOMPARE(line, QByteArray());
+        QCOMPARE(idle.BytesWritten, 0);
+        QCOMPARE(idleLog.entries, (QList<QPair<QByteArray, bool>> {{"M0\n", true}}));
+    }
+
+    void sendOnClosedConnectionWarnsOnceAndDoesNotKillTheProgram()
+    {
+        QVERIFY(open(Transport::Tcp));
+        controller->serve(link);
+        controller->hangUp();
+        ScriptedDialogs dialogs;
+        // The first send may still be taken by the kernel; the peer's reset
+        // then makes the following ones fail with EPIPE. Sends made while
+        // the warning is open show nothing more.
+        dialogs.expectMessageLike(MsgKind::Warning,
+            QStringLiteral("Vorlok Wifi connection error: (%1|%2)").arg(EPIPE).arg(ECONNRESET),
+            MsgButtons::Ok, MsgResult::Ok, [this] {
+                link.SendCommand("?TS\n");
+                QVERIFY(link.WifiErrorShown);
+            });
+        for (int i = 0; i < 5 && dialogs.boxes().isEmpty(); ++i) {
+            link.SendCommand("M1\n");
+            QTest::qWait(20);
+        }
+        QVERIFY2(dialogs.allAnswered(), qPrintable(dialogs.report()));
+        QVERIFY(!link.WifiErrorShown);
+    }
+
+    void sendWithWifiSetButNoSocketWarns()
+    {
+        ControllerLink stale;
+        stale.IsWifi = true;
+        ScriptedDialogs dialogs;
+        dialogs.expectMessage(
+            MsgKind::Warning, QStringLiteral("Vorlok Wifi connection error: %1").arg(EBADF), MsgButtons::Ok);
+        stale.SendCommand("M0\n");
+        QVERIFY2(dialogs.allAnswered(), qPrintable(dialogs.report()));
+        QByteArray line = "x";
+        stale.ReadLine(line);
+        QCOMPARE(line, QByteArray());
+    }
+
+    void queueTakesTheFirstFreeSlotAndFlushSendsInOrder()
+    {
+        QVERIFY(open(Transport::Serial));
+        link.QueueCommand("E3\n", 4, true);
+        link.QueueCommand("S5\n", 4, true);
+        link.QueueCommand("F0=1\n", 4, true);
+        link.QueueCommand("AC1=0\n", 4, true);
+        link.QueueCommand("lost\n", 4, false); // all four busy: dropped
+        QCOMPARE(link.SlotBusy, (std::array<bool, 4> {true, true, true, true}));
+        link.FlushCommandQueue();
+        controller->serve(link);
+        QCOMPARE(controller->received(), QByteArray("E3\nS5\nF0=1\nAC1=0\n"));
+        QCOMPARE(log.entries.size(), 4); // one write and one log entry per slot
+        QCOMPARE(link.SlotBusy, (std::array<bool, 4> {}));
+    }
+
+    void waitingQueueTakesSlotOneEvenWhenAnotherFreesFirst()
+    {
+        for (int slot = 0; slot < 4; ++slot)
+            link.QueueCommand("C" + QByteArray::number(slot) + '\n', 4, true);
+        // Slot 2 frees first, then slot 1: the waiting command must take slot 1.
+        QTimer::singleShot(0, [this] { link.SlotBusy[1] = false; });
+        QTimer::singleShot(5, [this] { link.SlotBusy[0] = false; });
+        link.QueueCommand("late\n", 4, true);
+        QCOMPARE(link.SlotCommand[0], QByteArray("late\n"));
+        QVERIFY(link.SlotBusy[0]);
+        QVERIFY(!link.SlotBusy[1]);
+    }
+
+    void drainRepliesSleepsUntilAnEmptyRead()
+    {
+        QVERIFY(open(Transport::Serial));
+        FakeClock clock;
+        controller->send("one\ntwo\n\nthree\n");
+        controller->serve(link);
+        link.DrainReplies();
+        // Two lines, then the empty line stops it; "three" waits behind.
+        QCOMPARE(clock.sleeps, (QList<int> {500, 500, 500}));
+        QCOMPARE(link.RxBuffer, QByteArray("three\n"));
+    }
+
+    void drainRepliesWithNothingWaitingSleepsOnce()
+    {
+        FakeClock clock;
+        ControllerLink idle;
+        idle.DrainReplies();
+        QCOMPARE(clock.sleeps, (QList<int> {500}));
+    }
+
+    void splitAtColons_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QList<QByteArray>>("fields");
+        QTest::newRow("three fields") << QByteArray("a:b:c") << QList<QByteArray> {"a", "b", "c"};
+        QTest::newRow("trailing colon") << QByteArray("a:") << QList<QByteArray> {"a"};
+        QTest::newRow("empty middle") << QByteArray("a::b") << QList<QByteArray> {"a", "", "b"};
+        QTest::newRow("single colon") << QByteArray(":") << QList<QByteArray> {""};
+        QTest::newRow("empty") << QByteArray() << QList<QByteArray> {};
+        QTest::newRow("carriage return stays") << QByteArray("3:-12\r") << QList<QByteArray> {"3", "-12\r"};
+    }
+
+    void splitAtColons()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QList<QByteArray>, fields);
+        QList<QByteArray> list {"old"};
+        SplitAtColons(text, list);
+        QCOMPARE(list, fields);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestControllerLink)
+#include "test_controller_link.moc"

@@ -1,0 +1,227 @@
+#include "scripted_controller.h"
+
+#include "controller_link.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// A generous bound: bytes on loopback arrive in microseconds, but a loaded
+// machine running sanitizer builds in parallel can be slow.
+constexpr int DeliveryBoundMs = 10000;
+
+bool isSingleCharacterCommand(char c)
+{
+    return QByteArrayView("Z><!HX0QJY+-").contains(c);
+}
+
+} // namespace
+
+QString nextLoopbackAddress(int group)
+{
+    static int counter = 0;
+    ++counter;
+    return QStringLiteral("127.%1.%2.%3").arg(group).arg(counter / 250).arg(counter % 250 + 1);
+}
+
+ScriptedController::ScriptedController(const ControllerLink &link)
+    : linkWrittenBase(link.BytesWritten)
+    , linkReadBase(link.BytesRead)
+{
+}
+
+std::unique_ptr<ScriptedController> ScriptedController::tcp(
+    const QString &address, const ControllerLink &link)
+{
+    std::unique_ptr<ScriptedController> controller(new ScriptedController(link));
+    controller->listenAddress = address;
+    controller->listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int yes = 1;
+    setsockopt(controller->listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in at {};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(1079);
+    inet_pton(AF_INET, address.toLatin1().constData(), &at.sin_addr);
+    if (bind(controller->listener, reinterpret_cast<sockaddr *>(&at), sizeof at) != 0
+        || listen(controller->listener, 4) != 0) {
+        qWarning("scripted controller cannot listen on %s:1079: %s", qPrintable(address), strerror(errno));
+        return nullptr;
+    }
+    return controller;
+}
+
+std::unique_ptr<ScriptedController> ScriptedController::pty(const ControllerLink &link)
+{
+    std::unique_ptr<ScriptedController> controller(new ScriptedController(link));
+    int master = -1;
+    int slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+        return nullptr;
+    // Raw, as a controller's adapter would be: no echo, no line editing, no
+    // CR/LF translation. Keeping the slave open holds these settings while
+    // the program opens and closes the device.
+    termios raw {};
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    controller->peer = master;
+    controller->slaveKeeper = slave;
+    controller->slavePath = QString::fromLocal8Bit(ttyname(slave));
+    return controller;
+}
+
+ScriptedController::~ScriptedController()
+{
+    hangUp();
+    if (listener >= 0)
+        close(listener);
+    if (slaveKeeper >= 0)
+        close(slaveKeeper);
+}
+
+ScriptedController::Responder ScriptedController::answering(
+    const QByteArray &version, const QByteArray &settings)
+{
+    return [version, settings](const QByteArray &command) -> QByteArray {
+        if (command == "?VER")
+            return version + '\n';
+        if (command == "?CST")
+            return settings + '\n';
+        return {};
+    };
+}
+
+void ScriptedController::hangUp()
+{
+    if (peer >= 0) {
+        if (listener >= 0)
+            shutdown(peer, SHUT_RDWR);
+        close(peer);
+        peer = -1;
+    }
+}
+
+void ScriptedController::clearReceived()
+{
+    input.clear();
+    split.clear();
+}
+
+bool ScriptedController::acceptClient(int waitMs)
+{
+    if (peer >= 0 || listener < 0)
+        return peer >= 0;
+    pollfd p {listener, POLLIN, 0};
+    if (poll(&p, 1, waitMs) > 0)
+        peer = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    return peer >= 0;
+}
+
+void ScriptedController::readAvailable(int waitMs)
+{
+    pollfd p {peer, POLLIN, 0};
+    if (poll(&p, 1, waitMs) <= 0)
+        return;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = read(peer, chunk, sizeof chunk);
+        if (got <= 0)
+            break;
+        input.append(chunk, got);
+        unparsed.append(chunk, got);
+    }
+}
+
+bool ScriptedController::waitUntil(const std::function<bool()> &done, const char *what)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > DeliveryBoundMs) {
+            QTest::qFail(what, __FILE__, __LINE__);
+            return false;
+        }
+        readAvailable(10);
+    }
+    return true;
+}
+
+int ScriptedController::linkDescriptor(const ControllerLink &link) const
+{
+    return listener >= 0 ? link.WifiSocket : link.SerialHandle;
+}
+
+void ScriptedController::serve(const ControllerLink &link)
+{
+    const std::int64_t expected = link.BytesWritten - linkWrittenBase;
+    if (listener >= 0 && !acceptClient(expected > 0 ? DeliveryBoundMs : 0))
+        return;
+    if (!waitUntil([&] { return std::int64_t(input.size()) >= expected; },
+            "the controller did not receive every byte the link wrote"))
+        return;
+
+    for (;;) {
+        if (unparsed.isEmpty())
+            break;
+        QByteArray command;
+        if (isSingleCharacterCommand(unparsed.at(0))) {
+            command = unparsed.left(1);
+            unparsed.remove(0, 1);
+        } else {
+            const qsizetype lineFeed = unparsed.indexOf('\n');
+            if (lineFeed < 0)
+                break;
+            command = unparsed.left(lineFeed);
+            unparsed.remove(0, lineFeed + 1);
+        }
+        split.append(command);
+        if (respond)
+            send(respond(command));
+    }
+
+    const int fd = linkDescriptor(link);
+    if (fd < 0)
+        return;
+    waitUntil(
+        [&] {
+            int waiting = 0;
+            ioctl(fd, FIONREAD, &waiting);
+            return link.BytesRead - linkReadBase + waiting >= written;
+        },
+        "the program could not read every byte the controller wrote");
+}
+
+void ScriptedController::send(const QByteArray &bytes)
+{
+    if (bytes.isEmpty() || peer < 0)
+        return;
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n
+            = ::send(peer, bytes.constData() + done, bytes.size() - done, listener >= 0 ? MSG_NOSIGNAL : 0);
+        if (n < 0 && errno == ENOTSOCK) {
+            const ssize_t w = write(peer, bytes.constData() + done, bytes.size() - done);
+            if (w <= 0)
+                break;
+            done += w;
+            continue;
+        }
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    written += done;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class ControllerLink;
+
+// A controller at the far end of a real link: a TCP listener on a loopback
+// address at the controller's port, or the master side of a real
+// pseudo-terminal whose slave the program opens as its serial device.
+//
+// It does nothing by itself. serve() is called where the program waits (a
+// fake clock's sleep): it takes in every byte the link has written so far,
+// answers each complete command through the responder, and returns once
+// the program can read every byte of the answers. So a test sees exactly
+// what the program would see from a prompt controller, without real waits.
+class ScriptedController
+{
+public:
+    using Responder = std::function<QByteArray(const QByteArray &command)>;
+
+    // Listens on address:1079. The link's totals are taken as the start.
+    static std::unique_ptr<ScriptedController> tcp(const QString &address, const ControllerLink &link);
+    // Opens a pseudo-terminal in raw mode; the program opens devicePath().
+    static std::unique_ptr<ScriptedController> pty(const ControllerLink &link);
+    ~ScriptedController();
+
+    QString devicePath() const { return slavePath; }
+    QString address() const { return listenAddress; }
+    bool connected() const { return peer >= 0; }
+
+    void setResponder(Responder responder) { respond = std::move(responder); }
+    // A controller that answers "?VER" with the version line and "?CST" with
+    // the settings line (each with a line feed added), and nothing else.
+    static Responder answering(const QByteArray &version, const QByteArray &settings);
+
+    void serve(const ControllerLink &link);
+    // Writes bytes to the program now, outside any command.
+    void send(const QByteArray &bytes);
+    // The controller side goes away.
+    void hangUp();
+
+    // Everything the program wrote, in order, and the same split into commands.
+    QByteArray received() const { return input; }
+    QList<QByteArray> commands() const { return split; }
+    void clearReceived();
+
+private:
+    ScriptedController(const ControllerLink &link);
+    bool acceptClient(int waitMs);
+    void readAvailable(int waitMs);
+    bool waitUntil(const std::function<bool()> &done, const char *what);
+    int linkDescriptor(const ControllerLink &link) const;
+
+    int listener = -1;
+    int peer = -1; // accepted socket, or the pty master
+    int slaveKeeper = -1;
+    QString listenAddress;
+    QString slavePath;
+    Responder respond;
+    QByteArray input;
+    QByteArray unparsed;
+    QList<QByteArray> split;
+    std::int64_t linkWrittenBase = 0;
+    std::int64_t linkReadBase = 0;
+    std::int64_t written = 0;
+};
+
+// Distinct loopback addresses for the tests of one executable, since the
+// program always connects to port 1079 and test executables run in
+// parallel: "127.<group>.0.1", "127.<group>.0.2", ...
+QString nextLoopbackAddress(int group);

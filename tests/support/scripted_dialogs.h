@@ -1,0 +1,80 @@
+#pragma once
+
+#include "dialogs.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+// Stands in for every message box and input box while a test runs. Each
+// box the program shows is recorded and checked against the next expected
+// one, in order; a box nobody expected fails the test. Installs itself for
+// its lifetime.
+class ScriptedDialogs final : public Dialogs
+{
+public:
+    struct Box
+    {
+        MsgKind kind;
+        QString caption;
+        QString text;
+        MsgButtons buttons;
+    };
+
+    ScriptedDialogs();
+    ~ScriptedDialogs() override;
+
+    // The next message box must have this kind, text and buttons; it is
+    // answered with answer. duringBox runs while the box is "open".
+    void expectMessage(MsgKind kind, const QString &text, MsgButtons buttons,
+        MsgResult answer = MsgResult::Ok, std::function<void()> duringBox = {});
+    // As expectMessage, for a text that must match the pattern entirely
+    // (such as an error number that may be one of two).
+    void expectMessageLike(MsgKind kind, const QString &pattern, MsgButtons buttons,
+        MsgResult answer = MsgResult::Ok, std::function<void()> duringBox = {});
+    // The next input box must have this caption and prompt; confirm it with
+    // answer, or cancel it when confirm is false.
+    void expectInput(const QString &caption, const QString &prompt, bool confirm, const QString &answer = {});
+    void expectOpenFile(const QString &path);
+    void expectSaveFile(const QString &path);
+
+    // Every message box shown, in order.
+    const QList<Box> &boxes() const { return shown; }
+    // True when every expected box was shown and nothing else was.
+    bool allAnswered() const { return pending.isEmpty() && failures.isEmpty(); }
+    QString report() const;
+
+    MsgResult messageDlg(const QString &text, MsgKind kind, MsgButtons buttons) override;
+    bool inputQuery(const QString &caption, const QString &prompt, QString &value) override;
+    QString openFileName(const FileDialogRequest &request) override;
+    QString saveFileName(const FileDialogRequest &request) override;
+    QString openPictureName(const FileDialogRequest &request) override;
+    bool selectColor(QColor &color) override;
+
+private:
+    enum class Kind { Message, Input, OpenFile, SaveFile };
+    struct Expected
+    {
+        Kind kind = Kind::Message;
+        MsgKind msgKind = MsgKind::Information;
+        QString text; // message text, or input caption
+        bool pattern = false;
+        QString prompt; // input prompt
+        MsgButtons buttons = MsgButtons::Ok;
+        MsgResult answer = MsgResult::Ok;
+        bool confirm = false;
+        QString value;
+        std::function<void()> duringBox;
+    };
+
+    bool take(Kind kind, const QString &what, Expected &out);
+    void fail(const QString &message);
+
+    QList<Expected> pending;
+    QList<Box> shown;
+    QStringList failures;
+};
+
+QString describe(MsgKind kind);
+QString describe(MsgButtons buttons);
