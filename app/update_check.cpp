@@ -9,6 +9,8 @@
 #include <QClipboard>
 #include <QWidget>
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -77,7 +79,10 @@ ReleaseInfo ReadReleaseInfo(const QByteArray &response)
 
     const IniFile ini = IniFile::fromText(text);
     ReleaseInfo info;
-    info.version = float(ini.readFloat(QStringLiteral("BRAKMOR"), QStringLiteral("Version"), 0.0));
+    const double version = ini.readFloat(QStringLiteral("BRAKMOR"), QStringLiteral("Version"), 0.0);
+    // A number beyond single precision is as unreadable as text: converting
+    // it to float would be undefined, and no real version is that large.
+    info.version = std::fabs(version) <= double(std::numeric_limits<float>::max()) ? float(version) : 0.0f;
     info.releaseDate = ini.readString(QStringLiteral("BRAKMOR"), QStringLiteral("ReleaseDate"), QString());
     info.url = ini.readString(QStringLiteral("BRAKMOR"), QStringLiteral("URL"), QString());
     return info;

@@ -8,7 +8,7 @@ class QWidget;
 // What the release-information page says about the latest version.
 struct ReleaseInfo
 {
-    float version = 0.0f; // 0 when missing or not a number
+    float version = 0.0f; // 0 when missing, not a number or beyond single precision
     QString releaseDate;
     QString url;
 };
