@@ -13,8 +13,27 @@
 TCommDiagForm *CommDiagForm = nullptr;
 
 namespace {
+
 constexpr int LogCap = 200;
+
+// A carriage return inside a line would start a new paragraph of the memo,
+// so one log line would show as two and the cap would count wrong. The memo
+// shows it as the control picture instead; controller bytes are read as
+// Latin-1, so the picture itself can never arrive and the mapping is exact.
+constexpr QChar CarriageReturn(u'\r');
+constexpr QChar CarriageReturnPicture(u'\u240D');
+
+QString shown(QString line)
+{
+    return line.replace(CarriageReturn, CarriageReturnPicture);
 }
+
+QString logged(QString line)
+{
+    return line.replace(CarriageReturnPicture, CarriageReturn);
+}
+
+} // namespace
 
 QByteArray TrimControl(const QByteArray &text)
 {
@@ -123,10 +142,11 @@ void TCommDiagForm::LogTraffic(const QByteArray &text, bool sent)
 
 void TCommDiagForm::addLine(const QString &line)
 {
+    // Plain text only: whatever the controller sends is never taken for markup.
     if (lineCount == 0)
-        ui->memDiag->setPlainText(line);
+        ui->memDiag->setPlainText(shown(line));
     else
-        ui->memDiag->appendPlainText(line);
+        ui->memDiag->appendPlainText(shown(line));
     ++lineCount;
 }
 
@@ -154,14 +174,14 @@ QStringList TCommDiagForm::Lines() const
     if (lineCount == 0)
         return lines;
     for (QTextBlock block = ui->memDiag->document()->firstBlock(); block.isValid(); block = block.next())
-        lines.append(block.text());
+        lines.append(logged(block.text()));
     return lines;
 }
 
 void TCommDiagForm::pumoCopyClick()
 {
     ui->memDiag->selectAll();
-    QGuiApplication::clipboard()->setText(ui->memDiag->toPlainText());
+    QGuiApplication::clipboard()->setText(Lines().join(QLatin1Char('\n')));
     QTextCursor cursor = ui->memDiag->textCursor();
     cursor.clearSelection();
     ui->memDiag->setTextCursor(cursor);

@@ -10,7 +10,32 @@
 #include <QKeyEvent>
 #include <QLocale>
 
+#include <algorithm>
+
 TComPortForm *ComPortForm = nullptr;
+
+namespace {
+
+// The overload inputs never go below this.
+constexpr double MinimumAmps = 0.1;
+
+bool typesNonAddressCharacter(QChar c)
+{
+    const char16_t code = c.unicode();
+    const bool control = code < 32 || code == 127;
+    return !control && code != u'.' && !(code >= u'0' && code <= u'9');
+}
+
+// Only a dotted IPv4 address reaches ping and connect; anything else,
+// pasted text included, is treated as an address that does not answer. A
+// NUL is refused on its own: the system calls would stop reading there and
+// take a valid address in front of it for the whole text.
+bool isControllerAddress(const QString &text)
+{
+    return !text.contains(QChar(u'\0')) && IsDottedIPv4(text);
+}
+
+} // namespace
 
 TComPortForm::TComPortForm(QWidget *parent)
     : TForm(parent)
@@ -93,17 +118,15 @@ void TComPortForm::PageControl1Change(int index)
 bool TComPortForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ui->edIPAddress && event->type() == QEvent::KeyPress) {
-        // Only what an address is made of gets through; keys that type no
-        // character (arrows, Delete, Tab) are left alone.
+        // Only what an address is made of can be typed. Keys that type no
+        // character (arrows, Delete) and control characters (backspace, Tab,
+        // Enter, Escape, Ctrl shortcuts) type nothing into the field and keep
+        // their usual work, as the dialog keys do before any typed character
+        // is looked at. One key may type several characters: each counts.
         const QString text = static_cast<QKeyEvent *>(event)->text();
-        if (text.size() == 1) {
-            const QChar c = text.at(0);
-            const bool allowed
-                = c == QChar(8) || c == QLatin1Char('.') || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
-            if (!allowed) {
-                NoBeep(1);
-                return true;
-            }
+        if (std::any_of(text.cbegin(), text.cend(), typesNonAddressCharacter)) {
+            NoBeep(1);
+            return true;
         }
     } else if (event->type() == QEvent::Resize) {
         if (watched == ui->edIPAddress) {
@@ -167,9 +190,7 @@ void TComPortForm::btnWifiConnectClick()
     setSettingsPagesEnabled(false);
 
     const QString address = ui->edIPAddress->text();
-    // Only a dotted IPv4 address reaches ping and connect; anything else
-    // (pasted text included) is treated as an address that does not answer.
-    if (!IsDottedIPv4(address) || !PingHost(address)) {
+    if (!isControllerAddress(address) || !PingHost(address)) {
         MessageDlg(QStringLiteral("Cannot ping ") + address + QStringLiteral(" check IP and Wifi."),
             MsgKind::Error, MsgButtons::Ok);
     } else if ((Link.WifiSocket = SocketCreate()) == InvalidHandle) {
@@ -279,12 +300,16 @@ void TComPortForm::ParseControllerSettings(const QByteArray &line)
     ui->lbNoINAWarning->setVisible(!HasINA219);
     MaxAmps = settings.maxAmps;
 
+    // A maximum below the inputs' minimum would drag the minimum down with
+    // it, and keep it there for every later settings line; with such a
+    // controller the inputs stay at their minimum instead.
+    const double inputMaximum = std::max(MaxAmps, MinimumAmps);
     if (ui->fseOverloadAmpsOP->value() > MaxAmps)
         ui->fseOverloadAmpsOP->setValue(MaxAmps);
-    ui->fseOverloadAmpsOP->setMaximum(MaxAmps);
+    ui->fseOverloadAmpsOP->setMaximum(inputMaximum);
     if (ui->fseOverloadAmpsSM->value() > MaxAmps)
         ui->fseOverloadAmpsSM->setValue(0.5);
-    ui->fseOverloadAmpsSM->setMaximum(MaxAmps);
+    ui->fseOverloadAmpsSM->setMaximum(inputMaximum);
     ui->fseOverloadAmpsOP->setValue(settings.overloadmA * 0.001);
 
     ui->fseOverloadAmpsOP->setEnabled(HasINA219);

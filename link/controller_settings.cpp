@@ -10,8 +10,12 @@ std::optional<int> ToInteger(const QByteArray &text)
 {
     const char *begin = text.constData();
     const char *end = begin + text.size();
-    if (begin != end && *begin == '+')
+    // One sign at most: "+-5" is no number.
+    if (begin != end && *begin == '+') {
         ++begin;
+        if (begin != end && *begin == '-')
+            return std::nullopt;
+    }
     int value = 0;
     const auto [stop, error] = std::from_chars(begin, end, value);
     if (begin == end || error != std::errc() || stop != end)

@@ -1,11 +1,244 @@
+#include "brakmor_start.h"
+#include "commdiag.h"
+#include "commport.h"
+#include "fake_clock.h"
+#include "fake_runner.h"
+#include "scripted_controller.h"
+#include "scripted_dialogs.h"
+#include "sm_unit.h"
+#include "time_table.h"
+#include "track_form.h"
+#include "ui_brakmor_start.h"
+#include "ui_commport.h"
+#include "windows.h"
+
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 class TestMainWindow : public QObject
 {
     Q_OBJECT
 
+private:
+    std::unique_ptr<FakeClock> clock;
+    std::unique_ptr<FakeRunner> runner;
+    std::unique_ptr<ScriptedController> controller;
+
+    Ui::TMainForm &ui() { return *MainForm->form(); }
+
+    // Connects the configuration window to a scripted controller over TCP,
+    // as an operator would on the WIFI page.
+    void connectTo(const QByteArray &settings)
+    {
+        controller = ScriptedController::tcp(nextLoopbackAddress(16), ComPortForm->link());
+        QVERIFY(controller);
+        controller->setResponder(ScriptedController::answering("Vorlok V2.0-PI06-", settings));
+        clock->onSleep = [this](int) { controller->serve(ComPortForm->link()); };
+        ComPortForm->form()->edIPAddress->setText(controller->address());
+        ComPortForm->btnWifiConnectClick();
+        QVERIFY(ComPortForm->form()->bbOK->isEnabled());
+    }
+
+    // Runs the configuration window modally and leaves it with the given button.
+    void configure(bool ok)
+    {
+        QTimer::singleShot(0, [ok] {
+            QTest::mouseClick(ok ? ComPortForm->form()->bbOK : ComPortForm->form()->bbCancel, Qt::LeftButton);
+        });
+        QTest::mouseClick(ui().btnConfiguration, Qt::LeftButton);
+    }
+
+    // Clicks a work button and closes the work window it opens.
+    void openAndClose(QPushButton *button, TForm *window)
+    {
+        bool shown = false;
+        QTimer::singleShot(0, [window, &shown] {
+            shown = window->isVisible();
+            window->Close();
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(shown);
+    }
+
+    // The commands that reached the controller since the last call.
+    QList<QByteArray> sentSinceLast()
+    {
+        controller->serve(ComPortForm->link());
+        const QList<QByteArray> commands = controller->commands();
+        controller->clearReceived();
+        return commands;
+    }
+
 private slots:
-    void placeholder() { QVERIFY(true); }
+    void init()
+    {
+        clock = std::make_unique<FakeClock>();
+        runner = std::make_unique<FakeRunner>();
+        runner->pingAnswers();
+        SetCommandLineArguments({});
+        CreateWindows();
+        MainForm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(MainForm));
+    }
+
+    void cleanup()
+    {
+        DestroyWindows();
+        controller.reset();
+        runner.reset();
+        clock.reset();
+    }
+
+    void startsWithOnlyTheMainWindowAndTheWorkButtonsGreyed()
+    {
+        QCOMPARE(MainForm->windowTitle(), QStringLiteral("Vorlok 2.2"));
+        QCOMPARE(MainForm->size(), QSize(439, 323));
+        QVERIFY(!(MainForm->windowFlags() & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(MainForm->windowFlags() & Qt::WindowMaximizeButtonHint));
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window != MainForm)
+                QVERIFY2(!window->isVisible(), qPrintable(window->windowTitle()));
+        }
+        QCOMPARE(ui().pnButtons->geometry(), QRect(0, 323 - 65, 439, 65));
+        QCOMPARE(ui().Image2->geometry(), QRect(374, 6, 51, 51));
+        QVERIFY(!ui().Image1->toolTip().isEmpty());
+    }
+
+    void buttonsMatchTheirTable_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("tip");
+        QTest::addColumn<QPoint>("place");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("configuration") << "btnConfiguration" << "Configuration"
+                                       << "Select Serial Port or WIFI for Vorlok Connection & Options"
+                                       << QPoint(13, 10) << true;
+        QTest::newRow("track") << "btnOperational" << "Track Control" << "Run trains and control points"
+                               << QPoint(122, 10) << false;
+        QTest::newRow("service") << "btnServiceMode" << "Service Mode" << "Program decoder CV values"
+                                 << QPoint(13, 34) << false;
+        QTest::newRow("timetable") << "btnTimeTable" << "Time Table" << "Run Trains Using Time Table"
+                                   << QPoint(122, 34) << false;
+        QTest::newRow("updates") << "btnCheckUpdates" << "Check Updates" << "Check Internet For Software Updates"
+                                 << QPoint(230, 10) << true;
+        QTest::newRow("exit") << "btnExit" << "Exit Vorlok" << "Exit DCC Controller Software" << QPoint(230, 34)
+                              << true;
+    }
+
+    void buttonsMatchTheirTable()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QString, tip);
+        QFETCH(QPoint, place);
+        QFETCH(bool, enabled);
+        auto *button = MainForm->findChild<QPushButton *>(name);
+        QVERIFY(button);
+        QCOMPARE(button->parentWidget(), ui().pnButtons);
+        QCOMPARE(button->text(), caption);
+        QCOMPARE(button->toolTip(), tip);
+        QCOMPARE(button->geometry(), QRect(place, QSize(99, 22)));
+        QCOMPARE(button->isEnabled(), enabled);
+    }
+
+    void okEnablesTheWorkButtonsAndCancelKeepsThem()
+    {
+        configure(false);
+        QVERIFY(!ui().btnOperational->isEnabled());
+
+        QTimer::singleShot(0, [this] {
+            connectTo("CST:0:28:S:0:3:0:0:2000:3200:0");
+            QTest::mouseClick(ComPortForm->form()->bbOK, Qt::LeftButton);
+        });
+        QTest::mouseClick(ui().btnConfiguration, Qt::LeftButton);
+        QVERIFY(ComPortForm->Ready);
+        for (QPushButton *button : {ui().btnServiceMode, ui().btnOperational, ui().btnTimeTable})
+            QVERIFY(button->isEnabled());
+
+        configure(false);
+        for (QPushButton *button : {ui().btnServiceMode, ui().btnOperational, ui().btnTimeTable})
+            QVERIFY(button->isEnabled());
+    }
+
+    void workWindowsAreFollowedByTwoIdleModeSends()
+    {
+        QTimer::singleShot(0, [this] {
+            connectTo("CST:0:28:S:0:3:0:0:2000:3200:0");
+            QTest::mouseClick(ComPortForm->form()->bbOK, Qt::LeftButton);
+        });
+        QTest::mouseClick(ui().btnConfiguration, Qt::LeftButton);
+        sentSinceLast();
+
+        const QList<QByteArray> idle{"M0", "M0"};
+        openAndClose(ui().btnOperational, TrackForm);
+        QCOMPARE(sentSinceLast(), idle);
+        openAndClose(ui().btnTimeTable, TimeTableForm);
+        QCOMPARE(sentSinceLast(), idle);
+        // Two sends, not one text holding both.
+        const QStringList log = CommDiagForm->Lines();
+        QCOMPARE(log.mid(log.size() - 2), (QStringList{"M0", "M0"}));
+    }
+
+    void serviceModeSendsItsOverloadCurrentAround_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QList<QByteArray>>("before");
+        QTest::addColumn<QList<QByteArray>>("after");
+        QTest::newRow("with a current sensor")
+            << QByteArray("CST:0:28:S:0:3:0:0:2000:3200:0") << QList<QByteArray>{"OLC=500"}
+            << QList<QByteArray>{"M0", "M0", "OLC=2000"};
+        QTest::newRow("without a current sensor") << QByteArray("CST:0:28:S:0:3:0:0:0:3200:0")
+                                                  << QList<QByteArray>{} << QList<QByteArray>{"M0", "M0"};
+    }
+
+    void serviceModeSendsItsOverloadCurrentAround()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(QList<QByteArray>, before);
+        QFETCH(QList<QByteArray>, after);
+        QTimer::singleShot(0, [this, settings] {
+            connectTo(settings);
+            QTest::mouseClick(ComPortForm->form()->bbOK, Qt::LeftButton);
+        });
+        QTest::mouseClick(ui().btnConfiguration, Qt::LeftButton);
+        sentSinceLast();
+
+        QList<QByteArray> beforeShown;
+        QTimer::singleShot(0, [this, &beforeShown] {
+            beforeShown = sentSinceLast();
+            ServiceModeForm->Close();
+        });
+        QTest::mouseClick(ui().btnServiceMode, Qt::LeftButton);
+        QCOMPARE(beforeShown, before);
+        QCOMPARE(sentSinceLast(), after);
+    }
+
+    void doubleClickOnTheSmallPictureShowsOneCommunicationsWindow()
+    {
+        ScriptedDialogs dialogs; // no box expected
+        QTest::mouseDClick(ui().Image2, Qt::LeftButton);
+        QVERIFY(CommDiagForm->isVisible());
+        QTest::mouseDClick(ui().Image2, Qt::LeftButton);
+        QVERIFY(CommDiagForm->isVisible());
+        int shown = 0;
+        for (QWidget *window : QApplication::topLevelWidgets())
+            shown += qobject_cast<TCommDiagForm *>(window) && window->isVisible();
+        QCOMPARE(shown, 1);
+        QVERIFY2(dialogs.allAnswered(), qPrintable(dialogs.report()));
+    }
+
+    void exitAsksNothingAndSendsNothing()
+    {
+        ScriptedDialogs dialogs;
+        CommDiagForm->Show();
+        const auto written = ComPortForm->link().BytesWritten;
+        QTest::mouseClick(ui().btnExit, Qt::LeftButton);
+        QVERIFY(!MainForm->isVisible());
+        QCOMPARE(ComPortForm->link().BytesWritten, written);
+        QVERIFY2(dialogs.allAnswered(), qPrintable(dialogs.report()));
+    }
 };
 
 QTEST_MAIN(TestMainWindow)

@@ -142,6 +142,7 @@ void ScriptedController::readAvailable(int waitMs)
             break;
         input.append(chunk, got);
         unparsed.append(chunk, got);
+        receivedCount += got;
     }
 }
 
@@ -169,7 +170,7 @@ void ScriptedController::serve(const ControllerLink &link)
     const std::int64_t expected = link.BytesWritten - linkWrittenBase;
     if (listener >= 0 && !acceptClient(expected > 0 ? DeliveryBoundMs : 0))
         return;
-    if (!waitUntil([&] { return std::int64_t(input.size()) >= expected; },
+    if (!waitUntil([&] { return receivedCount >= expected; },
             "the controller did not receive every byte the link wrote"))
         return;
 

@@ -69,6 +69,7 @@ private:
     std::int64_t linkWrittenBase = 0;
     std::int64_t linkReadBase = 0;
     std::int64_t written = 0;
+    std::int64_t receivedCount = 0; // not reset by clearReceived()
 };
 
 // Distinct loopback addresses for the tests of one executable, since the
