@@ -99,7 +99,7 @@ void HardwareTest::run()
         port.SendCommand("E" + number(address) + '\n');
         TestDelay();
         port.SendCommand("S1\n");
-        if (address <= 24)
+        if (address < 24)
             port.SendCommand(CmdQueryEngine);
         TestDelay();
         readOne();

@@ -1,7 +1,11 @@
 #include "sm_unit.h"
 #include "ui_sm_unit.h"
 
+#include "commport.h"
 #include "os_utils.h"
+
+#include <QShowEvent>
+
 TServiceModeForm *ServiceModeForm = nullptr;
 
 TServiceModeForm::TServiceModeForm(QWidget *parent)
@@ -15,3 +19,12 @@ TServiceModeForm::TServiceModeForm(QWidget *parent)
 }
 
 TServiceModeForm::~TServiceModeForm() = default;
+
+void TServiceModeForm::showEvent(QShowEvent *event)
+{
+    TForm::showEvent(event);
+    if (event->spontaneous())
+        return;
+    // The caption names the controller this window drives.
+    setWindowTitle(QStringLiteral("Service Mode - ") + QString::fromLatin1(ComPortForm->ControllerVersion));
+}

@@ -19,6 +19,9 @@ public:
 
     Ui::TServiceModeForm *form() const { return ui.get(); }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     std::unique_ptr<Ui::TServiceModeForm> ui;
 };

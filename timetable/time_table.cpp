@@ -1,7 +1,11 @@
 #include "time_table.h"
 #include "ui_time_table.h"
 
+#include "commport.h"
 #include "os_utils.h"
+
+#include <QShowEvent>
+
 TTimeTableForm *TimeTableForm = nullptr;
 
 TTimeTableForm::TTimeTableForm(QWidget *parent)
@@ -15,3 +19,12 @@ TTimeTableForm::TTimeTableForm(QWidget *parent)
 }
 
 TTimeTableForm::~TTimeTableForm() = default;
+
+void TTimeTableForm::showEvent(QShowEvent *event)
+{
+    TForm::showEvent(event);
+    if (event->spontaneous())
+        return;
+    // The caption names the controller this window drives.
+    setWindowTitle(QStringLiteral("Time Table - ") + QString::fromLatin1(ComPortForm->ControllerVersion));
+}

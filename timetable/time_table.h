@@ -19,6 +19,9 @@ public:
 
     Ui::TTimeTableForm *form() const { return ui.get(); }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     std::unique_ptr<Ui::TTimeTableForm> ui;
 };

@@ -19,6 +19,9 @@ public:
 
     Ui::TTrackForm *form() const { return ui.get(); }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     std::unique_ptr<Ui::TTrackForm> ui;
 };

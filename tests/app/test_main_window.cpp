@@ -50,15 +50,17 @@ private:
     }
 
     // Clicks a work button and closes the work window it opens.
-    void openAndClose(QPushButton *button, TForm *window)
+    QString openAndClose(QPushButton *button, TForm *window)
     {
         bool shown = false;
-        QTimer::singleShot(0, [window, &shown] {
+        QString caption;
+        QTimer::singleShot(0, [window, &shown, &caption] {
             shown = window->isVisible();
+            caption = window->windowTitle();
             window->Close();
         });
         QTest::mouseClick(button, Qt::LeftButton);
-        QVERIFY(shown);
+        return shown ? caption : QString();
     }
 
     // The commands that reached the controller since the last call.
@@ -112,19 +114,25 @@ private slots:
         QTest::addColumn<QString>("tip");
         QTest::addColumn<QPoint>("place");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("configuration") << "btnConfiguration" << "Configuration"
-                                       << "Select Serial Port or WIFI for Vorlok Connection & Options"
-                                       << QPoint(13, 10) << true;
-        QTest::newRow("track") << "btnOperational" << "Track Control" << "Run trains and control points"
-                               << QPoint(122, 10) << false;
-        QTest::newRow("service") << "btnServiceMode" << "Service Mode" << "Program decoder CV values"
-                                 << QPoint(13, 34) << false;
-        QTest::newRow("timetable") << "btnTimeTable" << "Time Table" << "Run Trains Using Time Table"
-                                   << QPoint(122, 34) << false;
-        QTest::newRow("updates") << "btnCheckUpdates" << "Check Updates" << "Check Internet For Software Updates"
-                                 << QPoint(230, 10) << true;
-        QTest::newRow("exit") << "btnExit" << "Exit Vorlok" << "Exit DCC Controller Software" << QPoint(230, 34)
-                              << true;
+        QTest::newRow("configuration")
+            << "btnConfiguration"
+            << "Configuration"
+            << "Select Serial Port or WIFI for Vorlok Connection & Options" << QPoint(13, 10) << true;
+        QTest::newRow("track") << "btnOperational"
+                               << "Track Control"
+                               << "Run trains and control points" << QPoint(122, 10) << false;
+        QTest::newRow("service") << "btnServiceMode"
+                                 << "Service Mode"
+                                 << "Program decoder CV values" << QPoint(13, 34) << false;
+        QTest::newRow("timetable") << "btnTimeTable"
+                                   << "Time Table"
+                                   << "Run Trains Using Time Table" << QPoint(122, 34) << false;
+        QTest::newRow("updates") << "btnCheckUpdates"
+                                 << "Check Updates"
+                                 << "Check Internet For Software Updates" << QPoint(230, 10) << true;
+        QTest::newRow("exit") << "btnExit"
+                              << "Exit Vorlok"
+                              << "Exit DCC Controller Software" << QPoint(230, 34) << true;
     }
 
     void buttonsMatchTheirTable()
@@ -171,14 +179,18 @@ private slots:
         QTest::mouseClick(ui().btnConfiguration, Qt::LeftButton);
         sentSinceLast();
 
-        const QList<QByteArray> idle{"M0", "M0"};
-        openAndClose(ui().btnOperational, TrackForm);
+        // Each work window names the controller in its caption; each is
+        // followed by the idle mode twice.
+        const QList<QByteArray> idle {"M0", "M0"};
+        QCOMPARE(openAndClose(ui().btnOperational, TrackForm),
+            QStringLiteral("Track Control - Vorlok V2.0-PI06-"));
         QCOMPARE(sentSinceLast(), idle);
-        openAndClose(ui().btnTimeTable, TimeTableForm);
+        QCOMPARE(
+            openAndClose(ui().btnTimeTable, TimeTableForm), QStringLiteral("Time Table - Vorlok V2.0-PI06-"));
         QCOMPARE(sentSinceLast(), idle);
         // Two sends, not one text holding both.
         const QStringList log = CommDiagForm->Lines();
-        QCOMPARE(log.mid(log.size() - 2), (QStringList{"M0", "M0"}));
+        QCOMPARE(log.mid(log.size() - 2), (QStringList {"M0", "M0"}));
     }
 
     void serviceModeSendsItsOverloadCurrentAround_data()
@@ -187,10 +199,10 @@ private slots:
         QTest::addColumn<QList<QByteArray>>("before");
         QTest::addColumn<QList<QByteArray>>("after");
         QTest::newRow("with a current sensor")
-            << QByteArray("CST:0:28:S:0:3:0:0:2000:3200:0") << QList<QByteArray>{"OLC=500"}
-            << QList<QByteArray>{"M0", "M0", "OLC=2000"};
+            << QByteArray("CST:0:28:S:0:3:0:0:2000:3200:0") << QList<QByteArray> {"OLC=500"}
+            << QList<QByteArray> {"M0", "M0", "OLC=2000"};
         QTest::newRow("without a current sensor") << QByteArray("CST:0:28:S:0:3:0:0:0:3200:0")
-                                                  << QList<QByteArray>{} << QList<QByteArray>{"M0", "M0"};
+                                                  << QList<QByteArray> {} << QList<QByteArray> {"M0", "M0"};
     }
 
     void serviceModeSendsItsOverloadCurrentAround()
