@@ -44,22 +44,18 @@ public:
             close(listener);
     }
 
-    // 0 when listening, else the error number of the failed call.
-    int listen(const QString &address)
+    // Listens at port 80 of the next loopback address of the group that is
+    // free: a connection that an earlier run left in its closing wait can
+    // hold an address for a minute. 0 when listening, else the error number
+    // of the failed call.
+    int listen()
     {
-        listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (listener < 0)
-            return errno;
-        const int yes = 1;
-        setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        sockaddr_in at {};
-        at.sin_family = AF_INET;
-        at.sin_port = htons(80);
-        inet_pton(AF_INET, address.toLatin1().constData(), &at.sin_addr);
-        if (bind(listener, reinterpret_cast<const sockaddr *>(&at), sizeof at) != 0
-            || ::listen(listener, 4) != 0)
-            return errno;
-        return 0;
+        int error = EADDRINUSE;
+        for (int attempt = 0; attempt < 20 && error == EADDRINUSE; ++attempt) {
+            address = nextLoopbackAddress(TestGroup);
+            error = listenAt(address);
+        }
+        return error;
     }
 
     void start(Reply reply, const QByteArray &page = {})
@@ -74,10 +70,30 @@ public:
             worker.join();
     }
 
+    QString address;
     QByteArray request; // every byte received, in order
     int connections = 0;
 
 private:
+    int listenAt(const QString &at)
+    {
+        if (listener >= 0)
+            close(listener);
+        listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (listener < 0)
+            return errno;
+        const int yes = 1;
+        setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        sockaddr_in where {};
+        where.sin_family = AF_INET;
+        where.sin_port = htons(80);
+        inet_pton(AF_INET, at.toLatin1().constData(), &where.sin_addr);
+        if (bind(listener, reinterpret_cast<const sockaddr *>(&where), sizeof where) != 0
+            || ::listen(listener, 4) != 0)
+            return errno;
+        return 0;
+    }
+
     void serve(Reply reply, const QByteArray &page)
     {
         while (!stopping) {
@@ -206,7 +222,17 @@ class TestUpdateCheck : public QObject
     Q_OBJECT
 
 private:
-    QString address;
+    // Starts the server and makes it the update server. 0 when listening,
+    // else the error number.
+    static int startServer(UpdateServer &server, UpdateServer::Reply reply, const QByteArray &page)
+    {
+        const int error = server.listen();
+        if (error == 0) {
+            qputenv("BRAKMOR_UPDATE_HOST", server.address.toLatin1());
+            server.start(reply, page);
+        }
+        return error;
+    }
 
     QWidget *panel() const { return MainForm->findChild<QWidget *>(QStringLiteral("pnButtons")); }
 
@@ -242,8 +268,8 @@ private slots:
     void init()
     {
         CreateWindows();
-        address = nextLoopbackAddress(TestGroup);
-        qputenv("BRAKMOR_UPDATE_HOST", address.toLatin1());
+        // Where nothing listens, until a test starts its server.
+        qputenv("BRAKMOR_UPDATE_HOST", nextLoopbackAddress(TestGroup).toLatin1());
         QGuiApplication::clipboard()->setText(ClipboardBefore);
     }
 
@@ -361,11 +387,10 @@ private slots:
         QFETCH(QString, clipboard);
 
         UpdateServer server;
-        const int error = server.listen(address);
+        const int error = startServer(server, UpdateServer::Reply::Page, page);
         if (error == EACCES)
             QSKIP("binding port 80 needs privileges");
         QCOMPARE(error, 0);
-        server.start(UpdateServer::Reply::Page, page);
         PingRunner ping;
         QTimer::singleShot(0, [&ping] { ping.postedEventHandled = true; });
         ScriptedDialogs dialogs;
@@ -377,7 +402,7 @@ private slots:
 
         QVERIFY2(dialogs.allAnswered(), qPrintable(dialogs.report()));
         QCOMPARE(server.connections, 1);
-        QCOMPARE(server.request, expectedRequest(address));
+        QCOMPARE(server.request, expectedRequest(server.address));
         QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
         verifyRestored(seen);
         // While the check runs: the panel greyed, the hour-glass showing, and
@@ -408,14 +433,13 @@ private slots:
 
         UpdateServer server;
         if (failure != Failure::Refused) {
-            const int error = server.listen(address);
+            const UpdateServer::Reply reply = failure == Failure::NeverAnswers ? UpdateServer::Reply::Silent
+                : failure == Failure::ClosedWithoutReply ? UpdateServer::Reply::CloseAtOnce
+                                                         : UpdateServer::Reply::Page;
+            const int error = startServer(server, reply, httpPage(marked(release("2.3"))));
             if (error == EACCES)
                 QSKIP("binding port 80 needs privileges");
             QCOMPARE(error, 0);
-            server.start(failure == Failure::NeverAnswers    ? UpdateServer::Reply::Silent
-                    : failure == Failure::ClosedWithoutReply ? UpdateServer::Reply::CloseAtOnce
-                                                             : UpdateServer::Reply::Page,
-                httpPage(marked(release("2.3"))));
         }
         PingRunner ping;
         ping.answers = failure != Failure::NoInternet;
@@ -432,7 +456,7 @@ private slots:
             QCOMPARE(ping.programs, (QStringList {"/bin/ping", "/usr/sbin/ping"}));
             QCOMPARE(server.connections, 0);
         } else if (failure != Failure::Refused) {
-            QCOMPARE(server.request, expectedRequest(address));
+            QCOMPARE(server.request, expectedRequest(server.address));
         }
     }
 };

@@ -1,11 +1,422 @@
+#include "brakmor_start.h"
+#include "commdiag.h"
+#include "commport.h"
+#include "fake_clock.h"
+#include "fake_runner.h"
+#include "protocol.h"
+#include "scripted_controller.h"
+#include "scripted_dialogs.h"
+#include "track_form.h"
+#include "ui_commdiag.h"
+#include "windows.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+#include <QWindow>
+
+namespace {
+
+const QString Title = QStringLiteral("Vorlok DIAGNOSTICS");
+
+using Call = QPair<QByteArray, bool>; // a text handed to the log, and whether it was sent
+
+} // namespace
 
 class TestCommdiag : public QObject
 {
     Q_OBJECT
 
+private:
+    std::unique_ptr<ScriptedDialogs> dialogs;
+    std::unique_ptr<FakeRunner> runner;
+    std::unique_ptr<ScriptedController> controller;
+
+    static QPlainTextEdit *memo() { return CommDiagForm->form()->memDiag; }
+
+    static void logReceived(const QByteArray &line) { CommDiagForm->LogTraffic(line, false); }
+
+    static void fill(int lines)
+    {
+        for (int i = 1; i <= lines; ++i)
+            logReceived("line " + QByteArray::number(i));
+    }
+
+    // Each line of the log is one line of the memo, whatever it holds.
+    static void compareMemoWithLog()
+    {
+        const QStringList lines = CommDiagForm->Lines();
+        QCOMPARE(CommDiagForm->LineCount(), lines.size());
+        if (!lines.isEmpty())
+            QCOMPARE(memo()->document()->blockCount(), lines.size());
+    }
+
+    // Opens the link straight onto a pseudo-terminal, as a serial connect would.
+    bool openSerialLink()
+    {
+        runner = std::make_unique<FakeRunner>();
+        runner->sttyWorks();
+        controller = ScriptedController::pty(ComPortForm->link());
+        if (!controller)
+            return false;
+        ComPortForm->link().SerialHandle = OpenSerialPort(controller->devicePath());
+        ComPortForm->link().IsWifi = false;
+        return ComPortForm->link().SerialHandle != InvalidHandle;
+    }
+
 private slots:
-    void placeholder() { QVERIFY(true); }
+    void init()
+    {
+        dialogs = std::make_unique<ScriptedDialogs>(); // the window shows no box of its own
+        SetCommandLineArguments({});
+        CreateWindows();
+    }
+
+    void cleanup()
+    {
+        DestroyWindows();
+        controller.reset();
+        runner.reset();
+        const bool answered = dialogs->allAnswered();
+        const QString report = dialogs->report();
+        dialogs.reset();
+        QVERIFY2(answered, qPrintable(report));
+    }
+
+    void startsWithTheTitleLineAndIgnoringStatusTraffic()
+    {
+        QCOMPARE(CommDiagForm->windowTitle(), QStringLiteral("Vorlok Communications"));
+        QCOMPARE(CommDiagForm->Lines(), QStringList {Title});
+        QVERIFY(!CommDiagForm->NoTrim);
+        QVERIFY(memo()->isReadOnly());
+        QCOMPARE(memo()->lineWrapMode(), QPlainTextEdit::NoWrap);
+
+        QStringList captions;
+        for (QAction *item : CommDiagForm->pumuCommDiag->actions())
+            captions << item->text();
+        QCOMPARE(captions,
+            (QStringList {"Clear", "Copy", "Close", "Freeze", "Show Receive From Controller Only",
+                "Ignore Track Status Messages", "Send LPB Query", "Send CST Query", "Send ADC Query",
+                "Send Amp Query"}));
+        QVERIFY(!CommDiagForm->pumoFreeze->isChecked());
+        QVERIFY(!CommDiagForm->pumoRxOnly->isChecked());
+        QVERIFY(CommDiagForm->pumoIgnoreTSMessages->isChecked());
+        for (QAction *query : {CommDiagForm->pumoSendLPBQuery, CommDiagForm->pumoSendCSTQuery,
+                 CommDiagForm->pumoSendADCQuery, CommDiagForm->pumoSendAmpQuery})
+            QVERIFY(!query->isVisible());
+    }
+
+    void eachTextBecomesLogLinesByTheRules_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("sent");
+        QTest::addColumn<bool>("ignoreStatus");
+        QTest::addColumn<QStringList>("added");
+
+        // Sent texts are split at line feeds; the parts stay as they are, the rest is trimmed.
+        QTest::newRow("version query: three lines")
+            << QByteArray("M0\nM0\n?VER\n") << true << true << QStringList {"M0", "M0", "?VER"};
+        QTest::newRow("single character") << QByteArray("Q") << true << true << QStringList {"Q"};
+        QTest::newRow("stop twice in one text") << QByteArray("00") << true << true << QStringList {"00"};
+        QTest::newRow("empty parts add nothing")
+            << QByteArray("\n\nE3\n\n") << true << true << QStringList {"E3"};
+        QTest::newRow("parts unchanged, the rest trimmed") << QByteArray("  AR=3 \nFR=0\r\n\tJQ \r") << true
+                                                           << true << QStringList {"  AR=3 ", "FR=0\r", "JQ"};
+        QTest::newRow("blank rest adds an empty line")
+            << QByteArray("E3\n ") << true << true << QStringList {"E3", ""};
+        QTest::newRow("empty text") << QByteArray() << true << true << QStringList {};
+
+        // Received lines are trimmed, and even an empty one adds a line.
+        QTest::newRow("carriage return goes") << QByteArray("OK\r") << false << true << QStringList {"OK"};
+        QTest::newRow("carriage return alone") << QByteArray("\r") << false << true << QStringList {""};
+        QTest::newRow("empty line") << QByteArray() << false << true << QStringList {""};
+        QTest::newRow("control characters both ends")
+            << QByteArray("\x01 CV1=3 \x1f\r") << false << true << QStringList {"CV1=3"};
+        QTest::newRow("carriage return inside stays one line")
+            << QByteArray("AB\rCD") << false << true << QStringList {"AB\rCD"};
+        QTest::newRow("markup is text") << QByteArray("!<b>E1</b> &amp; <img src=x>") << false << true
+                                        << QStringList {"!<b>E1</b> &amp; <img src=x>"};
+        QTest::newRow("bytes above 127")
+            << QByteArray("V\xe9rsion") << false << true << QStringList {QStringLiteral("V\u00e9rsion")};
+
+        // Status traffic, sent or received, anywhere in the text.
+        QTest::newRow("status query ignored") << QByteArray("?TS\n") << true << true << QStringList {};
+        QTest::newRow("status line ignored") << QByteArray("TS:AB 0120") << false << true << QStringList {};
+        QTest::newRow("text holding a status query ignored whole")
+            << QByteArray("PA1\n?TS\n") << true << true << QStringList {};
+        QTest::newRow("status mark inside a line ignored")
+            << QByteArray("xxTS:yy") << false << true << QStringList {};
+        QTest::newRow("TS without colon logged")
+            << QByteArray("TS AB") << false << true << QStringList {"TS AB"};
+        QTest::newRow("split query logged") << QByteArray("?T S\n") << true << true << QStringList {"?T S"};
+        QTest::newRow("status query logged when not ignored")
+            << QByteArray("PA1\n?TS\n") << true << false << QStringList {"PA1", "?TS"};
+        QTest::newRow("status line logged when not ignored")
+            << QByteArray("TS:A* 0450\r") << false << false << QStringList {"TS:A* 0450"};
+    }
+
+    void eachTextBecomesLogLinesByTheRules()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, sent);
+        QFETCH(bool, ignoreStatus);
+        QFETCH(QStringList, added);
+        if (!ignoreStatus)
+            CommDiagForm->pumoIgnoreTSMessages->trigger();
+        QCOMPARE(CommDiagForm->pumoIgnoreTSMessages->isChecked(), ignoreStatus);
+        CommDiagForm->LogTraffic(text, sent);
+        QCOMPARE(CommDiagForm->Lines(), QStringList {Title} + added);
+        compareMemoWithLog();
+    }
+
+    void capDeletesOneFirstLineBeforeAddingWhenOver200_data()
+    {
+        QTest::addColumn<int>("filled"); // received lines added after the title line
+        QTest::addColumn<bool>("noTrimWhileFilling");
+        QTest::addColumn<QList<Call>>("then"); // with the cap active
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+
+        QTest::newRow("one line per call settles at 201")
+            << 299 << false << QList<Call> {{"last", false}} << 201 << "line 100"
+            << "last";
+        QTest::newRow("200 added lines keep the title line")
+            << 199 << false << QList<Call> {{"last", false}} << 201 << Title << "last";
+        QTest::newRow("the title line goes first")
+            << 200 << false << QList<Call> {{"last", false}} << 201 << "line 1"
+            << "last";
+        QTest::newRow("three lines onto 201 give 203")
+            << 200 << false << QList<Call> {{"A\nB\nC\n", true}} << 203 << "line 1"
+            << "C";
+        QTest::newRow("each later call removes only one")
+            << 200 << false << QList<Call> {{"A\nB\nC\n", true}, {"D", false}} << 203 << "line 2"
+            << "D";
+        QTest::newRow("a text that adds nothing still removes one")
+            << 200 << false << QList<Call> {{"\n", true}} << 200 << "line 1"
+            << "line 200";
+        QTest::newRow("an ignored text removes nothing")
+            << 200 << false << QList<Call> {{"TS:AB 0120", false}, {"?TS\n", true}} << 201 << Title
+            << "line 200";
+        QTest::newRow("NoTrim lifts the cap") << 300 << true << QList<Call> {} << 301 << Title << "line 300";
+        QTest::newRow("cap comes back after NoTrim")
+            << 300 << true << QList<Call> {{"last", false}} << 301 << "line 1"
+            << "last";
+    }
+
+    void capDeletesOneFirstLineBeforeAddingWhenOver200()
+    {
+        QFETCH(int, filled);
+        QFETCH(bool, noTrimWhileFilling);
+        QFETCH(QList<Call>, then);
+        QFETCH(int, count);
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        CommDiagForm->NoTrim = noTrimWhileFilling;
+        fill(filled);
+        CommDiagForm->NoTrim = false;
+        for (const Call &call : then)
+            CommDiagForm->LogTraffic(call.first, call.second);
+        const QStringList lines = CommDiagForm->Lines();
+        QCOMPARE(lines.size(), count);
+        QCOMPARE(lines.constFirst(), first);
+        QCOMPARE(lines.constLast(), last);
+        compareMemoWithLog();
+    }
+
+    void freezeStopsLoggingAndCatchesNothingUp()
+    {
+        CommDiagForm->pumoFreeze->trigger();
+        QVERIFY(CommDiagForm->pumoFreeze->isChecked());
+        fill(250); // would also have trimmed
+        CommDiagForm->LogTraffic("M1\n", true);
+        QCOMPARE(CommDiagForm->Lines(), QStringList {Title});
+
+        CommDiagForm->pumoFreeze->trigger();
+        QVERIFY(!CommDiagForm->pumoFreeze->isChecked());
+        logReceived("after");
+        QCOMPARE(CommDiagForm->Lines(), (QStringList {Title, "after"}));
+    }
+
+    void clearRemovesTheTitleLineToo()
+    {
+        fill(3);
+        CommDiagForm->pumoClear->trigger();
+        QCOMPARE(CommDiagForm->Lines(), QStringList {});
+        QCOMPARE(CommDiagForm->LineCount(), 0);
+        CommDiagForm->LogTraffic("E3\nS5\n", true);
+        QCOMPARE(CommDiagForm->Lines(), (QStringList {"E3", "S5"}));
+        compareMemoWithLog();
+
+        // After a clear an empty received line is a line of its own.
+        CommDiagForm->pumoClear->trigger();
+        logReceived("\r");
+        QCOMPARE(CommDiagForm->Lines(), QStringList {""});
+        QCOMPARE(CommDiagForm->LineCount(), 1);
+    }
+
+    void copyPutsTheWholeLogOnTheClipboardAndLeavesNothingSelected()
+    {
+        CommDiagForm->LogTraffic("M0\nM0\n?VER\n", true);
+        logReceived("Vorlok V2.1-PI06-\r");
+        logReceived("AB\rCD");
+        logReceived("<i>x</i>");
+        QApplication::clipboard()->setText(QStringLiteral("old"));
+        CommDiagForm->pumoCopy->trigger();
+        QCOMPARE(QApplication::clipboard()->text(),
+            QStringLiteral("Vorlok DIAGNOSTICS\nM0\nM0\n?VER\nVorlok V2.1-PI06-\nAB\rCD\n<i>x</i>"));
+        QVERIFY(!memo()->textCursor().hasSelection());
+    }
+
+    void closeHidesAndTheLogGoesOnMeanwhile()
+    {
+        CommDiagForm->Show();
+        QVERIFY(CommDiagForm->isVisible());
+        CommDiagForm->pumoRxOnly->trigger();
+        CommDiagForm->pumoClose->trigger();
+        QVERIFY(!CommDiagForm->isVisible());
+        logReceived("while hidden");
+        CommDiagForm->Show();
+        QCOMPARE(CommDiagForm->Lines(), (QStringList {Title, "while hidden"}));
+        QVERIFY(CommDiagForm->pumoRxOnly->isChecked());
+        QVERIFY(CommDiagForm->pumoIgnoreTSMessages->isChecked());
+    }
+
+    void linkLogsWhatItSendsAndReadsUnlessReceiveOnly()
+    {
+        QVERIFY(openSerialLink());
+        ComPortForm->SendCommand(QByteArray(CmdModeIdle) + CmdModeIdle + CmdReadVersion);
+        ComPortForm->SendCommand(CmdWake);
+        ComPortForm->SendCommand(CmdWake);
+        controller->send("Vorlok V2.1-PI06-\r\n");
+        controller->serve(ComPortForm->link());
+        QByteArray line;
+        ComPortForm->ReadLine(line);
+        QCOMPARE(
+            CommDiagForm->Lines(), (QStringList {Title, "M0", "M0", "?VER", "Z", "Z", "Vorlok V2.1-PI06-"}));
+
+        CommDiagForm->pumoRxOnly->trigger();
+        QVERIFY(CommDiagForm->pumoRxOnly->isChecked());
+        CommDiagForm->pumoClear->trigger();
+        ComPortForm->SendCommand(CmdModeOperate);
+        controller->send("OK\n");
+        controller->serve(ComPortForm->link());
+        ComPortForm->ReadLine(line);
+        // The command went out all the same; only the read line is logged.
+        QCOMPARE(controller->received(), QByteArray("M0\nM0\n?VER\nZZM1\n"));
+        QCOMPARE(CommDiagForm->Lines(), QStringList {"OK"});
+
+        CommDiagForm->pumoRxOnly->trigger();
+        ComPortForm->SendCommand("E3\n");
+        QCOMPARE(CommDiagForm->Lines(), (QStringList {"OK", "E3"}));
+    }
+
+    void queryItemsPutTheirQueryInFrontOfTheNextCommand()
+    {
+        QVERIFY(openSerialLink());
+        ComPortForm->link().HasADC = true;
+        ComPortForm->DebugMode = true;
+        CommDiagForm->Show();
+        for (QAction *query : {CommDiagForm->pumoSendLPBQuery, CommDiagForm->pumoSendCSTQuery,
+                 CommDiagForm->pumoSendADCQuery, CommDiagForm->pumoSendAmpQuery}) {
+            QVERIFY(query->isVisible());
+            query->trigger();
+        }
+        const ControllerLink &link = ComPortForm->link();
+        QVERIFY(link.QueryLPB && link.QueryCST && link.QueryADC && link.QueryAMP);
+        // A click sends nothing by itself.
+        controller->serve(link);
+        QCOMPARE(controller->received(), QByteArray());
+        QCOMPARE(CommDiagForm->Lines(), QStringList {Title});
+
+        ComPortForm->SendCommand(CmdModeOperate);
+        ComPortForm->SendCommand(CmdQueryEngine);
+        controller->serve(link);
+        QCOMPARE(controller->received(), QByteArray("?AMP\n?ADC\n?CST\n?LPB\nM1\nQ"));
+        QVERIFY(!link.QueryLPB && !link.QueryCST && !link.QueryADC && !link.QueryAMP);
+        // The log holds the commands as their callers gave them.
+        QCOMPARE(CommDiagForm->Lines(), (QStringList {Title, "M1", "Q"}));
+    }
+
+    void queryItemsAreShownByWhatWasKnownAtShowing_data()
+    {
+        QTest::addColumn<bool>("hasAdc");
+        QTest::addColumn<bool>("debug");
+        QTest::newRow("neither") << false << false;
+        QTest::newRow("ADC") << true << false;
+        QTest::newRow("debug") << false << true;
+        QTest::newRow("both") << true << true;
+    }
+
+    void queryItemsAreShownByWhatWasKnownAtShowing()
+    {
+        QFETCH(bool, hasAdc);
+        QFETCH(bool, debug);
+        const auto compareItems = [](bool adc, bool debugItems) {
+            QCOMPARE(CommDiagForm->pumoSendADCQuery->isVisible(), adc);
+            QCOMPARE(CommDiagForm->pumoSendLPBQuery->isVisible(), debugItems);
+            QCOMPARE(CommDiagForm->pumoSendCSTQuery->isVisible(), debugItems);
+            QCOMPARE(CommDiagForm->pumoSendAmpQuery->isVisible(), debugItems);
+        };
+
+        // Shown before the controller was known: learning it later changes nothing.
+        CommDiagForm->Show();
+        ComPortForm->link().HasADC = hasAdc;
+        ComPortForm->DebugMode = debug;
+        compareItems(false, false);
+        CommDiagForm->Show(); // already showing: not shown anew
+        compareItems(false, false);
+
+        CommDiagForm->pumoClose->trigger();
+        CommDiagForm->Show();
+        compareItems(hasAdc, debug);
+
+        // A later controller without potentiometers takes the item away at the next showing.
+        ComPortForm->link().HasADC = false;
+        compareItems(hasAdc, debug);
+        CommDiagForm->pumoClose->trigger();
+        CommDiagForm->Show();
+        compareItems(false, debug);
+    }
+
+    void staysUsableWhileAWorkWindowIsOpen()
+    {
+        MainForm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(MainForm));
+        CommDiagForm->Show();
+        QVERIFY(QTest::qWaitForWindowExposed(CommDiagForm));
+        QVERIFY(CommDiagForm->parentWidget() == nullptr);
+
+        bool checked = false;
+        QTimer::singleShot(0, [&checked] {
+            // Whatever happens here, the work window closes again.
+            const auto closeWorkWindow = qScopeGuard([] { TrackForm->Close(); });
+            QCOMPARE(QApplication::activeModalWidget(), TrackForm);
+            QCOMPARE(TrackForm->windowModality(), Qt::WindowModal);
+            QVERIFY(!CommDiagForm->windowHandle()->transientParent());
+
+            // A real right click on the log, through the window system, opens the menu...
+            QWindow *window = CommDiagForm->windowHandle();
+            const QPoint onLog = memo()->viewport()->mapTo(CommDiagForm, memo()->viewport()->rect().center());
+            QTest::mouseClick(window, Qt::RightButton, {}, onLog);
+            QMenu *menu = CommDiagForm->pumuCommDiag;
+            QTRY_VERIFY(menu->isVisible());
+            QVERIFY(QTest::qWaitForWindowExposed(menu));
+            // ...and choosing "Freeze" in it works.
+            QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {},
+                menu->actionGeometry(CommDiagForm->pumoFreeze).center());
+            QTRY_VERIFY(CommDiagForm->pumoFreeze->isChecked());
+            checked = true;
+        });
+        TrackForm->ShowModal();
+        QVERIFY(checked);
+    }
 };
 
 QTEST_MAIN(TestCommdiag)

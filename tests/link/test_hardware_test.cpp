@@ -213,6 +213,10 @@ private:
         bool eventsProcessed = false;
         bool windowShown = false;
         bool completeShown = false;
+        // The communications window's switches as "Test complete." shows.
+        bool rxOnly = true;
+        bool ignoreTS = false;
+        bool noTrim = true;
         QList<int> randomPauses; // the second sleep of each pause
     };
 
@@ -223,9 +227,8 @@ private:
     Run runTest(MsgResult answer, bool answering)
     {
         Run run;
-        int replies = 0;
         if (answering) {
-            controller->setResponder([&replies](const QByteArray &command) -> QByteArray {
+            controller->setResponder([replies = 0](const QByteArray &command) mutable -> QByteArray {
                 return command == "?LPB" ? "LPB:" + QByteArray::number(++replies) + "\r\n" : QByteArray();
             });
         }
@@ -247,6 +250,9 @@ private:
             MsgKind::Information, QStringLiteral("Test complete."), MsgButtons::Ok, MsgResult::Ok, [&run] {
                 run.completeShown = true;
                 run.windowShown = CommDiagForm->isVisible();
+                run.rxOnly = CommDiagForm->pumoRxOnly->isChecked();
+                run.ignoreTS = CommDiagForm->pumoIgnoreTSMessages->isChecked();
+                run.noTrim = CommDiagForm->NoTrim;
             });
 
         ComPortForm->bbTestSerialClick();
@@ -262,13 +268,6 @@ private:
                 run.randomPauses.append(sleeps.at(i + 1).second);
         }
         return run;
-    }
-
-    void verifySwitchesAfterTheTest()
-    {
-        QVERIFY(!CommDiagForm->pumoRxOnly->isChecked());
-        QVERIFY(CommDiagForm->pumoIgnoreTSMessages->isChecked());
-        QVERIFY(!CommDiagForm->NoTrim);
     }
 
 private slots:
@@ -314,7 +313,11 @@ private slots:
         const QByteArray expected = expectedRun(100);
         QVERIFY2(run.wire == expected, qPrintable(firstDifference(run.wire, expected)));
         QCOMPARE(CommDiagForm->Lines(), expectedLog(100, answering));
-        verifySwitchesAfterTheTest();
+        // Whatever they were before: sent commands shown, track status hidden
+        // again, the log capped.
+        QVERIFY(!run.rxOnly);
+        QVERIFY(run.ignoreTS);
+        QVERIFY(!run.noTrim);
         QVERIFY(run.windowShown);
         // The windows stay responsive: pending events are handled during the run.
         QVERIFY(run.eventsProcessed);
@@ -344,7 +347,9 @@ private slots:
         QVERIFY(run.completeShown);
         const QByteArray expected = expectedRun(10000);
         QVERIFY2(run.wire == expected, qPrintable(firstDifference(run.wire, expected)));
-        verifySwitchesAfterTheTest();
+        QVERIFY(!run.rxOnly);
+        QVERIFY(run.ignoreTS);
+        QVERIFY(!run.noTrim);
         // With the cap lifted for the run, nothing was cut from the log.
         QCOMPARE(CommDiagForm->Lines(), expectedLog(10000, false));
     }

@@ -31,9 +31,11 @@ bool isSingleCharacterCommand(char c)
 
 QString nextLoopbackAddress(int group)
 {
+    // The process id keeps two runs of one test executable (a plain and a
+    // sanitizer build, say) apart as well.
     static int counter = 0;
     ++counter;
-    return QStringLiteral("127.%1.%2.%3").arg(group).arg(counter / 250).arg(counter % 250 + 1);
+    return QStringLiteral("127.%1.%2.%3").arg(group).arg(getpid() % 250 + 1).arg(counter % 254 + 1);
 }
 
 ScriptedController::ScriptedController(const ControllerLink &link)

@@ -74,5 +74,5 @@ private:
 
 // Distinct loopback addresses for the tests of one executable, since the
 // program always connects to port 1079 and test executables run in
-// parallel: "127.<group>.0.1", "127.<group>.0.2", ...
+// parallel: "127.<group>.<process>.1", "127.<group>.<process>.2", ...
 QString nextLoopbackAddress(int group);
