@@ -42,9 +42,7 @@ TMainForm::~TMainForm() = default;
 
 void TMainForm::FormCreate()
 {
-    QFont f = font();
-    f.setFamily(DefaultFontName);
-    setFont(f);
+    SetDefaultFont(this);
     setWindowTitle(QStringLiteral("Vorlok ") + QString::number(double(ProgramVersion), 'f', 1));
 
     ui->Image1->setPixmap(MainPicture(ui->Image1->size()));

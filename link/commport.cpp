@@ -26,15 +26,6 @@ bool typesNonAddressCharacter(QChar c)
     return !control && code != u'.' && !(code >= u'0' && code <= u'9');
 }
 
-// Only a dotted IPv4 address reaches ping and connect; anything else,
-// pasted text included, is treated as an address that does not answer. A
-// NUL is refused on its own: the system calls would stop reading there and
-// take a valid address in front of it for the whole text.
-bool isControllerAddress(const QString &text)
-{
-    return !text.contains(QChar(u'\0')) && IsDottedIPv4(text);
-}
-
 } // namespace
 
 TComPortForm::TComPortForm(QWidget *parent)
@@ -70,9 +61,7 @@ TComPortForm::~TComPortForm()
 
 void TComPortForm::FormCreate()
 {
-    QFont f = font();
-    f.setFamily(DefaultFontName);
-    setFont(f);
+    SetDefaultFont(this);
     QFont bold = ui->lbWifiRemember->font();
     bold.setBold(true);
     ui->lbWifiRemember->setFont(bold);
@@ -120,9 +109,9 @@ bool TComPortForm::eventFilter(QObject *watched, QEvent *event)
     if (watched == ui->edIPAddress && event->type() == QEvent::KeyPress) {
         // Only what an address is made of can be typed. Keys that type no
         // character (arrows, Delete) and control characters (backspace, Tab,
-        // Enter, Escape, Ctrl shortcuts) type nothing into the field and keep
-        // their usual work, as the dialog keys do before any typed character
-        // is looked at. One key may type several characters: each counts.
+        // Enter, Escape, Ctrl shortcuts) put nothing into the field, so they
+        // keep their usual work: editing, moving the focus, the default
+        // button. One key may type several characters: each counts.
         const QString text = static_cast<QKeyEvent *>(event)->text();
         if (std::any_of(text.cbegin(), text.cend(), typesNonAddressCharacter)) {
             NoBeep(1);
@@ -190,7 +179,7 @@ void TComPortForm::btnWifiConnectClick()
     setSettingsPagesEnabled(false);
 
     const QString address = ui->edIPAddress->text();
-    if (!isControllerAddress(address) || !PingHost(address)) {
+    if (!IsDottedIPv4(address) || !PingHost(address)) {
         MessageDlg(QStringLiteral("Cannot ping ") + address + QStringLiteral(" check IP and Wifi."),
             MsgKind::Error, MsgButtons::Ok);
     } else if ((Link.WifiSocket = SocketCreate()) == InvalidHandle) {

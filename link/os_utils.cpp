@@ -252,9 +252,12 @@ int LastSocketError()
 
 bool IsDottedIPv4(const QString &text)
 {
+    // inet_pton stops at a NUL and would take a valid address in front of
+    // it for the whole text; characters outside Latin-1 would turn into "?".
+    if (text.contains(QChar(u'\0')) || text != QString::fromLatin1(text.toLatin1()))
+        return false;
     in_addr address {};
-    return inet_pton(AF_INET, text.toLatin1().constData(), &address) == 1
-        && text == QString::fromLatin1(text.toLatin1());
+    return inet_pton(AF_INET, text.toLatin1().constData(), &address) == 1;
 }
 
 bool PingHost(const QString &host)
@@ -333,6 +336,13 @@ void AlignLabel(QWidget *control, const QWidget *reference)
     const int half = (reference->height() - control->height()) / 2;
     const int top = reference == control->parentWidget() ? half : reference->y() + half;
     control->move(control->x(), top);
+}
+
+void SetDefaultFont(QWidget *window)
+{
+    QFont font = window->font();
+    font.setFamily(DefaultFontName);
+    window->setFont(font);
 }
 
 void NoBeep(std::uint8_t) { }

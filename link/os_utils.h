@@ -107,6 +107,9 @@ int HttpGet(const QByteArray &host, const QByteArray &request, char *buffer, int
 // or on the same line as reference otherwise. Only the top changes.
 void AlignLabel(QWidget *control, const QWidget *reference);
 
+// Gives the window the program's default font name, keeping its size.
+void SetDefaultFont(QWidget *window);
+
 // A hook for audible feedback; it does nothing.
 // Kinds: 1 rejected key in the address field, 2 refused service-mode request, 3 point command queued.
 void NoBeep(std::uint8_t kind);

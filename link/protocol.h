@@ -36,6 +36,10 @@ inline constexpr char ReplyVersion[] = "Vorlok";
 inline constexpr char ReplySettings[] = "CST:";
 inline constexpr char ReplyTrackStatus[] = "TS:";
 inline constexpr char ReplyEngineStatus[] = "ES:";
+inline constexpr char ReplyPotentiometer28[] = "AY:";
+inline constexpr char ReplyPotentiometer128[] = "AJ:";
+inline constexpr char ReplyCV[] = "CV";
+inline constexpr char ReplyOK[] = "OK";
 inline constexpr char ReplyError[] = "!";
 
 // Markers of the version line.

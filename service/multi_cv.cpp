@@ -9,9 +9,7 @@ TMultiCVForm::TMultiCVForm(QWidget *parent)
     , ui(std::make_unique<Ui::TMultiCVForm>())
 {
     ui->setupUi(this);
-    QFont f = font();
-    f.setFamily(DefaultFontName);
-    setFont(f);
+    SetDefaultFont(this);
 }
 
 TMultiCVForm::~TMultiCVForm() = default;

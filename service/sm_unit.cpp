@@ -13,9 +13,7 @@ TServiceModeForm::TServiceModeForm(QWidget *parent)
     , ui(std::make_unique<Ui::TServiceModeForm>())
 {
     ui->setupUi(this);
-    QFont f = font();
-    f.setFamily(DefaultFontName);
-    setFont(f);
+    SetDefaultFont(this);
 }
 
 TServiceModeForm::~TServiceModeForm() = default;

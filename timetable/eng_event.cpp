@@ -9,9 +9,7 @@ TEngineEventForm::TEngineEventForm(QWidget *parent)
     , ui(std::make_unique<Ui::TEngineEventForm>())
 {
     ui->setupUi(this);
-    QFont f = font();
-    f.setFamily(DefaultFontName);
-    setFont(f);
+    SetDefaultFont(this);
 }
 
 TEngineEventForm::~TEngineEventForm() = default;

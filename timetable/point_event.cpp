@@ -9,9 +9,7 @@ TPointEventForm::TPointEventForm(QWidget *parent)
     , ui(std::make_unique<Ui::TPointEventForm>())
 {
     ui->setupUi(this);
-    QFont f = font();
-    f.setFamily(DefaultFontName);
-    setFont(f);
+    SetDefaultFont(this);
 }
 
 TPointEventForm::~TPointEventForm() = default;

@@ -13,9 +13,7 @@ TTimeTableForm::TTimeTableForm(QWidget *parent)
     , ui(std::make_unique<Ui::TTimeTableForm>())
 {
     ui->setupUi(this);
-    QFont f = font();
-    f.setFamily(DefaultFontName);
-    setFont(f);
+    SetDefaultFont(this);
 }
 
 TTimeTableForm::~TTimeTableForm() = default;

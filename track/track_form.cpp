@@ -13,9 +13,7 @@ TTrackForm::TTrackForm(QWidget *parent)
     , ui(std::make_unique<Ui::TTrackForm>())
 {
     ui->setupUi(this);
-    QFont f = font();
-    f.setFamily(DefaultFontName);
-    setFont(f);
+    SetDefaultFont(this);
 }
 
 TTrackForm::~TTrackForm() = default;

@@ -1,7 +1,6 @@
 #include "brakmor_start.h"
 #include "commdiag.h"
 #include "commport.h"
-#include "fake_clock.h"
 #include "fake_runner.h"
 #include "protocol.h"
 #include "scripted_controller.h"
@@ -17,7 +16,7 @@
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QTest>
-#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 #include <QWindow>
 

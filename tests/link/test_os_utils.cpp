@@ -207,6 +207,7 @@ private slots:
         QTest::newRow("trailing text") << "127.0.0.1; reboot" << false;
         QTest::newRow("out of range") << "127.0.0.256" << false;
         QTest::newRow("empty") << "" << false;
+        QTest::newRow("nul after an address") << QString::fromLatin1("127.0.0.1\0 and more", 20) << false;
     }
 
     void dottedAddresses()
