@@ -301,6 +301,11 @@ private:
     // else came in between: replies keep the order of their commands, so a
     // settings query sent last must be answered next.
     static void expectReplies(Wire &wire, const QByteArray &script, const QList<QByteArray> &expected);
+    // The columns of a script table: simulator options, the script, the replies.
+    static void scriptColumns();
+    // Runs the current row of a script table on a fresh simulator over TCP;
+    // leading options go before the row's own, so the row's win.
+    static void runScriptRow(const QStringList &leading = {});
 
 private slots:
     void versionLine_data();
@@ -340,6 +345,26 @@ void TestVorlokSim::expectReplies(Wire &wire, const QByteArray &script, const QL
                            .arg(QString::fromLatin1(expected[i]), Describe(lines))));
     }
     QVERIFY2(lines.last().startsWith("CST:"), qPrintable("unexpected extra reply: " + Describe(lines)));
+}
+
+void TestVorlokSim::scriptColumns()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QList<QByteArray>>("expected");
+}
+
+void TestVorlokSim::runScriptRow(const QStringList &leading)
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, script);
+    QFETCH(QList<QByteArray>, expected);
+
+    Simulator sim;
+    QVERIFY(sim.start(leading + arguments));
+    Wire wire;
+    QVERIFY(wire.connectTcp(sim.address));
+    expectReplies(wire, script, expected);
 }
 
 void TestVorlokSim::versionLine_data()
@@ -437,9 +462,7 @@ void TestVorlokSim::settingsLine()
 
 void TestVorlokSim::refusedCommands_data()
 {
-    QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QByteArray>("script");
-    QTest::addColumn<QList<QByteArray>>("expected");
+    scriptColumns();
 
     QTest::newRow("locked: LAM and NSS refused, locks may repeat their value")
         << QStringList {"--locked"} << QByteArray("LAM=1\nNSS=128\nLAM=0\nENLK=0\nACLK=0\n?CST\n")
@@ -471,22 +494,12 @@ void TestVorlokSim::refusedCommands_data()
 
 void TestVorlokSim::refusedCommands()
 {
-    QFETCH(QStringList, arguments);
-    QFETCH(QByteArray, script);
-    QFETCH(QList<QByteArray>, expected);
-
-    Simulator sim;
-    QVERIFY(sim.start(arguments));
-    Wire wire;
-    QVERIFY(wire.connectTcp(sim.address));
-    expectReplies(wire, script, expected);
+    runScriptRow();
 }
 
 void TestVorlokSim::trackStatus_data()
 {
-    QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QByteArray>("script");
-    QTest::addColumn<QList<QByteArray>>("expected");
+    scriptColumns();
 
     QTest::newRow("both off at start")
         << QStringList {} << QByteArray("?TS\n") << QList<QByteArray> {"TS:--:0"};
@@ -514,22 +527,12 @@ void TestVorlokSim::trackStatus_data()
 
 void TestVorlokSim::trackStatus()
 {
-    QFETCH(QStringList, arguments);
-    QFETCH(QByteArray, script);
-    QFETCH(QList<QByteArray>, expected);
-
-    Simulator sim;
-    QVERIFY(sim.start(arguments));
-    Wire wire;
-    QVERIFY(wire.connectTcp(sim.address));
-    expectReplies(wire, script, expected);
+    runScriptRow();
 }
 
 void TestVorlokSim::engineStatus_data()
 {
-    QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QByteArray>("script");
-    QTest::addColumn<QList<QByteArray>>("expected");
+    scriptColumns();
 
     QTest::newRow("speed, forward, light") << QStringList {} << QByteArray("E3\nS10\n>F0=1\nQ")
                                            << QList<QByteArray> {"ES:3:10:16:0:0:0:128:Y:0"};
@@ -581,15 +584,7 @@ void TestVorlokSim::engineStatus_data()
 
 void TestVorlokSim::engineStatus()
 {
-    QFETCH(QStringList, arguments);
-    QFETCH(QByteArray, script);
-    QFETCH(QList<QByteArray>, expected);
-
-    Simulator sim;
-    QVERIFY(sim.start(arguments));
-    Wire wire;
-    QVERIFY(wire.connectTcp(sim.address));
-    expectReplies(wire, script, expected);
+    runScriptRow();
 }
 
 void TestVorlokSim::framingAcrossWrites_data()
@@ -629,9 +624,7 @@ void TestVorlokSim::framingAcrossWrites()
 
 void TestVorlokSim::serviceMode_data()
 {
-    QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QByteArray>("script");
-    QTest::addColumn<QList<QByteArray>>("expected");
+    scriptColumns();
 
     QTest::newRow("the decoder's defaults")
         << QStringList {} << QByteArray("M2\nRV1\nRV7\nRV8\nRV29\nRV17\nRV18\nRV67\nRV94\n")
@@ -655,16 +648,8 @@ void TestVorlokSim::serviceMode_data()
 
 void TestVorlokSim::serviceMode()
 {
-    QFETCH(QStringList, arguments);
-    QFETCH(QByteArray, script);
-    QFETCH(QList<QByteArray>, expected);
-
-    Simulator sim;
     // Quick decoder reads unless the row asks otherwise (a later option wins).
-    QVERIFY(sim.start(QStringList {"--cv-delay=10"} + arguments));
-    Wire wire;
-    QVERIFY(wire.connectTcp(sim.address));
-    expectReplies(wire, script, expected);
+    runScriptRow({"--cv-delay=10"});
 }
 
 void TestVorlokSim::potentiometerDrivenEngineReportsItself()
