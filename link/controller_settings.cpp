@@ -1,10 +1,10 @@
 #include "controller_settings.h"
 
 #include "controller_link.h"
+#include "rounding.h"
 
 #include <cfenv>
 #include <charconv>
-#include <cmath>
 
 std::optional<int> ToInteger(const QByteArray &text)
 {
@@ -48,11 +48,11 @@ ControllerSettings ParseSettingsLine(const QByteArray &line)
 
 int AmpsToMilliamps(double amps)
 {
-    // nearbyint rounds in the current mode, which is to-nearest-even unless
-    // someone changed it; say so rather than rely on it.
+    // The product must be rounded to nearest as well, whatever mode someone
+    // left set; the mode is given back as it was.
     const int saved = std::fegetround();
     std::fesetround(FE_TONEAREST);
-    const double rounded = std::nearbyint(amps * 1000.0);
+    const double milliamps = amps * 1000.0;
     std::fesetround(saved);
-    return int(rounded);
+    return RoundHalfEven(milliamps);
 }

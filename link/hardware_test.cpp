@@ -5,12 +5,11 @@
 #include "commport.h"
 #include "dialogs.h"
 #include "protocol.h"
+#include "rounding.h"
 
 #include <QAction>
 #include <QCoreApplication>
 
-#include <cfenv>
-#include <cmath>
 #include <random>
 
 namespace {
@@ -31,8 +30,7 @@ private:
     {
         Sleep(15);
         std::uniform_real_distribution<double> unit(0.0, 1.0);
-        std::fesetround(FE_TONEAREST);
-        Sleep(int(std::nearbyint(unit(random) * 10.0)));
+        Sleep(RoundHalfEven(unit(random) * 10.0));
         QCoreApplication::processEvents();
     }
 
