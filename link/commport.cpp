@@ -87,7 +87,7 @@ void TComPortForm::FormShow()
     if (ui->cbComPort->count() == 0)
         btnSerialConnect1Click();
     ui->bbTestSerial->setEnabled(false);
-    if (!NoConnection())
+    if (Link.IsOpen())
         ReadControllerStatus(false);
     for (const QString &argument : CommandLineArguments()) {
         if (argument == QLatin1String("-test"))
@@ -99,7 +99,7 @@ void TComPortForm::FormShow()
 
 void TComPortForm::PageControl1Change(int index)
 {
-    if (index >= 2 && NoConnection())
+    if (index >= 2 && !Link.IsOpen())
         MessageDlg(QStringLiteral("You must connect before changing controller settings."),
             MsgKind::Information, MsgButtons::Ok);
 }

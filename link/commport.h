@@ -65,10 +65,6 @@ private:
     void FormCreate();
     void FormShow();
     void CloseConnection() { Link.CloseConnection(); }
-    bool NoConnection() const
-    {
-        return Link.SerialHandle == InvalidHandle && Link.WifiSocket == InvalidHandle;
-    }
     void setSettingsPagesEnabled(bool enabled);
     void afterConnect();
 
