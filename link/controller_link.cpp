@@ -50,26 +50,15 @@ void ControllerLink::SendCommand(const QByteArray &Cmd)
 
 void ControllerLink::takeInWaitingBytes()
 {
-    if (IsWifi) {
-        const int waiting = SocketBytesAvailable(WifiSocket);
-        if (waiting < 1)
-            return;
-        QByteArray chunk(waiting, '\0');
-        const long got = SocketReceive(WifiSocket, chunk);
-        if (got >= 1) {
-            RxBuffer.append(chunk.constData(), got);
-            BytesRead += got;
-        }
-    } else {
-        const int waiting = SerialBytesAvailable(SerialHandle);
-        if (waiting < 1)
-            return;
-        QByteArray chunk(waiting, '\0');
-        const int got = SerialRead(SerialHandle, chunk);
-        if (got >= 1) {
-            RxBuffer.append(chunk.constData(), got);
-            BytesRead += got;
-        }
+    // Only what is reported as waiting is read, so the read never blocks.
+    const int waiting = IsWifi ? SocketBytesAvailable(WifiSocket) : SerialBytesAvailable(SerialHandle);
+    if (waiting < 1)
+        return;
+    QByteArray chunk(waiting, '\0');
+    const long got = IsWifi ? SocketReceive(WifiSocket, chunk) : SerialRead(SerialHandle, chunk);
+    if (got >= 1) {
+        RxBuffer.append(chunk.constData(), got);
+        BytesRead += got;
     }
 }
 
