@@ -40,7 +40,8 @@ std::optional<QList<QByteArray>> speedEntries(const QString &action, int maxSpee
     const int step = magnitude.toInt();
     if (step > maxSpeedStep)
         return std::nullopt;
-    const QByteArray direction = reverse ? QByteArray(CmdReverse) + CmdReverse : QByteArray(CmdForward) + CmdForward;
+    const QByteArray direction
+        = reverse ? QByteArray(CmdReverse) + CmdReverse : QByteArray(CmdForward) + CmdForward;
     return QList<QByteArray> {direction, CmdSpeed + QByteArray::number(step) + '\n'};
 }
 
@@ -67,7 +68,8 @@ std::optional<QByteArray> FunctionCommand(const QString &action)
     return std::nullopt;
 }
 
-EventEntries PlayEvent(const TimetableEvent &event, const PlayContext &context, QByteArray &lastEngineAddress, int row)
+EventEntries PlayEvent(
+    const TimetableEvent &event, const PlayContext &context, QByteArray &lastEngineAddress, int row)
 {
     EventEntries result;
     if (event.Decoder == DecoderAllStop) {
@@ -105,7 +107,8 @@ EventEntries PlayEvent(const TimetableEvent &event, const PlayContext &context, 
             return result;
         }
         command = *speed;
-    } else if ((action.size() >= 2 && action.at(0) == u'F' && action.at(1).isDigit() && action.at(1).unicode() < 128)
+    } else if ((action.size() >= 2 && action.at(0) == u'F' && action.at(1).isDigit()
+                   && action.at(1).unicode() < 128)
         || action.startsWith(u"FL")) {
         const auto function = FunctionCommand(action);
         if (!function) {

@@ -10,9 +10,9 @@ char asciiLower(QChar c)
     return u >= 'A' && u <= 'Z' ? char(u - 'A' + 'a') : char(u);
 }
 
-// Letter case is ignored for A to Z only, so a name never matches another
-// through the locale's own case rules.
-bool sameNameIgnoringCase(const QString &a, const QString &b)
+} // namespace
+
+bool SameName(const QString &a, const QString &b)
 {
     if (a.size() != b.size())
         return false;
@@ -27,12 +27,10 @@ bool sameNameIgnoringCase(const QString &a, const QString &b)
     return true;
 }
 
-} // namespace
-
 int NameToIndex(const QStringList &names, const QString &name)
 {
     for (qsizetype i = 0; i < names.size(); ++i) {
-        if (sameNameIgnoringCase(names.at(i), name))
+        if (SameName(names.at(i), name))
             return int(i);
     }
     return -1;

@@ -35,6 +35,10 @@ inline const QString CommentRepeat = QStringLiteral("Repeat the time table");
 // The number of point names; entry i (from 1) names accessory address i.
 inline constexpr int PointCount = 512;
 
+// Two names are the same when they differ at most in the case of the ASCII
+// letters A to Z; the locale's own case rules never join two names.
+bool SameName(const QString &a, const QString &b);
+
 // The address a name stands for: the position (from 1) of the first entry
 // that equals it, ignoring ASCII letter case; 0 when no entry holds it.
 int NameToAddress(const QStringList &names, const QString &name);

@@ -27,7 +27,8 @@ std::optional<TrackStatus> ParseTrackStatus(const QByteArray &line)
             value = value * 10 + (c - '0');
         }
         readable = readable && value <= std::numeric_limits<int>::max();
-        status.current = readable ? QString::number(value) + QStringLiteral("mA") : QStringLiteral("TS ERROR");
+        status.current
+            = readable ? QString::number(value) + QStringLiteral("mA") : QStringLiteral("TS ERROR");
     } else {
         status.current = QString::fromLatin1(text);
     }

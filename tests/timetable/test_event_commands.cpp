@@ -29,31 +29,54 @@ private slots:
         QTest::addColumn<QString>("action");
         QTest::addColumn<QList<QByteArray>>("entries");
         using L = QList<QByteArray>;
-        QTest::newRow("speed forward") << DecoderEngine << "3" << "SPEED 5" << L {"E3\n", ">>", "S5\n"};
-        QTest::newRow("speed reverse") << DecoderEngine << "3" << "SPEED -12" << L {"E3\n", "<<", "S12\n"};
-        QTest::newRow("speed zero") << DecoderEngine << "3" << "SPEED 0" << L {"E3\n", ">>", "S0\n"};
-        QTest::newRow("top speed") << DecoderEngine << "3" << "SPEED 28" << L {"E3\n", ">>", "S28\n"};
-        QTest::newRow("stop") << DecoderEngine << "3" << "STOP" << L {"E3\n", "00"};
-        QTest::newRow("speed up") << DecoderEngine << "3" << "SPEED+" << L {"E3\n", "+"};
-        QTest::newRow("slow down") << DecoderEngine << "3" << "SPEED-" << L {"E3\n", "-"};
-        QTest::newRow("forward") << DecoderEngine << "3" << "FORWARD" << L {"E3\n", ">>"};
-        QTest::newRow("reverse") << DecoderEngine << "3" << "REVERSE" << L {"E3\n", "<<"};
-        QTest::newRow("light on") << DecoderEngine << "3" << "FL ON" << L {"E3\n", "F0=1\n"};
-        QTest::newRow("light off") << DecoderEngine << "3" << "FL OFF" << L {"E3\n", "F0=0\n"};
-        QTest::newRow("F28 off") << DecoderEngine << "3" << "F28 OFF" << L {"E3\n", "F28=0\n"};
-        QTest::newRow("F1 on") << DecoderEngine << "3" << "F1 ON" << L {"E3\n", "F1=1\n"};
-        QTest::newRow("named engine, any case") << DecoderEngine << "BIG BOY" << "STOP" << L {"E7\n", "00"};
-        QTest::newRow("unknown engine plays as 0") << DecoderEngine << "Nobody" << "STOP" << L {"E0\n", "00"};
-        QTest::newRow("unlisted action selects only") << DecoderEngine << "3" << "WHISTLE" << L {"E3\n"};
+        QTest::newRow("speed forward") << DecoderEngine << "3"
+                                       << "SPEED 5" << L {"E3\n", ">>", "S5\n"};
+        QTest::newRow("speed reverse") << DecoderEngine << "3"
+                                       << "SPEED -12" << L {"E3\n", "<<", "S12\n"};
+        QTest::newRow("speed zero") << DecoderEngine << "3"
+                                    << "SPEED 0" << L {"E3\n", ">>", "S0\n"};
+        QTest::newRow("top speed") << DecoderEngine << "3"
+                                   << "SPEED 28" << L {"E3\n", ">>", "S28\n"};
+        QTest::newRow("stop") << DecoderEngine << "3"
+                              << "STOP" << L {"E3\n", "00"};
+        QTest::newRow("speed up") << DecoderEngine << "3"
+                                  << "SPEED+" << L {"E3\n", "+"};
+        QTest::newRow("slow down") << DecoderEngine << "3"
+                                   << "SPEED-" << L {"E3\n", "-"};
+        QTest::newRow("forward") << DecoderEngine << "3"
+                                 << "FORWARD" << L {"E3\n", ">>"};
+        QTest::newRow("reverse") << DecoderEngine << "3"
+                                 << "REVERSE" << L {"E3\n", "<<"};
+        QTest::newRow("light on") << DecoderEngine << "3"
+                                  << "FL ON" << L {"E3\n", "F0=1\n"};
+        QTest::newRow("light off") << DecoderEngine << "3"
+                                   << "FL OFF" << L {"E3\n", "F0=0\n"};
+        QTest::newRow("F28 off") << DecoderEngine << "3"
+                                 << "F28 OFF" << L {"E3\n", "F28=0\n"};
+        QTest::newRow("F1 on") << DecoderEngine << "3"
+                               << "F1 ON" << L {"E3\n", "F1=1\n"};
+        QTest::newRow("named engine, any case") << DecoderEngine << "BIG BOY"
+                                                << "STOP" << L {"E7\n", "00"};
+        QTest::newRow("unknown engine plays as 0") << DecoderEngine << "Nobody"
+                                                   << "STOP" << L {"E0\n", "00"};
+        QTest::newRow("unlisted action selects only") << DecoderEngine << "3"
+                                                      << "WHISTLE" << L {"E3\n"};
         QTest::newRow("stop all") << DecoderEngine << AddressAll << ActionStopAll << L {"H", "H"};
-        QTest::newRow("points") << DecoderPoints << "5" << "3" << L {"AC5=3\n"};
-        QTest::newRow("named point") << DecoderPoints << "yard" << "7" << L {"AC10=7\n"};
-        QTest::newRow("point 512") << DecoderPoints << "512" << "0" << L {"AC512=0\n"};
-        QTest::newRow("unknown point plays as 0") << DecoderPoints << "Nowhere" << "1" << L {"AC0=1\n"};
+        QTest::newRow("points") << DecoderPoints << "5"
+                                << "3" << L {"AC5=3\n"};
+        QTest::newRow("named point") << DecoderPoints << "yard"
+                                     << "7" << L {"AC10=7\n"};
+        QTest::newRow("point 512") << DecoderPoints << "512"
+                                   << "0" << L {"AC512=0\n"};
+        QTest::newRow("unknown point plays as 0") << DecoderPoints << "Nowhere"
+                                                  << "1" << L {"AC0=1\n"};
         QTest::newRow("all stop") << DecoderAllStop << AddressAll << ActionAllStop << L {"!", "!"};
-        QTest::newRow("all stop reads nothing else") << DecoderAllStop << "" << "" << L {"!", "!"};
+        QTest::newRow("all stop reads nothing else") << DecoderAllStop << ""
+                                                     << "" << L {"!", "!"};
         QTest::newRow("repeat sends nothing") << DecoderTimetable << "" << ActionRepeat << L {};
-        QTest::newRow("unknown kind") << "SIGNAL" << "3" << "1" << L {};
+        QTest::newRow("unknown kind") << "SIGNAL"
+                                      << "3"
+                                      << "1" << L {};
     }
 
     void eventsQueueTheirEntries()
@@ -80,7 +103,8 @@ private slots:
         // Other kinds in between do not change the selection.
         PlayEvent({"3", DecoderPoints, "1", "1", {}}, c, last, 3);
         PlayEvent({"3", DecoderEngine, AddressAll, ActionStopAll, {}}, c, last, 4);
-        QCOMPARE(PlayEvent({"4", DecoderEngine, "3", "STOP", {}}, c, last, 5).entries, (QList<QByteArray> {"00"}));
+        QCOMPARE(
+            PlayEvent({"4", DecoderEngine, "3", "STOP", {}}, c, last, 5).entries, (QList<QByteArray> {"00"}));
         QCOMPARE(PlayEvent({"5", DecoderEngine, "4", "STOP", {}}, c, last, 6).entries,
             (QList<QByteArray> {"E4\n", "00"}));
         QCOMPARE(last, QByteArray("4"));
@@ -124,7 +148,8 @@ private slots:
         const EventEntries played = PlayEvent({"1", decoder, "3", action, {}}, c, last, 4);
         QVERIFY(played.entries.isEmpty());
         QCOMPARE(played.problem,
-            QStringLiteral("Time table event on row 4 skipped: the action \"%1\" cannot be sent.").arg(action));
+            QStringLiteral("Time table event on row 4 skipped: the action \"%1\" cannot be sent.")
+                .arg(action));
         QCOMPARE(last, QByteArray("9"));
     }
 

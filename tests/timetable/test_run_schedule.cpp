@@ -9,7 +9,8 @@ struct Table
     QList<TimetableEvent> rows;
     RunSchedule::RowReader reader() const
     {
-        return [this](int row) { return row >= 1 && row <= rows.size() ? rows.at(row - 1) : TimetableEvent {}; };
+        return
+            [this](int row) { return row >= 1 && row <= rows.size() ? rows.at(row - 1) : TimetableEvent {}; };
     }
     int count() const { return int(rows.size()); }
 };
@@ -37,7 +38,7 @@ struct Played
 Q_DECLARE_METATYPE(Played)
 
 namespace QTest {
-template <> char *toString(const Played &p)
+template<> char *toString(const Played &p)
 {
     return qstrdup(QByteArray::number(p.at) + "ms row " + QByteArray::number(p.row));
 }

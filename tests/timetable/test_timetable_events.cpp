@@ -58,8 +58,8 @@ private slots:
         const QStringList names = EngineCommandNames();
         QCOMPARE(names.size(), 65);
         QCOMPARE(names.mid(0, 11),
-            (QStringList {"Stop All", "Stop", "Slow Down", "Speed Up", "Set Speed", "Forward", "Reverse", "FL On",
-                "FL Off", "F1 On", "F1 Off"}));
+            (QStringList {"Stop All", "Stop", "Slow Down", "Speed Up", "Set Speed", "Forward", "Reverse",
+                "FL On", "FL Off", "F1 On", "F1 Off"}));
         QCOMPARE(names.at(7 + 2 * 28), QStringLiteral("F28 On"));
         QCOMPARE(names.at(8 + 2 * 28), QStringLiteral("F28 Off"));
     }
