@@ -200,6 +200,7 @@ void TTimeTableForm::showEvent(QShowEvent *event)
 
 void TTimeTableForm::FormShow()
 {
+    centreOnScreen();
     EngineEventForm->MaxEngineAddress = ComPortForm->MaxEngineAddress;
     ui->btnPowerOnOff->hide();
     setWindowTitle(QStringLiteral("Time Table - ") + QString::fromLatin1(ComPortForm->ControllerVersion));

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -287,6 +288,8 @@ private slots:
     {
         showWindow();
         QCOMPARE(TimeTableForm->windowTitle(), QStringLiteral("Time Table - Vorlok V2.1-PI06-"));
+        const QRect screen = QApplication::primaryScreen()->availableGeometry();
+        QVERIFY((TimeTableForm->geometry().center() - screen.center()).manhattanLength() <= 4);
         QCOMPARE(recorder->texts(), (QList<QByteArray> {"M1\n", "M1\n"}));
         QCOMPARE(EngineEventForm->MaxEngineAddress, 127);
         QVERIFY(TimeTableForm->Timer->isActive());
