@@ -2,8 +2,10 @@
 #include "ui_eng_event.h"
 
 #include "event_editor.h"
+#include "ini_file.h"
 #include "os_utils.h"
 #include "timetable_events.h"
+#include "timetable_file.h"
 
 #include <QMenu>
 #include <QShowEvent>
@@ -55,6 +57,16 @@ void TEngineEventForm::FillEngineList()
 {
     if (ui->lbEngAddress->count() == 0)
         ui->lbEngAddress->addItems(DefaultNames(MaxEngineAddress));
+}
+
+void TEngineEventForm::SaveNames(IniFile &ini) const
+{
+    SaveEngineNames(ini, Names(), MaxEngineAddress);
+}
+
+void TEngineEventForm::LoadNames(const IniFile &ini)
+{
+    SetEntryTexts(ui->lbEngAddress, LoadEngineNames(ini, Names()));
 }
 
 void TEngineEventForm::showEvent(QShowEvent *event)

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class IniFile;
 class QAction;
 class QMenu;
 
@@ -33,6 +34,12 @@ public:
     // A list that holds entries is never extended here: its length stays
     // what it was when first filled.
     void FillEngineList();
+
+    // The [Engines] section of a timetable file: MaxEngineAddress and the
+    // names that are not their number. Reading extends the list to the
+    // file's limit and sets the entries up to it; MaxEngineAddress stays.
+    void SaveNames(IniFile &ini) const;
+    void LoadNames(const IniFile &ini);
 
     // Entries to select when the editor is shown; -1 selects none.
     int SelectedIndex = 0;

@@ -32,6 +32,18 @@ QStringList EntryTexts(const QListWidget *list)
     return texts;
 }
 
+void SetEntryTexts(QListWidget *list, const QStringList &texts)
+{
+    while (list->count() > texts.size())
+        delete list->takeItem(list->count() - 1);
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->item(i)->text() != texts.at(i))
+            list->item(i)->setText(texts.at(i));
+    }
+    if (list->count() < texts.size())
+        list->addItems(texts.mid(list->count()));
+}
+
 bool RenameSelectedEntry(QListWidget *list)
 {
     const int index = SelectedEntry(list);

@@ -13,6 +13,8 @@ int SelectedEntry(const QListWidget *list);
 void SelectEntry(QListWidget *list, int index);
 // Every entry's text, in order.
 QStringList EntryTexts(const QListWidget *list);
+// Makes the list hold exactly these texts, keeping its selection where it can.
+void SetEntryTexts(QListWidget *list, const QStringList &texts);
 
 // Renames the selected entry after asking for the new name. A name that
 // another entry already holds (ignoring case) is refused with a message, so

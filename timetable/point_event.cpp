@@ -2,8 +2,10 @@
 #include "ui_point_event.h"
 
 #include "event_editor.h"
+#include "ini_file.h"
 #include "os_utils.h"
 #include "timetable_events.h"
+#include "timetable_file.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -64,6 +66,16 @@ void TPointEventForm::FormCreate()
 QStringList TPointEventForm::Names() const
 {
     return EntryTexts(ui->lbPointAddress);
+}
+
+void TPointEventForm::SaveNames(IniFile &ini) const
+{
+    SavePointNames(ini, Names());
+}
+
+void TPointEventForm::LoadNames(const IniFile &ini)
+{
+    SetEntryTexts(ui->lbPointAddress, LoadPointNames(ini));
 }
 
 int TPointEventForm::PointDirection() const

@@ -76,6 +76,10 @@ TTimeTableForm::TTimeTableForm(QWidget *parent)
     pumoTrackPowerOff = addOption("Power Tracks Off");
     pumoStopTimeTable = addOption("Stop Timetable");
     pumoDoNothing->setChecked(true);
+    createEditingItems();
+    connect(ui->sgTable, &QTableWidget::cellDoubleClicked, this, &TTimeTableForm::sgTableDblClick);
+    connect(ui->btnLoadTimeTable, &QPushButton::clicked, this, &TTimeTableForm::btnLoadTimeTableClick);
+    connect(ui->btnSaveTimeTable, &QPushButton::clicked, this, &TTimeTableForm::btnSaveTimeTableClick);
     connect(ui->sgTable, &QWidget::customContextMenuRequested, this,
         [this](const QPoint &at) { pumusgTable->popup(ui->sgTable->viewport()->mapToGlobal(at)); });
 
@@ -476,4 +480,10 @@ void TTimeTableForm::FormClose()
     ComPortForm->FlushCommandQueue();
     if (CommDiagForm->isVisible())
         CommDiagForm->Close();
+    // The timer stays stopped after the save: the next showing starts it.
+    if (Modified
+        && MessageDlg(
+               QStringLiteral("Save time table before closing ?"), MsgKind::Confirmation, MsgButtons::YesNo)
+            == MsgResult::Yes)
+        btnSaveTimeTableClick();
 }

@@ -65,6 +65,17 @@ public:
     int TimerTag = 0;
 
     QMenu *pumusgTable = nullptr;
+    QAction *pumoAddEngineEvent = nullptr;
+    QAction *pumoInsertEngineEventBefore = nullptr;
+    QAction *pumoInsertEngineEventAfter = nullptr;
+    QAction *pumoAddPointsEvent = nullptr;
+    QAction *MenuItem5 = nullptr; // "Insert Points Event Before Selected Row"
+    QAction *pumoInsertPointsEventAfter = nullptr;
+    QAction *pumoAddTableRepeat = nullptr;
+    QAction *pumoAllStop = nullptr;
+    QAction *pumoEditSelectedEvent = nullptr;
+    QAction *pumoEditTime = nullptr;
+    QAction *pumoDeleteSelectedEvent = nullptr;
     QAction *pumoShowControllerComms = nullptr;
     QMenu *pumoSpaceBarOption = nullptr;
     QAction *pumoDoNothing = nullptr;
@@ -82,6 +93,24 @@ public:
     void Status_BarClick();
     void pumoShowControllerCommsClick();
     void sgTableResize();
+    void sgTableDblClick();
+
+    // Editing the table (the grid's popup menu).
+    void pumoAddEngineEventClick();
+    void pumoInsertEngineEventBeforeClick();
+    void pumoInsertEngineEventAfterClick();
+    void pumoAddPointsEventClick();
+    void MenuItem5Click();
+    void pumoInsertPointsEventAfterClick();
+    void pumoAddTableRepeatClick();
+    void pumoAllStopClick();
+    void pumoEditSelectedEventClick();
+    void pumoEditTimeClick();
+    void pumoDeleteSelectedEventClick();
+
+    // The timetable file. Save is true when the file was written.
+    bool btnSaveTimeTableClick();
+    void btnLoadTimeTableClick();
 
     // True while the run loop runs (the Start handler has not returned).
     bool Running() const { return runActive; }
@@ -97,6 +126,16 @@ private:
     void FormShow();
     void NamesChanged();
     void ExecuteEvent(int row);
+    // row above 0 edits that row, 0 appends, below 0 inserts at -row.
+    void EditEngineEvent(int row);
+    void EditPointsEvent(int row);
+    // The row an edit writes: an appended or inserted one, or row itself.
+    int TargetRow(int row);
+    // A special row (repeat, all-stop) appended at the end after its time is asked.
+    void AddSpecialRow(const QString &caption, const TimetableEvent &event);
+    // Asks for the Time of a row under the caption; true when it was changed.
+    bool EditRowTime(int row, const QString &caption);
+    void createEditingItems();
     void QueueTimetableCommand(const QByteArray &command);
     void Status_BarDrawPanel(QPainter &painter, int panel, const QRect &rect);
     void setRunControls(bool running);

@@ -217,6 +217,10 @@ private slots:
         rename();
         QCOMPARE(names().at(4), QStringLiteral("GOODS YARD"));
         QVERIFY(TimeTableForm->Modified);
+        // So closing the timetable offers to save the names.
+        fixture->dialogs.expectMessage(
+            MsgKind::Confirmation, "Save time table before closing ?", MsgButtons::YesNo, MsgResult::No);
+        TimeTableForm->Close();
     }
 
     void theTimeEditorKeepsItsOwnFont()

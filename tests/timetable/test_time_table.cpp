@@ -9,8 +9,9 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QScreen>
 #include <QMenu>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -716,6 +717,57 @@ private slots:
         // Closing the work window closes it too.
         TimeTableForm->Close();
         QVERIFY(!CommDiagForm->isVisible());
+    }
+
+    void aDoubleClickDuringARunEditsTheRowAndTheRunGoesOnFromIt()
+    {
+        setTable({points("0.10", "1", "1"), points("0.20", "2", "1"), points("5.00", "3", "1")});
+        showWindow();
+        const qint64 start = clock->elapsed;
+        const qsizetype from = recorder->writes.size();
+        bool edited = false;
+        at(start + 150, [&edited] {
+            QCOMPARE(ui().sgTable->contextMenuPolicy(), Qt::NoContextMenu);
+            QTimer::singleShot(0, [&edited] {
+                edited = PointEventForm->isVisible();
+                PointEventForm->Close();
+            });
+            const QRect cell = ui().sgTable->visualRect(ui().sgTable->model()->index(2, 0));
+            QTest::mousePress(ui().sgTable->viewport(), Qt::LeftButton, {}, cell.center());
+            QTest::mouseRelease(ui().sgTable->viewport(), Qt::LeftButton, {}, cell.center());
+            QTest::mouseDClick(ui().sgTable->viewport(), Qt::LeftButton, {}, cell.center());
+        });
+        run();
+        pass(100);
+        QVERIFY(edited);
+        // The row the operator chose plays at the due time already read.
+        QCOMPARE(commandsFrom(from), (QList<QByteArray> {"AC1=1\n", "AC3=1\n", "!", "!"}));
+    }
+
+    void aTableLoadedFromAFilePlays()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("named.ttf");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(
+            "[Points]\nAddress_5=Yard Entry\n\n[Engines]\nMax_Engine_Address=127\nAddress_3=Shunter\n\n"
+            "[TimeTable]\nEvents=4\n\n[Event_1]\nTime=2.00\nDecoder=ENGINE\nAddress=Shunter\nAction=SPEED "
+            "-5\n"
+            "Comment=\n\n[Event_2]\nTime=4.50\nDecoder=POINTS\nAddress=Yard Entry\nAction=3\nComment=\n\n"
+            "[Event_3]\nTime=9.00\nDecoder=ENGINE\nAddress=ALL\nAction=STOP ALL\nComment=\n\n[Event_4]\n"
+            "Time=12.30\nDecoder=TIMETABLE\nAction=REPEAT\nComment=Repeat the time table\n");
+        file.close();
+        showWindow();
+        dialogs->expectOpenFile(path);
+        QTest::mouseClick(ui().btnLoadTimeTable, Qt::LeftButton);
+        QCOMPARE(TimeTableForm->EventCount, 4);
+        const qsizetype from = recorder->writes.size();
+        pressStopAt(clock->elapsed + 14500);
+        run();
+        pass(100);
+        QCOMPARE(commandsFrom(from),
+            (QList<QByteArray> {"E3\n", "<<", "S5\n", "AC5=3\n", "H", "H", "<<", "S5\n", "!", "!"}));
     }
 
     void escapeAndEnterDoNotCloseTheWindow()
