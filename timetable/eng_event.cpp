@@ -78,6 +78,8 @@ void TEngineEventForm::showEvent(QShowEvent *event)
 
 void TEngineEventForm::FormShow()
 {
+    // The owner may have cleared the default of every button beneath it.
+    ui->bbOK->setDefault(true);
     FillEngineList();
     SelectEntry(ui->lbEngAddress, SelectedIndex);
     SelectEntry(ui->lbEngCmd, CommandIndex);

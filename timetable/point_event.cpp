@@ -105,6 +105,8 @@ void TPointEventForm::showEvent(QShowEvent *event)
 
 void TPointEventForm::FormShow()
 {
+    // The owner may have cleared the default of every button beneath it.
+    ui->bbOK->setDefault(true);
     SelectEntry(ui->lbPointAddress, SelectedIndex);
 }
 

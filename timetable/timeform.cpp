@@ -35,5 +35,7 @@ void TTimeEditForm::showEvent(QShowEvent *event)
 
 void TTimeEditForm::FormShow()
 {
+    // The owner may have cleared the default of every button beneath it.
+    ui->bbOK->setDefault(true);
     AlignLabel(ui->lbTime, ui->seTime);
 }

@@ -223,6 +223,26 @@ private slots:
         TimeTableForm->Close();
     }
 
+    void enterPressesOkInEveryEditorAlsoAfterTheWorkWindowShowsAgain()
+    {
+        for (int showing = 0; showing < 2; ++showing) {
+            for (TForm *editor : {static_cast<TForm *>(PointEventForm), static_cast<TForm *>(EngineEventForm),
+                     static_cast<TForm *>(TimeEditForm)}) {
+                QTimer::singleShot(0, [editor] {
+                    QWidget *field = editor->findChild<QLineEdit *>();
+                    QTest::keyClick(field ? field : editor, Qt::Key_Return);
+                    // Enter that pressed nothing leaves the editor with Cancel.
+                    if (editor->isVisible())
+                        editor->findChild<QPushButton *>("bbCancel")->click();
+                });
+                QCOMPARE(editor->ShowModalTo(TimeTableForm), ModalResult::Ok);
+            }
+            // The work window clears the defaults of its own buttons at each showing.
+            TimeTableForm->Close();
+            TimeTableForm->show();
+        }
+    }
+
     void theTimeEditorKeepsItsOwnFont()
     {
         QCOMPARE(TimeEditForm->windowTitle(), QStringLiteral("TimeEditForm"));
