@@ -16,6 +16,8 @@
 class IniFile;
 class QAbstractButton;
 class QAction;
+class QContextMenuEvent;
+class QKeyEvent;
 class QMenu;
 class QToolButton;
 class TEngineForm;
@@ -139,7 +141,43 @@ public slots:
     // Every 100 ms while the timer runs; public so that the tests can run a tick.
     void Timer1Timer();
 
+protected:
+    void FormClose() override;
+    bool FormKeyDown(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
 private:
+    void FormCreate();
+    void FormShow();
+    void sbSpeedUpClick();
+    void sbSlowDownClick();
+    void sbStopMouseDown();
+    void sbFuncButtonsMouseEnter();
+    void sbFuncButtonsResize();
+    void FuncBtnClick(QToolButton *button);
+    void FuncBtnEnter(QToolButton *button);
+    void pumoAddFunctionButtonClick();
+    void pumoRemoveFunctionButtonClick();
+    void pumoChangeWindowTitleClick();
+    void pumoChangeEngineAddressClick();
+    void pumoLargerFormClick();
+    void MenuItem2Click();
+    void ChangeFuncBtnValue(QAction *item);
+    void ChangeFuncBtnIcon(QAction *item);
+    void pumoDurationClick(QAction *item);
+
+    void buildPopupMenu();
+    void setButtonMenusEnabled(bool enabled);
+    void updateDurationTicks();
+    TFuncBtnInfo &entryOf(const QToolButton *button);
+    void setIcon(QToolButton *button, int iconIndex);
+    // The column's height, so the scroll box can reach its lowest visible button.
+    void updateColumnHeight();
+    // Sends through OnSendCommand; false when there is none or the owner refused.
+    bool sendCommand(const QString &command, bool waitIfBusy);
+
     std::unique_ptr<Ui::TEngineForm> ui;
 
     QChar LastDirection; // '>' or '<', or null for none
@@ -158,4 +196,8 @@ private:
     bool Closed = false;
 
     QMenu *pumuEngForm = nullptr;
+    QMenu *pumoFuncBtnValues = nullptr;
+    QMenu *pumoFuncBtnIcons = nullptr;
+    QMenu *pumuFunctionButtonTime = nullptr;
+    QList<QAction *> DurationItems;
 };
