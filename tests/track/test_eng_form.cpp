@@ -943,6 +943,33 @@ private slots:
         QCOMPARE(copy->title(), QStringLiteral("Shunter"));
     }
 
+    // Two windows at once, each for its own engine, through one owner.
+    void twoWindowsDriveTwoEngines()
+    {
+        TEngineForm *first = shown();
+        TEngineForm *second = shown();
+        first->setEngineAddress(3);
+        second->setEngineAddress(1025);
+        QToolButton *horn = button(second, 0);
+        enter(horn);
+        item(second, "pumoF2")->trigger();
+        item(second, "pumoOneSecondOn")->trigger();
+
+        moveBar(first, -6);
+        moveBar(second, 4);
+        horn->click();
+        button(first, 0)->click();
+        first->Timer1Timer();
+        second->Timer1Timer();
+        clock->advance(1000);
+        first->Timer1Timer();
+        second->Timer1Timer();
+        QCOMPARE(takeSent(),
+            (QStringList {"1025 F2=1\\n (wait)", "3 F0=1\\n (wait)", "3 >>S6\\n", "1025 <<S4\\n", "1025 F2=0\\n"}));
+        QCOMPARE(colourOf(button(first, 0)), lime);
+        QCOMPARE(colourOf(horn), silver);
+    }
+
     // The operating window is modal to the main window; its engine windows still take the mouse.
     void usableWhileTheOperatingWindowIsModal()
     {
