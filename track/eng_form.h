@@ -88,8 +88,8 @@ public:
     TFormChanged OnModified;
     // The controller limit, copied in by the creator; only the address prompt shows it.
     TEngineAddress MaxEngineAddress = MaxShortEngineAddress;
-    // The window's position from before the owner last parked it off the screen; the layout file
-    // stores these.
+    // The window's position from before the owner last parked it off the screen (and, until it is
+    // first parked, where it was made or loaded); the layout file stores these.
     int SavedTop = 0;
     int SavedLeft = 0;
 
