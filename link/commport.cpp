@@ -27,12 +27,6 @@ constexpr int ReplyPauseMs = 500;
 // never stops sending would keep the window waiting as long as it sends.
 constexpr qint64 ReplyWaitMs = ReplyPauseMs * (ReplyTries + 1);
 
-// Milliseconds on the program's clock since the wait began.
-qint64 msSince(const QDateTime &start)
-{
-    return start.msecsTo(Now());
-}
-
 bool typesNonAddressCharacter(QChar c)
 {
     const char16_t code = c.unicode();
@@ -186,6 +180,13 @@ void TComPortForm::btnSerialConnectClick()
     ui->bbTestSerial->setEnabled(ui->bbOK->isEnabled());
 }
 
+QString InvalidAddressMessage(const QString &address)
+{
+    return address
+        + QStringLiteral(" is not a valid IPv4 address. Type four numbers from 0 to 255, without leading "
+                         "zeros, separated by points.");
+}
+
 void TComPortForm::btnWifiConnectClick()
 {
     CloseConnection();
@@ -193,7 +194,10 @@ void TComPortForm::btnWifiConnectClick()
     setSettingsPagesEnabled(false);
 
     const QString address = ui->edIPAddress->text();
-    if (!IsDottedIPv4(address) || !PingHost(address)) {
+    if (!IsDottedIPv4(address)) {
+        // Nothing was pinged: say what is wrong with the text instead.
+        MessageDlg(InvalidAddressMessage(address), MsgKind::Error, MsgButtons::Ok);
+    } else if (!PingHost(address)) {
         MessageDlg(QStringLiteral("Cannot ping ") + address + QStringLiteral(" check IP and Wifi."),
             MsgKind::Error, MsgButtons::Ok);
     } else if ((Link.WifiSocket = SocketCreate()) == InvalidHandle) {
@@ -221,7 +225,7 @@ bool TComPortForm::CheckControllerVersion()
         SendCommand(CmdWake);
     }
     SendCommand(QByteArray(CmdModeIdle) + CmdModeIdle + CmdReadVersion);
-    const QDateTime start = Now();
+    const qint64 start = MonotonicMs();
     Sleep(ReplyPauseMs);
 
     Link.HasADC = false;
@@ -230,7 +234,7 @@ bool TComPortForm::CheckControllerVersion()
 
     bool success = false;
     int tries = 0;
-    while (tries < ReplyTries && msSince(start) < ReplyWaitMs) {
+    while (tries < ReplyTries && MonotonicMs() - start < ReplyWaitMs) {
         QByteArray line;
         ReadLine(line);
         if (line.isEmpty()) {
@@ -263,10 +267,10 @@ bool TComPortForm::CheckControllerVersion()
 bool TComPortForm::ReadControllerStatus(bool ShowError)
 {
     SendCommand(CmdReadSettings);
-    const QDateTime start = Now();
+    const qint64 start = MonotonicMs();
     Sleep(ReplyPauseMs);
     int tries = 0;
-    while (tries < ReplyTries && msSince(start) < ReplyWaitMs) {
+    while (tries < ReplyTries && MonotonicMs() - start < ReplyWaitMs) {
         QByteArray line;
         ReadLine(line);
         if (line.isEmpty()) {

@@ -318,8 +318,8 @@ int HttpGet(const QByteArray &host, const QByteArray &request, char *buffer, int
     // time-out also bounds connect().
     setTimeout(s, SO_SNDTIMEO, HttpWaitSeconds, 0);
 
-    const QDateTime start = Now();
-    const auto msLeft = [&start] { return HttpTransferMs - start.msecsTo(Now()); };
+    const qint64 start = MonotonicMs();
+    const auto msLeft = [start] { return HttpTransferMs - (MonotonicMs() - start); };
     int result = 0;
     if (::connect(s, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
         result = -LastSocketError();

@@ -38,6 +38,7 @@ public:
 
     void sleep(int milliseconds) override { advance(milliseconds); }
     QDateTime now() const override { return start.addMSecs(elapsed.load()); }
+    qint64 monotonicMs() const override { return elapsed.load(); }
     void advance(qint64 milliseconds) { elapsed += milliseconds; }
 
 private:

@@ -38,7 +38,7 @@ public:
     QString openFileName(const FileDialogRequest &) override { return {}; }
     QString saveFileName(const FileDialogRequest &) override { return {}; }
     QString openPictureName(const FileDialogRequest &) override { return {}; }
-    bool selectColor(QColor &) override { return false; }
+    bool selectColor(const QString &, QColor &) override { return false; }
 };
 
 // For targets that need windows: a Qt application on the offscreen
