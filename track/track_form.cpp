@@ -3,6 +3,8 @@
 
 #include "commdiag.h"
 #include "commport.h"
+#include "controller_settings.h"
+#include "eng_form.h"
 #include "os_utils.h"
 #include "protocol.h"
 #include "track_replies.h"
@@ -153,6 +155,8 @@ void TTrackForm::wireHandlers()
     connect(ui->pumoOverloadReset, &QAction::triggered, this, &TTrackForm::pumoOverloadResetClick);
     connect(ui->pumoShowCommsDiag, &QAction::triggered, this, &TTrackForm::pumoShowCommsDiagClick);
     connect(ui->btnSaveSettings, &QPushButton::clicked, this, &TTrackForm::btnSaveSettingsClick);
+    connect(ui->pumoNewEngineWindow, &QAction::triggered, this, &TTrackForm::pumoNewEngineWindowClick);
+    connect(ui->pumoNewEngForm, &QAction::triggered, this, &TTrackForm::pumoNewEngFormClick);
 
     // Panels and the emergency-stop button react to the mouse themselves.
     auto *events = new TrackPanelEvents(this);
@@ -229,6 +233,8 @@ void TTrackForm::FormShow()
     for (QAction *pot : {ui->pumoPOT5, ui->pumoPOT6, ui->pumoPOT7, ui->pumoPOT8})
         pot->setEnabled(adc2);
 
+    RestoreEngineWindows();
+
     if (!shownBefore) {
         shownBefore = true;
         centreOnScreen();
@@ -243,6 +249,8 @@ void TTrackForm::FormClose()
     SetTimerEnabled(false);
     if (CommDiagForm && CommDiagForm->isVisible())
         CommDiagForm->Close();
+    // Off the screen until the next show; the save below stores where they stood.
+    ParkEngineWindows();
 
     const bool layoutHolds = !EngineButtons.isEmpty() || !PointControls.isEmpty() || !PacketControls.isEmpty()
         || !EngineWindows.isEmpty();
@@ -252,6 +260,25 @@ void TTrackForm::FormClose()
         btnSaveSettingsClick();
         // The save starts the timer again when it ends.
         SetTimerEnabled(false);
+    }
+    closeEngineWindows();
+}
+
+void TTrackForm::closeEngineWindows()
+{
+    // Engine windows do not outlive a close. Each takes itself out of the
+    // list as it closes; one that would not is taken out here, so the loop
+    // always ends.
+    while (!EngineWindows.isEmpty()) {
+        TEngineForm *first = EngineWindows.first();
+        first->Close();
+        QCoreApplication::processEvents();
+        if (!EngineWindows.isEmpty() && EngineWindows.first() == first) {
+            EngineWindows.removeFirst();
+            parkedWindows.removeAll(first);
+            first->hide();
+            first->deleteLater();
+        }
     }
 }
 
@@ -350,6 +377,8 @@ bool TTrackForm::SendEngineCommand(TEngineAddress Address, const QString &Comman
 void TTrackForm::RequestStopAll(bool StopAll)
 {
     Tick.RequestAction(StopAll ? BroadcastAction::StopAll : BroadcastAction::EStopAll);
+    for (TEngineForm *window : EngineWindows)
+        window->StopSpeedBar();
 }
 
 void TTrackForm::RequestDCCReset()
@@ -358,6 +387,10 @@ void TTrackForm::RequestDCCReset()
     for (QLabel *panel : FunctionPanels) {
         SetTag(panel, Tag(panel) % FunctionOnFlag);
         SetPanelColour(panel, QColor(Silver));
+    }
+    for (TEngineForm *window : EngineWindows) {
+        window->ResetFunctionButtons();
+        window->StopSpeedBar();
     }
 }
 
@@ -481,6 +514,17 @@ void TTrackForm::ParseEngineStatus(const QByteArray &line)
     if (panel) {
         ui->pnEngControl->setEnabled(true);
         ui->tbarSpeed->setEnabled(true);
+    }
+    // Every engine window of the reported engine, in list order.
+    QStringList fields;
+    for (const QByteArray &field : status->fields)
+        fields.append(QString::fromLatin1(field));
+    const QList<TEngineForm *> windows = EngineWindows;
+    for (TEngineForm *window : windows) {
+        if (EngineWindows.contains(window) && window->engineAddress() == status->address)
+            window->ApplyEngineStatus(fields);
+    }
+    if (panel) {
         // The range first, so a 128-step speed is not cut to 28 steps.
         ShowSpeedSteps(status->stepLetter, status->speed.value_or(ui->tbarSpeed->value()));
         if (status->speed)
@@ -562,6 +606,95 @@ void TTrackForm::ToggleFunction(QLabel *panel)
 void TTrackForm::DecoderFunctionClick(QLabel *panel)
 {
     ToggleFunction(panel);
+}
+
+// ---------------------------------------------------------------------------
+// Engine windows
+
+TEngineForm *TTrackForm::NewEngineWindow()
+{
+    auto *window = new TEngineForm(this);
+    window->MaxEngineAddress = TEngineAddress(std::clamp(ComPortForm->MaxEngineAddress, 1, int(MaxLongEngineAddress)));
+    window->OnSendCommand = [this](TEngineAddress Address, const QString &Command, bool WaitIfBusy) {
+        return SendEngineCommand(Address, Command, WaitIfBusy);
+    };
+    window->OnWindowClosed = [this](TEngineForm *Sender) { RemoveEngineWindow(Sender); };
+    window->OnSpaceBar = [this](TEngineForm *Sender) { SpaceBarAction(Sender); };
+    window->OnModified = [this](QObject *Sender) { SetModified(Sender); };
+    EngineWindows.append(window);
+    return window;
+}
+
+TEngineForm *TTrackForm::CreateEngineWindow(TEngineAddress Address, const QString &Title)
+{
+    TEngineForm *window = NewEngineWindow();
+    window->setEngineAddress(Address);
+    window->setTitle(Title);
+    // Its show queries the engine through the queue.
+    window->ShowModeless();
+    return window;
+}
+
+void TTrackForm::RemoveEngineWindow(TEngineForm *Sender)
+{
+    parkedWindows.removeAll(Sender);
+    if (!EngineWindows.removeOne(Sender))
+        MessageDlg(QStringLiteral("Error in software."), MsgKind::Error, MsgButtons::Ok);
+}
+
+void TTrackForm::SetModified(QObject *)
+{
+    Modified = true;
+}
+
+void TTrackForm::ParkEngineWindows()
+{
+    if (parkDepth++ > 0)
+        return;
+    for (TEngineForm *window : EngineWindows) {
+        window->SavedLeft = window->x();
+        window->SavedTop = window->y();
+        window->move(-window->width(), -window->height());
+        window->setTimerEnabled(false);
+        parkedWindows.append(window);
+    }
+}
+
+void TTrackForm::RestoreEngineWindows()
+{
+    if (parkDepth == 0 || --parkDepth > 0)
+        return;
+    const QList<TEngineForm *> windows = parkedWindows;
+    parkedWindows.clear();
+    for (TEngineForm *window : windows) {
+        window->move(window->SavedLeft, window->SavedTop);
+        window->setTimerEnabled(true);
+    }
+}
+
+void TTrackForm::pumoNewEngineWindowClick()
+{
+    const int limit = ComPortForm->MaxEngineAddress;
+    QString text = QString::number(EngineWindows.size() + 1);
+    if (!InputQuery(QStringLiteral("Engine Address"),
+            QStringLiteral("Enter Engine Address 1..") + QString::number(limit) + QStringLiteral(" :"), text))
+        return;
+    const auto address = ToInteger(text.toLatin1());
+    if (!address || !EngineTable::ValidAddress(*address)) {
+        MessageDlg(QStringLiteral("Invalid engine address."), MsgKind::Error, MsgButtons::Ok);
+        return;
+    }
+    CreateEngineWindow(TEngineAddress(*address), text);
+    Modified = true;
+}
+
+void TTrackForm::pumoNewEngFormClick()
+{
+    auto *button = qobject_cast<QPushButton *>(PopupComponent);
+    if (!button || !EngineButtons.contains(button) || !EngineTable::ValidAddress(Tag(button)))
+        return;
+    CreateEngineWindow(TEngineAddress(Tag(button)), button->text());
+    Modified = true;
 }
 
 // ---------------------------------------------------------------------------

@@ -111,6 +111,28 @@ public:
     void ToggleFunction(QLabel *panel);
     void DecoderFunctionClick(QLabel *panel);
 
+    // --- Engine windows ---
+    // Makes an engine window owned by this window, wired to its callbacks
+    // and listed, but not shown: the layout file loads its section first.
+    TEngineForm *NewEngineWindow();
+    // A new engine window for the address, with the title as caption, shown.
+    TEngineForm *CreateEngineWindow(TEngineAddress Address, const QString &Title);
+    // The engine windows' close callback: the window leaves the list.
+    void RemoveEngineWindow(TEngineForm *Sender);
+    // The engine windows' change callback.
+    void SetModified(QObject *Sender = nullptr);
+    // Moves every engine window off the screen and stops its timer, so none
+    // covers or acts during a dialog of this window; RestoreEngineWindows
+    // undoes it. The calls nest: only the outermost park records where the
+    // windows stood and moves them, only the matching restore brings them
+    // back, so SavedLeft and SavedTop always hold the real positions. The
+    // close of this window parks until its next show restores.
+    void ParkEngineWindows();
+    void RestoreEngineWindows();
+    bool EngineWindowsParked() const { return parkDepth > 0; }
+    void pumoNewEngineWindowClick();
+    void pumoNewEngFormClick();
+
     // --- Handlers ---
     void btnEmergencyStopMouseDown();
     void pumoEStopClick();
@@ -172,11 +194,15 @@ private:
     bool askOverloadReset();
     // The engine panel shows a reported speed: direction tiles, bar, last speed.
     void showReportedSpeed(int speed);
+    void closeEngineWindows();
 
     std::unique_ptr<Ui::TTrackForm> ui;
     QObject *panelEvents = nullptr;
     bool timerWanted = false;
     bool shownBefore = false;
+    int parkDepth = 0;
+    // The engine windows the outermost park moved away.
+    QList<TEngineForm *> parkedWindows;
 };
 
 extern TTrackForm *TrackForm;

@@ -5,13 +5,16 @@
 #include "brakmor_start.h"
 #include "commdiag.h"
 #include "commport.h"
+#include "eng_form.h"
 #include "track_form.h"
+#include "ui_eng_form.h"
 #include "ui_track_form.h"
 #include "window_fixture.h"
 #include "windows.h"
 
 #include <QApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -96,6 +99,16 @@ private:
     {
         reply("ES:3:0:0:0:0:0:0:Y:0");
         QVERIFY(ui().pnF3->isEnabled());
+    }
+
+    // An engine window whose own timer is left to the test. Its show queues
+    // its query and, with both slots taken, waits for a tick: a test that
+    // makes several windows ticks between them.
+    TEngineForm *engineWindow(TEngineAddress address, const QString &title)
+    {
+        TEngineForm *window = TrackForm->CreateEngineWindow(address, title);
+        window->setTimerEnabled(false);
+        return window;
     }
 
     void verifyDialogs()
@@ -1020,6 +1033,197 @@ private slots:
         ui().pumoShowCommsDiag->trigger();
         TrackForm->Close();
         QVERIFY(!CommDiagForm->isVisible());
+    }
+
+    // --- Engine windows ----------------------------------------------------------------------
+
+    void anEngineWindowIsMadeWiredAndListed()
+    {
+        openAndSettle();
+        TEngineForm *window = engineWindow(7, QStringLiteral("Shunter"));
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Shunter"));
+        QCOMPARE(window->engineAddress(), TEngineAddress(7));
+        QCOMPARE(window->MaxEngineAddress, TEngineAddress(127));
+        QCOMPARE(window->parentWidget(), TrackForm);
+        QCOMPARE(TrackForm->EngineWindows, QList<TEngineForm *> {window});
+        // Its show queries its engine through the queue.
+        tick();
+        QCOMPARE(sent(), Writes {"E7\nQ"});
+        // Its changes mark the layout; its space bar is the window's.
+        QVERIFY(!TrackForm->Modified);
+        window->OnModified(nullptr);
+        QVERIFY(TrackForm->Modified);
+        TrackForm->Modified = false;
+        ui().pumoSpaceBarStopAll->trigger();
+        QTest::keyClick(window, Qt::Key_Space);
+        tick();
+        QCOMPARE(sent(), (Writes {"H", "H"}));
+    }
+
+    void engineStatusReachesTheWindowsOfItsEngine()
+    {
+        openAndSettle();
+        TEngineForm *seven = engineWindow(7, QStringLiteral("Seven"));
+        TEngineForm *alsoSeven = engineWindow(7, QStringLiteral("Seven again"));
+        tick();
+        TEngineForm *eight = engineWindow(8, QStringLiteral("Eight"));
+        tick();
+        QCOMPARE(sent(), (Writes {"E7\nQ", "Q", "E8\nQ"}));
+        reply("ES:7:10:0:0:0:0:0:Y:0");
+        QCOMPARE(seven->form()->tbSpeed->value(), -10);
+        QCOMPARE(alsoSeven->form()->tbSpeed->value(), -10);
+        QVERIFY(seven->form()->sbStop->isEnabled());
+        QCOMPARE(eight->form()->tbSpeed->value(), 0);
+        // The panel shows engine 3 and keeps it.
+        QCOMPARE(ui().tbarSpeed->value(), 0);
+        QVERIFY(!ui().pnF3->isEnabled());
+    }
+
+    void stopAllAndResetReachTheEngineWindows()
+    {
+        openAndSettle();
+        TEngineForm *window = engineWindow(7, QStringLiteral("Seven"));
+        reply("ES:7:-5:0:0:0:0:0:Y:0");
+        QCOMPARE(window->form()->tbSpeed->value(), 5);
+        QVERIFY(window->form()->sbStop->isEnabled());
+        TrackForm->RequestStopAll(true);
+        QCOMPARE(window->form()->tbSpeed->value(), 0);
+        QVERIFY(!window->form()->sbStop->isEnabled());
+
+        QAbstractButton *f0 = window->functionButtons().front()->FuncButton;
+        QTest::mouseClick(f0, Qt::LeftButton);
+        QCOMPARE(f0->palette().color(QPalette::Button), QColor(TEngineForm::FunctionOnColour));
+        reply("ES:7:-5:0:0:0:0:0:Y:0");
+        TrackForm->RequestDCCReset();
+        QCOMPARE(f0->palette().color(QPalette::Button), QColor(TEngineForm::FunctionOffColour));
+        QCOMPARE(window->form()->tbSpeed->value(), 0);
+        QVERIFY(!window->form()->sbStop->isEnabled());
+    }
+
+    void parkingNestsAndRestoresTheRealPositions()
+    {
+        openAndSettle();
+        TEngineForm *window = engineWindow(7, QStringLiteral("Seven"));
+        window->setTimerEnabled(true);
+        window->move(300, 200);
+        TrackForm->ParkEngineWindows();
+        QCOMPARE(window->pos(), QPoint(-window->width(), -window->height()));
+        QCOMPARE(window->SavedLeft, 300);
+        QCOMPARE(window->SavedTop, 200);
+        QVERIFY(!window->timerEnabled());
+        // A dialog inside a parked state: the saved place stays the real one.
+        TrackForm->ParkEngineWindows();
+        QCOMPARE(window->SavedLeft, 300);
+        TrackForm->RestoreEngineWindows();
+        QCOMPARE(window->pos(), QPoint(-window->width(), -window->height()));
+        QVERIFY(!window->timerEnabled());
+        TrackForm->RestoreEngineWindows();
+        QCOMPARE(window->pos(), QPoint(300, 200));
+        QVERIFY(window->timerEnabled());
+        QVERIFY(!TrackForm->EngineWindowsParked());
+        // A restore without a park moves nothing.
+        window->move(310, 210);
+        TrackForm->RestoreEngineWindows();
+        QCOMPARE(window->pos(), QPoint(310, 210));
+        window->setTimerEnabled(false);
+    }
+
+    void closingClosesEveryEngineWindow()
+    {
+        openAndSettle();
+        QList<QPointer<TEngineForm>> windows;
+        for (int address : {5, 6, 7}) {
+            windows << QPointer<TEngineForm>(engineWindow(TEngineAddress(address), QString::number(address)));
+            tick();
+        }
+        sent();
+        TrackForm->Close();
+        QVERIFY(TrackForm->EngineWindows.isEmpty());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (const auto &window : windows)
+            QVERIFY(window.isNull());
+        // Nothing is sent on closing: a running engine keeps running.
+        QCOMPARE(sent(), Writes {});
+        // The next show has nothing to restore.
+        showAgain();
+        QVERIFY(!TrackForm->EngineWindowsParked());
+    }
+
+    void theSaveQuestionSeesWhereTheEngineWindowsStood()
+    {
+        openAndSettle();
+        TEngineForm *window = engineWindow(7, QStringLiteral("Seven"));
+        window->move(250, 150);
+        TrackForm->Modified = true;
+        fixture->dialogs.expectMessage(MsgKind::Confirmation, QStringLiteral("Save settings before closing ?"),
+            MsgButtons::YesNo, MsgResult::No, [window] {
+                QCOMPARE(window->pos(), QPoint(-window->width(), -window->height()));
+                // The save parks again around its own dialog.
+                TrackForm->ParkEngineWindows();
+                QCOMPARE(window->SavedLeft, 250);
+                QCOMPARE(window->SavedTop, 150);
+                TrackForm->RestoreEngineWindows();
+                QCOMPARE(window->pos(), QPoint(-window->width(), -window->height()));
+            });
+        TrackForm->Close();
+        QVERIFY(TrackForm->EngineWindows.isEmpty());
+    }
+
+    void anUnknownWindowReportingItsClose()
+    {
+        openAndSettle();
+        TEngineForm stray(TrackForm);
+        fixture->dialogs.expectMessage(MsgKind::Error, QStringLiteral("Error in software."), MsgButtons::Ok);
+        TrackForm->RemoveEngineWindow(&stray);
+        QVERIFY(TrackForm->EngineWindows.isEmpty());
+    }
+
+    void theHiddenNewEngineWindowItems_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("made");
+        QTest::newRow("address 5") << true << "5" << true;
+        QTest::newRow("highest address") << true << "10239" << true;
+        QTest::newRow("address 0") << true << "0" << false;
+        QTest::newRow("address 10240") << true << "10240" << false;
+        QTest::newRow("not a number") << true << "abc" << false;
+        QTest::newRow("cancelled") << false << "5" << false;
+    }
+
+    void theHiddenNewEngineWindowItems()
+    {
+        QFETCH(bool, confirm);
+        QFETCH(QString, answer);
+        QFETCH(bool, made);
+        openAndSettle();
+        fixture->dialogs.expectInput(
+            QStringLiteral("Engine Address"), QStringLiteral("Enter Engine Address 1..127 :"), confirm, answer);
+        if (confirm && !made)
+            fixture->dialogs.expectMessage(MsgKind::Error, QStringLiteral("Invalid engine address."), MsgButtons::Ok);
+        TrackForm->pumoNewEngineWindowClick();
+        QCOMPARE(TrackForm->EngineWindows.size(), made ? 1 : 0);
+        QCOMPARE(TrackForm->Modified, made);
+        if (made) {
+            QCOMPARE(TrackForm->EngineWindows.front()->engineAddress(), TEngineAddress(answer.toInt()));
+            QCOMPARE(TrackForm->EngineWindows.front()->windowTitle(), answer);
+            TrackForm->EngineWindows.front()->setTimerEnabled(false);
+        }
+
+        // From an engine button's menu: its address and caption.
+        auto *button = new QPushButton(QStringLiteral("Loco"), ui().sbEngBtnsContents);
+        TTrackForm::SetTag(button, 12);
+        TrackForm->EngineButtons.append(button);
+        TrackForm->PopupComponent = button;
+        TrackForm->pumoNewEngFormClick();
+        TEngineForm *fromButton = TrackForm->EngineWindows.back();
+        fromButton->setTimerEnabled(false);
+        QCOMPARE(fromButton->engineAddress(), TEngineAddress(12));
+        QCOMPARE(fromButton->windowTitle(), QStringLiteral("Loco"));
+        QVERIFY(TrackForm->Modified);
+        TrackForm->Modified = false;
+        TrackForm->EngineButtons.clear();
     }
 
     // --- Close --------------------------------------------------------------------------------
