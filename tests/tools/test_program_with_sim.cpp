@@ -3,6 +3,7 @@
 // user does when trying the program without a layout.
 
 #include "brakmor_start.h"
+#include "commdiag.h"
 #include "commport.h"
 #include "fake_runner.h"
 #include "scripted_dialogs.h"
@@ -193,9 +194,10 @@ private slots:
             // Asked again, the controller reports engine 3 going back with F3 on.
             TrackForm->Tick.SelectedEngine = 0;
             QVERIFY(arrived("E3\\nQ"));
-            QTRY_COMPARE(TTrackForm::Tag(ui.pnF3), 35);
+            QTRY_VERIFY(CommDiagForm->Lines().contains(QStringLiteral("ES:3:-3:4:0:0:0:128:Y:0")));
+            QTRY_COMPARE(TTrackForm::PanelColour(ui.pnEngReverse), QColor(TTrackForm::Lime));
+            QCOMPARE(TTrackForm::Tag(ui.pnF3), 35);
             QCOMPARE(ui.tbarSpeed->value(), -3);
-            QCOMPARE(TTrackForm::PanelColour(ui.pnEngReverse), QColor(TTrackForm::Lime));
 
             ui.tbarSpeed->setValue(0);
             QVERIFY(arrived("00"));
@@ -206,6 +208,7 @@ private slots:
             QCOMPARE(ui.tbarSpeed->value(), 0);
             TrackForm->Tick.SelectedEngine = 0;
             QVERIFY(arrived("E3\\nQ"));
+            QTRY_VERIFY(CommDiagForm->Lines().contains(QStringLiteral("ES:3:0:4:0:0:0:128:Y:0")));
             QTRY_COMPARE(TTrackForm::PanelColour(ui.pnEngStop), QColor(TTrackForm::Red));
             done = true;
         });
