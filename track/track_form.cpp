@@ -814,6 +814,9 @@ bool TTrackForm::panelEvent(QObject *watched, QEvent *event)
 
 void TTrackForm::SetPanelColour(QWidget *panel, const QColor &colour)
 {
+    // Status lines come twice a second; an unchanged field is not redrawn.
+    if (panel->autoFillBackground() && PanelColour(panel) == colour)
+        return;
     QPalette palette = panel->palette();
     palette.setColor(QPalette::Window, colour);
     panel->setPalette(palette);
