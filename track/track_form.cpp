@@ -1,6 +1,7 @@
 #include "track_form.h"
 #include "ui_track_form.h"
 
+#include "acc_test.h"
 #include "commdiag.h"
 #include "commport.h"
 #include "controller_settings.h"
@@ -154,6 +155,7 @@ void TTrackForm::wireHandlers()
     connect(ui->pumoStopEngine, &QAction::triggered, this, &TTrackForm::pumoStopEngineClick);
     connect(ui->pumoOverloadReset, &QAction::triggered, this, &TTrackForm::pumoOverloadResetClick);
     connect(ui->pumoShowCommsDiag, &QAction::triggered, this, &TTrackForm::pumoShowCommsDiagClick);
+    connect(ui->pumuAccessoryTests, &QAction::triggered, this, &TTrackForm::pumuAccessoryTestsClick);
     connect(ui->btnSaveSettings, &QPushButton::clicked, this, &TTrackForm::btnSaveSettingsClick);
     connect(ui->pumoNewEngineWindow, &QAction::triggered, this, &TTrackForm::pumoNewEngineWindowClick);
     connect(ui->pumoNewEngForm, &QAction::triggered, this, &TTrackForm::pumoNewEngFormClick);
@@ -747,6 +749,14 @@ void TTrackForm::pumoShowCommsDiagClick()
         return;
     }
     CommDiagForm->Show();
+}
+
+void TTrackForm::pumuAccessoryTestsClick()
+{
+    // The engine windows stay where they are.
+    SetTimerEnabled(false);
+    AccessoryTestForm->ShowModalTo(this);
+    SetTimerEnabled(true);
 }
 
 // ---------------------------------------------------------------------------

@@ -144,6 +144,9 @@ public:
     void pnCurrentClick();
     void pumoOverloadResetClick();
     void pumoShowCommsDiagClick();
+    // The accessory test window, modal over this one; the tick is held
+    // meanwhile, so the test alone writes to the link.
+    void pumuAccessoryTestsClick();
     void pnButtonsResize();
     // Saves the layout settings file (with its own dialog); the layout file's
     // code fills it in. The close question calls it.
