@@ -1,0 +1,242 @@
+#include "layout_file.h"
+
+#include "ini_file.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace {
+
+const QString Window = QStringLiteral("Window");
+const QString Track = QStringLiteral("Track");
+const QString Engine = QStringLiteral("Engine");
+const QString PointControl = QStringLiteral("Point_Control");
+const QString PacketControl = QStringLiteral("Packet_Control");
+const QString Functions = QStringLiteral("Functions");
+const QString EngineForms = QStringLiteral("Engine_Forms");
+const QString Count = QStringLiteral("Count");
+const QString Label = QStringLiteral("Label");
+const QString Address = QStringLiteral("Address");
+
+QString functionName(int function)
+{
+    return function == 0 ? QStringLiteral("FL") : QStringLiteral("F%1").arg(function);
+}
+
+QString colourKey(int function)
+{
+    return functionName(function) + QStringLiteral("_Colour");
+}
+
+QString labelKey(int address, int function)
+{
+    return functionName(function) + QStringLiteral("_Label_Eng_") + QString::number(address);
+}
+
+bool validAddress(int address)
+{
+    return address >= 1 && address <= MaxLongEngineAddress;
+}
+
+bool validFunction(int function)
+{
+    return function >= 0 && function < LayoutSettings::FunctionCount;
+}
+
+int readCount(const IniFile &ini, const QString &section)
+{
+    return std::clamp(ini.readInteger(section, Count, 0), 0, MaxLayoutCount);
+}
+
+bool validColour(int colour)
+{
+    return colour >= 0 && colour <= 0xFFFFFF;
+}
+
+int readColour(const IniFile &ini, const QString &section, const QString &key, int def)
+{
+    const int colour = ini.readInteger(section, key, def);
+    return validColour(colour) ? colour : def;
+}
+
+} // namespace
+
+LayoutColour ToLayoutColour(const QColor &colour)
+{
+    const QRgb rgb = colour.rgb();
+    return qRed(rgb) | (qGreen(rgb) << 8) | (qBlue(rgb) << 16);
+}
+
+QColor FromLayoutColour(LayoutColour colour)
+{
+    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+}
+
+QString LayoutText(const QString &text)
+{
+    QString result = text;
+    result.remove(QLatin1Char('\r'));
+    result.remove(QLatin1Char('\n'));
+    return result;
+}
+
+void WriteLayout(IniFile &ini, const LayoutSettings &layout)
+{
+    ini.clear();
+
+    ini.writeInteger(Window, QStringLiteral("Width"), layout.width);
+    ini.writeInteger(Window, QStringLiteral("Height"), layout.height);
+    ini.writeInteger(Window, QStringLiteral("Top"), layout.top);
+    ini.writeInteger(Window, QStringLiteral("Left"), layout.left);
+
+    ini.writeString(Track, QStringLiteral("Image"), LayoutText(layout.image));
+    ini.writeInteger(Track, QStringLiteral("Image_Width"), layout.imageWidth);
+    ini.writeInteger(Track, QStringLiteral("Image_Height"), layout.imageHeight);
+
+    ini.writeInteger(Engine, Count, int(layout.engines.size()));
+    int n = 0;
+    for (const LayoutEngineButton &engine : layout.engines) {
+        const QString section = QStringLiteral("Eng_%1").arg(++n);
+        ini.writeInteger(section, QStringLiteral("Steps"), engine.steps == 128 ? 128 : 28);
+        ini.writeString(section, Label, LayoutText(engine.label));
+        ini.writeInteger(section, Address, engine.address);
+    }
+
+    ini.writeInteger(PointControl, Count, int(layout.points.size()));
+    n = 0;
+    for (const LayoutPointControl &point : layout.points) {
+        const QString section = QStringLiteral("Point_%1").arg(++n);
+        ini.writeString(section, Label, LayoutText(point.label));
+        ini.writeInteger(section, Address, point.address);
+        ini.writeString(section, QStringLiteral("Value"), LayoutText(point.value));
+        ini.writeInteger(section, QStringLiteral("X"), point.x);
+        ini.writeInteger(section, QStringLiteral("Y"), point.y);
+    }
+
+    ini.writeInteger(PacketControl, Count, int(layout.packets.size()));
+    n = 0;
+    for (const LayoutPacketControl &packet : layout.packets) {
+        const QString section = QStringLiteral("Packet_%1").arg(++n);
+        ini.writeString(section, Label, LayoutText(packet.label));
+        ini.writeString(section, QStringLiteral("PQ"), LayoutText(packet.packet));
+        ini.writeInteger(section, QStringLiteral("X"), packet.x);
+        ini.writeInteger(section, QStringLiteral("Y"), packet.y);
+        ini.writeInteger(section, QStringLiteral("Colour"), packet.colour);
+    }
+
+    ini.writeInteger(Functions, QStringLiteral("PanelSize"), layout.panelSize);
+    for (int function = 0; function < LayoutSettings::FunctionCount; ++function)
+        ini.writeInteger(Functions, colourKey(function), layout.onColours[std::size_t(function)]);
+    QList<LayoutFunctionLabel> labels;
+    for (const LayoutFunctionLabel &label : layout.labels) {
+        if (validAddress(label.address) && validFunction(label.function)
+            && LayoutText(label.label) != functionName(label.function))
+            labels.append(label);
+    }
+    std::stable_sort(labels.begin(), labels.end(), [](const LayoutFunctionLabel &a, const LayoutFunctionLabel &b) {
+        return a.address != b.address ? a.address < b.address : a.function < b.function;
+    });
+    for (const LayoutFunctionLabel &label : labels)
+        ini.writeString(Functions, labelKey(label.address, label.function), LayoutText(label.label));
+
+    n = 0;
+    for (EngineWindowSetting window : layout.engineWindows) {
+        window.title = LayoutText(window.title);
+        WriteEngineWindowSection(ini, n++, window);
+    }
+    ini.writeInteger(EngineForms, Count, n);
+}
+
+LayoutSettings ReadLayout(const IniFile &ini, const LayoutSettings &current)
+{
+    LayoutSettings layout;
+
+    layout.width = ini.readInteger(Window, QStringLiteral("Width"), current.width);
+    layout.height = ini.readInteger(Window, QStringLiteral("Height"), current.height);
+    layout.top = ini.readInteger(Window, QStringLiteral("Top"), current.top);
+    layout.left = ini.readInteger(Window, QStringLiteral("Left"), current.left);
+
+    layout.image = ini.readString(Track, QStringLiteral("Image"), QString());
+    layout.imageWidth = ini.readInteger(Track, QStringLiteral("Image_Width"), 100);
+    layout.imageHeight = ini.readInteger(Track, QStringLiteral("Image_Height"), 100);
+
+    const int points = readCount(ini, PointControl);
+    for (int n = 1; n <= points; ++n) {
+        const QString section = QStringLiteral("Point_%1").arg(n);
+        LayoutPointControl point;
+        point.label = ini.readString(section, Label, point.label);
+        point.address = ini.readInteger(section, Address, point.address);
+        point.value = ini.readString(section, QStringLiteral("Value"), point.value);
+        point.x = ini.readInteger(section, QStringLiteral("X"), point.x);
+        point.y = ini.readInteger(section, QStringLiteral("Y"), point.y);
+        layout.points.append(point);
+    }
+
+    const int packets = readCount(ini, PacketControl);
+    for (int n = 1; n <= packets; ++n) {
+        const QString section = QStringLiteral("Packet_%1").arg(n);
+        LayoutPacketControl packet;
+        packet.label = ini.readString(section, Label, packet.label);
+        packet.packet = ini.readString(section, QStringLiteral("PQ"), packet.packet);
+        packet.x = ini.readInteger(section, QStringLiteral("X"), packet.x);
+        packet.y = ini.readInteger(section, QStringLiteral("Y"), packet.y);
+        packet.colour = readColour(ini, section, QStringLiteral("Colour"), packet.colour);
+        layout.packets.append(packet);
+    }
+
+    // Only keys of the exact form a save writes name a label (no leading
+    // zeros, an address and function in range); any case, as every key.
+    static const QRegularExpression labelPattern(
+        QStringLiteral("\\AF(L|[1-9][0-9]?)_LABEL_ENG_([1-9][0-9]{0,4})\\z"), QRegularExpression::CaseInsensitiveOption);
+    for (const QString &key : ini.keys(Functions)) {
+        const QRegularExpressionMatch match = labelPattern.match(key);
+        if (!match.hasMatch())
+            continue;
+        const QString name = match.captured(1);
+        const int function = name.compare(QLatin1String("L"), Qt::CaseInsensitive) == 0 ? 0 : name.toInt();
+        const int address = match.captured(2).toInt();
+        if (!validFunction(function) || !validAddress(address))
+            continue;
+        const QString label = ini.readString(Functions, key, functionName(function));
+        if (label != functionName(function))
+            layout.labels.append({address, function, label});
+    }
+    std::stable_sort(layout.labels.begin(), layout.labels.end(),
+        [](const LayoutFunctionLabel &a, const LayoutFunctionLabel &b) {
+            return a.address != b.address ? a.address < b.address : a.function < b.function;
+        });
+
+    const int engines = readCount(ini, Engine);
+    for (int n = 1; n <= engines; ++n) {
+        const QString section = QStringLiteral("Eng_%1").arg(n);
+        LayoutEngineButton engine;
+        engine.label = ini.readString(section, Label, engine.label);
+        engine.address = ini.readInteger(section, Address, engine.address);
+        engine.steps = ini.readInteger(section, QStringLiteral("Steps"), engine.steps);
+        layout.engines.append(engine);
+    }
+
+    for (int function = 0; function < LayoutSettings::FunctionCount; ++function) {
+        const std::size_t f = std::size_t(function);
+        layout.onColours[f] = readColour(ini, Functions, colourKey(function), current.onColours[f]);
+    }
+    layout.panelSize = ini.readInteger(Functions, QStringLiteral("PanelSize"), current.panelSize);
+
+    layout.engineWindowCount = readCount(ini, EngineForms);
+    for (int n = 0; n < layout.engineWindowCount; ++n) {
+        if (const auto window = ReadEngineWindowSection(ini, n, 0, 0))
+            layout.engineWindows.append(*window);
+    }
+    return layout;
+}
+
+int LayoutSteps(char speedStepMode)
+{
+    return speedStepMode == 'J' || speedStepMode == 'j' ? 128 : 28;
+}
+
+char LayoutStepMode(int steps)
+{
+    return steps == 28 ? 'y' : steps == 128 ? 'j' : 'X';
+}
