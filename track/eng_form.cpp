@@ -590,6 +590,11 @@ void TEngineForm::ScaleBy(int Multiplier, int Divider)
 
 void TEngineForm::SaveEngineWindow(IniFile &Ini, int Index) const
 {
+    WriteEngineWindowSection(Ini, Index, Setting());
+}
+
+EngineWindowSetting TEngineForm::Setting() const
+{
     EngineWindowSetting setting;
     setting.address = EngineAddress;
     setting.top = SavedTop;
@@ -602,7 +607,7 @@ void TEngineForm::SaveEngineWindow(IniFile &Ini, int Index) const
             continue;
         setting.buttons.append({info->FuncButton->text(), info->OnDuration, info->IconIndex});
     }
-    WriteEngineWindowSection(Ini, Index, setting);
+    return setting;
 }
 
 bool TEngineForm::LoadEngineWindow(const IniFile &Ini, int Index)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dcc_types.h"
+#include "eng_section.h"
 #include "form.h"
 
 #include <QColor>
@@ -122,6 +123,8 @@ public:
     // Makes a function button at the end of the column and returns it.
     QToolButton *AddFunctionButton(int OnDuration, int IconIndex);
 
+    // What the section "Engine_Window_<Index>" holds of the window.
+    EngineWindowSetting Setting() const;
     // Writes the section "Engine_Window_<Index>" whole (any earlier content of it is replaced).
     void SaveEngineWindow(IniFile &Ini, int Index) const;
     // Reads the section "Engine_Window_<Index>" into a window just created, before it is shown.

@@ -157,6 +157,7 @@ void TTrackForm::wireHandlers()
     connect(ui->pumoShowCommsDiag, &QAction::triggered, this, &TTrackForm::pumoShowCommsDiagClick);
     connect(ui->pumuAccessoryTests, &QAction::triggered, this, &TTrackForm::pumuAccessoryTestsClick);
     connect(ui->btnSaveSettings, &QPushButton::clicked, this, &TTrackForm::btnSaveSettingsClick);
+    connect(ui->btnLoadSettings, &QPushButton::clicked, this, &TTrackForm::btnLoadSettingsClick);
     connect(ui->pumoNewEngineWindow, &QAction::triggered, this, &TTrackForm::pumoNewEngineWindowClick);
     connect(ui->pumoNewEngForm, &QAction::triggered, this, &TTrackForm::pumoNewEngFormClick);
 
@@ -282,12 +283,6 @@ void TTrackForm::closeEngineWindows()
             first->deleteLater();
         }
     }
-}
-
-void TTrackForm::btnSaveSettingsClick()
-{
-    // The layout settings file is written here once it exists; until then
-    // there is no file to write.
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "dialogs.h"
 #include "engine_table.h"
 #include "form.h"
+#include "layout_file.h"
 #include "track_tick.h"
 
 #include <QColor>
@@ -148,9 +149,15 @@ public:
     // meanwhile, so the test alone writes to the link.
     void pumuAccessoryTestsClick();
     void pnButtonsResize();
-    // Saves the layout settings file (with its own dialog); the layout file's
-    // code fills it in. The close question calls it.
+    // Saves the whole layout to a settings file chosen in the save dialog;
+    // the close question and the load's question call it too.
     void btnSaveSettingsClick();
+    // Replaces the whole layout by a settings file chosen in the open dialog.
+    void btnLoadSettingsClick();
+    // The layout as the settings file holds it, and a loaded one applied
+    // (the file's engine windows aside, which need the file itself).
+    LayoutSettings CurrentLayout() const;
+    bool LayoutFileBusy() const { return layoutBusy; }
 
     // Makes menu the right-click menu of control; opening it records the
     // control as PopupComponent first.
@@ -198,11 +205,20 @@ private:
     // The engine panel shows a reported speed: direction tiles, bar, last speed.
     void showReportedSpeed(int speed);
     void closeEngineWindows();
+    // The save and load themselves; the handlers above keep a second one
+    // from starting inside the first.
+    void saveLayout();
+    void loadLayout();
+    void applyTrackPicture(const LayoutSettings &layout);
+    void clearLayoutControls();
+    void createLoadedEngineButtons(const LayoutSettings &layout, QString &outOfRange);
+    void applyFunctionPanels(const LayoutSettings &layout);
 
     std::unique_ptr<Ui::TTrackForm> ui;
     QObject *panelEvents = nullptr;
     bool timerWanted = false;
     bool shownBefore = false;
+    bool layoutBusy = false;
     int parkDepth = 0;
     // The engine windows the outermost park moved away.
     QList<TEngineForm *> parkedWindows;

@@ -1,0 +1,368 @@
+// The operating window saving and loading its layout settings file against
+// a scripted controller over loopback TCP: the file dialogs as asked for,
+// the questions and warnings, what a load rebuilds, and the failures that
+// must leave the window working (a file that cannot be written or read).
+
+#include "commport.h"
+#include "eng_form.h"
+#include "ini_file.h"
+#include "track_form.h"
+#include "ui_track_form.h"
+#include "window_fixture.h"
+#include "windows.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+constexpr int LoopbackGroup = 35;
+
+void writeFile(const QString &path, const QByteArray &text)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestTrackLayout : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<WindowFixture> fixture;
+    std::unique_ptr<QTemporaryDir> dir;
+
+    Ui::TTrackForm &ui() { return *TrackForm->form(); }
+    QString path(const QString &name) const { return dir->filePath(name); }
+
+    void open(const QByteArray &settings = WindowFixture::DefaultSettings)
+    {
+        QVERIFY(fixture->connectController(
+            Transport::Tcp, ScriptedController::answering(WindowFixture::DefaultVersion, settings)));
+        TrackForm->Timer.setInterval(24 * 3600 * 1000);
+        TrackForm->show();
+        QVERIFY(TrackForm->isVisible());
+        TrackForm->TimerTimer();
+        fixture->serve();
+        fixture->recorder.clear();
+    }
+
+    TEngineForm *engineWindow(TEngineAddress address, const QString &title)
+    {
+        TEngineForm *window = TrackForm->CreateEngineWindow(address, title);
+        window->setTimerEnabled(false);
+        TrackForm->TimerTimer();
+        fixture->serve();
+        return window;
+    }
+
+    QStringList buttonLabels() const
+    {
+        QStringList labels;
+        for (const QPushButton *button : TrackForm->EngineButtons)
+            labels.append(button->text());
+        return labels;
+    }
+
+    void verifyWorking()
+    {
+        QVERIFY(TrackForm->Timer.isActive());
+        QVERIFY(!TrackForm->EngineWindowsParked());
+        QVERIFY(!TrackForm->LayoutFileBusy());
+    }
+
+    void verifyDialogs()
+    {
+        QString report;
+        QVERIFY2(fixture->dialogsAnswered(&report), qPrintable(report));
+    }
+
+private slots:
+    void init()
+    {
+        fixture = std::make_unique<WindowFixture>(LoopbackGroup);
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+    }
+
+    void cleanup()
+    {
+        if (TrackForm && TrackForm->isVisible()) {
+            TrackForm->Modified = false;
+            TrackForm->Close();
+        }
+        verifyDialogs();
+        fixture.reset();
+        dir.reset();
+    }
+
+    void theFileDialogsAsAskedFor()
+    {
+        open();
+        fixture->dialogs.expectSaveFile(QString());
+        QTest::mouseClick(ui().btnSaveSettings, Qt::LeftButton);
+        fixture->dialogs.expectOpenFile(QString());
+        QTest::mouseClick(ui().btnLoadSettings, Qt::LeftButton);
+
+        const QList<FileDialogRequest> &requests = fixture->dialogs.fileRequests();
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests[0].title, QStringLiteral("Save Settings To File"));
+        QCOMPARE(requests[0].filter, QStringLiteral("BRAKMOR Settings Files (*.dsf);;All Files (*.*)"));
+        QCOMPARE(requests[0].defaultExt, QStringLiteral("dsf"));
+        QCOMPARE(requests[1].title, QStringLiteral("Load Settings"));
+        QCOMPARE(requests[1].filter, QStringLiteral("BRAKMOR Settings File (*.dsf);;All Files (*.*)"));
+        QCOMPARE(requests[1].defaultExt, QStringLiteral("dcc"));
+        QCOMPARE(ui().btnSaveSettings->toolTip(), QStringLiteral("Save Settings To File"));
+        QCOMPARE(ui().btnLoadSettings->toolTip(), QStringLiteral("Load Settings From File"));
+        verifyWorking();
+    }
+
+    void aSaveWritesTheLayoutAndClearsModified()
+    {
+        open();
+        TrackForm->Engines.SetFunctionLabel(3, 5, QStringLiteral("Whistle"));
+        TrackForm->FunctionOnColour[2] = QColor(Qt::red);
+        TEngineForm *window = engineWindow(7, QStringLiteral("Seven"));
+        window->move(120, 90);
+        TrackForm->Modified = true;
+        fixture->recorder.clear();
+
+        fixture->dialogs.expectSaveFile(path(QStringLiteral("a.dsf")));
+        QTest::mouseClick(ui().btnSaveSettings, Qt::LeftButton);
+
+        const IniFile ini(path(QStringLiteral("a.dsf")));
+        QCOMPARE(ini.readString(QStringLiteral("Functions"), QStringLiteral("F5_Label_Eng_3"), {}),
+            QStringLiteral("Whistle"));
+        QCOMPARE(ini.readInteger(QStringLiteral("Functions"), QStringLiteral("F2_Colour"), 0), 255);
+        QCOMPARE(ini.readInteger(QStringLiteral("Functions"), QStringLiteral("F1_Colour"), 0), 65280);
+        QCOMPARE(ini.readInteger(QStringLiteral("Window"), QStringLiteral("Width"), 0), TrackForm->width());
+        QCOMPARE(ini.readInteger(QStringLiteral("Engine_Window_0"), QStringLiteral("Address"), 0), 7);
+        QCOMPARE(ini.readString(QStringLiteral("Engine_Window_0"), QStringLiteral("Title"), {}), QStringLiteral("Seven"));
+        QCOMPARE(ini.readInteger(QStringLiteral("Engine_Window_0"), QStringLiteral("Left"), 0), 120);
+        QCOMPARE(ini.readInteger(QStringLiteral("Engine_Window_0"), QStringLiteral("Top"), 0), 90);
+        QCOMPARE(ini.readInteger(QStringLiteral("Engine_Forms"), QStringLiteral("Count"), 0), 1);
+        QCOMPARE(ini.keys(QStringLiteral("Functions")).filter(QStringLiteral("_Label_Eng_")).size(), 1);
+        QVERIFY(!TrackForm->Modified);
+        QCOMPARE(window->pos(), QPoint(120, 90));
+        verifyWorking();
+        // The dialogs stop the tick; nothing went to the controller.
+        QVERIFY(fixture->recorder.sends.isEmpty());
+    }
+
+    void aFailedWriteIsReportedAndKeepsModified()
+    {
+        open();
+        TEngineForm *window = engineWindow(7, QStringLiteral("Seven"));
+        window->move(120, 90);
+        TrackForm->Modified = true;
+        // A folder of that name: the file cannot be put there.
+        QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("taken.dsf")));
+        const QString target = path(QStringLiteral("taken.dsf"));
+        fixture->dialogs.expectSaveFile(target);
+        fixture->dialogs.expectMessage(
+            MsgKind::Error, QStringLiteral("Cannot write settings file: ") + target, MsgButtons::Ok);
+        QTest::mouseClick(ui().btnSaveSettings, Qt::LeftButton);
+        QVERIFY(TrackForm->Modified);
+        QCOMPARE(window->pos(), QPoint(120, 90));
+        QVERIFY(window->timerEnabled());
+        verifyWorking();
+    }
+
+    void aLoadRebuildsTheLayout()
+    {
+        open();
+        engineWindow(9, QStringLiteral("Nine"));
+        engineWindow(10, QStringLiteral("Ten"));
+        TrackForm->Engines.SetFunctionLabel(4, 1, QStringLiteral("Old"));
+        TrackForm->Engines.SetVolume(4, 7);
+        writeFile(path(QStringLiteral("b.dsf")),
+            "[Window]\nWidth=640\nHeight=480\nTop=11\nLeft=13\n"
+            "[Engine]\nCount=2\n[Eng_1]\nSteps=128\nLabel=Big\nAddress=66\n[Eng_2]\nSteps=28\nLabel=Small\nAddress=3\n"
+            "[Functions]\nPanelSize=30\nF3_Colour=255\nF1_Label_Eng_3=Bell\n"
+            "[Engine_Window_0]\nAddress=5\nTop=40\nLeft=50\nTitle=Five\n[Engine_Forms]\nCount=1\n");
+        fixture->dialogs.expectOpenFile(path(QStringLiteral("b.dsf")));
+        QTest::mouseClick(ui().btnLoadSettings, Qt::LeftButton);
+
+        QCOMPARE(TrackForm->size(), QSize(640, 480));
+        QCOMPARE(TrackForm->pos(), QPoint(13, 11));
+        QCOMPARE(buttonLabels(), (QStringList {QStringLiteral("Big"), QStringLiteral("Small")}));
+        QCOMPARE(TTrackForm::Tag(TrackForm->EngineButtons[0]), 66);
+        QCOMPARE(TrackForm->EngineButtons[0]->toolTip(), QStringLiteral("Address 66"));
+        QCOMPARE(TrackForm->Engines.SpeedStepMode(66), 'j');
+        QCOMPARE(TrackForm->Engines.SpeedStepMode(3), 'y');
+        QCOMPARE(TrackForm->Engines.FunctionLabel(4, 1), QStringLiteral("F1"));
+        QCOMPARE(TrackForm->Engines.Volume(4), std::uint8_t(0));
+        QCOMPARE(TrackForm->Engines.FunctionLabel(3, 1), QStringLiteral("Bell"));
+        // The panel shows engine 3: its labels, the new width and colour.
+        QCOMPARE(ui().pnF1->text(), QStringLiteral("Bell"));
+        QCOMPARE(ui().pnF1->width(), 30);
+        QCOMPARE(ui().pnF28->width(), 30);
+        QCOMPARE(TrackForm->FunctionOnColour[3], QColor(Qt::red));
+        QCOMPARE(TrackForm->FunctionOnColour[2], QColor(TTrackForm::Lime));
+        // The two windows went, the file's one came.
+        QCOMPARE(TrackForm->EngineWindows.size(), 1);
+        QCOMPARE(TrackForm->EngineWindows[0]->engineAddress(), TEngineAddress(5));
+        QCOMPARE(TrackForm->EngineWindows[0]->title(), QStringLiteral("Five"));
+        QVERIFY(TrackForm->EngineWindows[0]->isVisible());
+        QCOMPARE(TrackForm->EngineWindows[0]->pos(), QPoint(50, 40));
+        QVERIFY(!TrackForm->Modified);
+        verifyWorking();
+
+        // Saved again at once: the pending modes are still their steps.
+        fixture->dialogs.expectSaveFile(path(QStringLiteral("c.dsf")));
+        QTest::mouseClick(ui().btnSaveSettings, Qt::LeftButton);
+        const IniFile again(path(QStringLiteral("c.dsf")));
+        QCOMPARE(again.readInteger(QStringLiteral("Eng_1"), QStringLiteral("Steps"), 0), 128);
+        QCOMPARE(again.readInteger(QStringLiteral("Eng_2"), QStringLiteral("Steps"), 0), 28);
+    }
+
+    void addressesOutsideTheControllersRangeAreListed()
+    {
+        open();
+        writeFile(path(QStringLiteral("d.dsf")),
+            "[Engine]\nCount=3\n[Eng_1]\nLabel=A\nAddress=200\n[Eng_2]\nLabel=In\nAddress=3\n"
+            "[Eng_3]\nLabel=B\nAddress=3000\n");
+        fixture->dialogs.expectOpenFile(path(QStringLiteral("d.dsf")));
+        fixture->dialogs.expectMessage(MsgKind::Warning,
+            QStringLiteral("The controller is set for 7 bit addressing.\r\n"
+                           "There are addresses loaded outside this range:\r\nA B"),
+            MsgButtons::Ok);
+        QTest::mouseClick(ui().btnLoadSettings, Qt::LeftButton);
+        QCOMPARE(buttonLabels(), (QStringList {QStringLiteral("A"), QStringLiteral("In"), QStringLiteral("B")}));
+        verifyWorking();
+    }
+
+    void anOversizeWindowFillsTheScreen()
+    {
+        open();
+        const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+        writeFile(path(QStringLiteral("e.dsf")),
+            QStringLiteral("[Window]\nWidth=%1\nHeight=300\nTop=50\nLeft=60\n").arg(screen.width() + 1).toLatin1());
+        fixture->dialogs.expectOpenFile(path(QStringLiteral("e.dsf")));
+        QTest::mouseClick(ui().btnLoadSettings, Qt::LeftButton);
+        QCOMPARE(TrackForm->pos(), QPoint(0, 0));
+        QCOMPARE(TrackForm->size(), screen);
+    }
+
+    void aMissingPictureIsReported()
+    {
+        open();
+        const QString picture = path(QStringLiteral("gone.png"));
+        writeFile(path(QStringLiteral("f.dsf")), ("[Track]\nImage=" + picture + "\n").toUtf8());
+        fixture->dialogs.expectOpenFile(path(QStringLiteral("f.dsf")));
+        fixture->dialogs.expectMessage(
+            MsgKind::Warning, QStringLiteral("Cannot find track image file: ") + picture, MsgButtons::Ok);
+        QTest::mouseClick(ui().btnLoadSettings, Qt::LeftButton);
+        QVERIFY(TrackForm->TrackImageFile.isEmpty());
+        verifyWorking();
+    }
+
+    void aFileThatCannotBeReadLeavesTheLayout()
+    {
+        open();
+        TEngineForm *window = engineWindow(7, QStringLiteral("Seven"));
+        window->move(120, 90);
+        TrackForm->Engines.SetFunctionLabel(3, 1, QStringLiteral("Kept"));
+        QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("folder.dsf")));
+        const QString source = path(QStringLiteral("folder.dsf"));
+        fixture->dialogs.expectOpenFile(source);
+        fixture->dialogs.expectMessage(
+            MsgKind::Error, QStringLiteral("Cannot read settings file: ") + source, MsgButtons::Ok);
+        QTest::mouseClick(ui().btnLoadSettings, Qt::LeftButton);
+        QCOMPARE(TrackForm->EngineWindows, QList<TEngineForm *> {window});
+        QCOMPARE(window->pos(), QPoint(120, 90));
+        QCOMPARE(TrackForm->Engines.FunctionLabel(3, 1), QStringLiteral("Kept"));
+        verifyWorking();
+    }
+
+    void aCancelledLoadChangesNothing()
+    {
+        open();
+        TEngineForm *window = engineWindow(7, QStringLiteral("Seven"));
+        window->move(120, 90);
+        TrackForm->Modified = true;
+        fixture->dialogs.expectMessage(MsgKind::Confirmation, QStringLiteral("Save current settings before loading ?"),
+            MsgButtons::YesNo, MsgResult::No);
+        fixture->dialogs.expectOpenFile(QString());
+        QTest::mouseClick(ui().btnLoadSettings, Qt::LeftButton);
+        QVERIFY(TrackForm->Modified);
+        QCOMPARE(TrackForm->EngineWindows, QList<TEngineForm *> {window});
+        QCOMPARE(window->pos(), QPoint(120, 90));
+        verifyWorking();
+    }
+
+    void yesSavesFirstAndACancelledOpenKeepsTheLayout()
+    {
+        open();
+        TrackForm->Engines.SetFunctionLabel(3, 2, QStringLiteral("Horn"));
+        TrackForm->Modified = true;
+        fixture->dialogs.expectMessage(MsgKind::Confirmation, QStringLiteral("Save current settings before loading ?"),
+            MsgButtons::YesNo, MsgResult::Yes);
+        fixture->dialogs.expectSaveFile(path(QStringLiteral("g.dsf")));
+        fixture->dialogs.expectOpenFile(QString());
+        QTest::mouseClick(ui().btnLoadSettings, Qt::LeftButton);
+        QVERIFY(contents(path(QStringLiteral("g.dsf"))).contains("F2_Label_Eng_3=Horn\n"));
+        QCOMPARE(TrackForm->Engines.FunctionLabel(3, 2), QStringLiteral("Horn"));
+        QVERIFY(!TrackForm->Modified);
+        verifyWorking();
+    }
+
+    void noSecondSaveOrLoadInsideOne()
+    {
+        open();
+        TrackForm->Modified = true;
+        fixture->dialogs.expectMessage(MsgKind::Confirmation, QStringLiteral("Save current settings before loading ?"),
+            MsgButtons::YesNo, MsgResult::No, [this] {
+                // Neither starts: no file dialog is asked for here.
+                TrackForm->btnSaveSettingsClick();
+                TrackForm->btnLoadSettingsClick();
+            });
+        fixture->dialogs.expectOpenFile(QString());
+        QTest::mouseClick(ui().btnLoadSettings, Qt::LeftButton);
+        QCOMPARE(fixture->dialogs.fileRequests().size(), 1);
+        verifyWorking();
+    }
+
+    void aSavedLayoutComesBackInAFreshWindow()
+    {
+        open();
+        TrackForm->Engines.SetFunctionLabel(3, 0, QStringLiteral("Head"));
+        TrackForm->FunctionOnColour[0] = QColor(Qt::blue);
+        engineWindow(8, QStringLiteral("Eight"))->move(100, 60);
+        fixture->dialogs.expectSaveFile(path(QStringLiteral("h.dsf")));
+        QTest::mouseClick(ui().btnSaveSettings, Qt::LeftButton);
+        const QByteArray saved = contents(path(QStringLiteral("h.dsf")));
+
+        TrackForm->Engines.SetFunctionLabel(3, 0, QStringLiteral("FL"));
+        TrackForm->FunctionOnColour[0] = QColor(TTrackForm::Lime);
+        fixture->dialogs.expectOpenFile(path(QStringLiteral("h.dsf")));
+        QTest::mouseClick(ui().btnLoadSettings, Qt::LeftButton);
+        QCOMPARE(TrackForm->Engines.FunctionLabel(3, 0), QStringLiteral("Head"));
+        QCOMPARE(TrackForm->FunctionOnColour[0], QColor(Qt::blue));
+        QCOMPARE(TrackForm->EngineWindows.size(), 1);
+        QCOMPARE(TrackForm->EngineWindows[0]->title(), QStringLiteral("Eight"));
+
+        // And saved once more, the same text.
+        fixture->dialogs.expectSaveFile(path(QStringLiteral("i.dsf")));
+        QTest::mouseClick(ui().btnSaveSettings, Qt::LeftButton);
+        QCOMPARE(QString::fromUtf8(contents(path(QStringLiteral("i.dsf")))).split(QLatin1Char('\n')),
+            QString::fromUtf8(saved).split(QLatin1Char('\n')));
+    }
+};
+
+QTEST_MAIN(TestTrackLayout)
+#include "test_track_layout.moc"

@@ -1,0 +1,262 @@
+// The operating window's layout settings file: what a save collects from
+// the window and what a load rebuilds. The file's text is layout_file's.
+
+#include "track_form.h"
+#include "ui_track_form.h"
+
+#include "commport.h"
+#include "eng_form.h"
+#include "ini_file.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace {
+
+// Nothing shorter than this for a function panel, whatever a file says.
+constexpr int MinFunctionPanelWidth = 8;
+
+} // namespace
+
+LayoutSettings TTrackForm::CurrentLayout() const
+{
+    LayoutSettings layout;
+    layout.width = width();
+    layout.height = height();
+    layout.top = y();
+    layout.left = x();
+
+    layout.image = TrackImageFile;
+    layout.imageWidth = ui->imTrack->width();
+    layout.imageHeight = ui->imTrack->height();
+
+    for (const QPushButton *button : EngineButtons)
+        layout.engines.append({LayoutSteps(Engines.SpeedStepMode(Tag(button))), button->text(), Tag(button)});
+    for (const QToolButton *point : PointControls)
+        layout.points.append({point->toolTip(), Tag(point), point->text(), point->x(), point->y()});
+    for (const QToolButton *packet : PacketControls)
+        layout.packets.append(
+            {packet->text(), packet->toolTip(), packet->x(), packet->y(), ToLayoutColour(PanelColour(packet))});
+
+    layout.panelSize = ui->pnF1->width();
+    for (int function = 0; function < FunctionCount; ++function)
+        layout.onColours[std::size_t(function)] = ToLayoutColour(FunctionOnColour[std::size_t(function)]);
+    for (int address = 1; address <= MaxLongEngineAddress; ++address) {
+        for (int function = 0; function < FunctionCount; ++function) {
+            const QString label = Engines.FunctionLabel(address, function);
+            if (label != EngineTable::DefaultFunctionLabel(function))
+                layout.labels.append({address, function, label});
+        }
+    }
+
+    for (const TEngineForm *window : EngineWindows)
+        layout.engineWindows.append(window->Setting());
+    layout.engineWindowCount = int(layout.engineWindows.size());
+    return layout;
+}
+
+void TTrackForm::btnSaveSettingsClick()
+{
+    if (layoutBusy)
+        return;
+    layoutBusy = true;
+    saveLayout();
+    layoutBusy = false;
+}
+
+void TTrackForm::btnLoadSettingsClick()
+{
+    if (layoutBusy)
+        return;
+    layoutBusy = true;
+    loadLayout();
+    layoutBusy = false;
+}
+
+void TTrackForm::saveLayout()
+{
+    SetTimerEnabled(false);
+    ParkEngineWindows();
+    const QString fileName = SaveFileName(SaveDialog);
+    if (!fileName.isEmpty()) {
+        IniFile ini(fileName);
+        WriteLayout(ini, CurrentLayout());
+        if (ini.updateFile())
+            Modified = false;
+        else
+            MessageDlg(QStringLiteral("Cannot write settings file: ") + fileName, MsgKind::Error, MsgButtons::Ok);
+    }
+    RestoreEngineWindows();
+    SetTimerEnabled(true);
+}
+
+void TTrackForm::clearLayoutControls()
+{
+    MovingControl = nullptr;
+    qDeleteAll(PointControls);
+    PointControls.clear();
+    qDeleteAll(EngineButtons);
+    EngineButtons.clear();
+    qDeleteAll(PacketControls);
+    PacketControls.clear();
+    closeEngineWindows();
+}
+
+void TTrackForm::applyTrackPicture(const LayoutSettings &layout)
+{
+    if (layout.image.isEmpty())
+        return;
+    if (!QFileInfo::exists(layout.image)) {
+        MessageDlg(QStringLiteral("Cannot find track image file: ") + layout.image, MsgKind::Warning, MsgButtons::Ok);
+        return;
+    }
+    const QPixmap picture(layout.image);
+    if (picture.isNull()) {
+        MessageDlg(QStringLiteral("Cannot read track image file: ") + layout.image, MsgKind::Warning, MsgButtons::Ok);
+        return;
+    }
+    TrackImageFile = layout.image;
+    ui->imTrack->setScaledContents(true);
+    ui->imTrack->setPixmap(picture);
+    ui->imTrack->resize(std::max(1, layout.imageWidth), std::max(1, layout.imageHeight));
+    ui->ScrollBox1Contents->resize(ui->imTrack->size());
+}
+
+void TTrackForm::createLoadedEngineButtons(const LayoutSettings &layout, QString &outOfRange)
+{
+    const int limit = ComPortForm->MaxEngineAddress;
+    int top = 0;
+    for (const LayoutEngineButton &engine : layout.engines) {
+        auto *button = new QPushButton(engine.label, ui->sbEngBtnsContents);
+        SetTag(button, engine.address);
+        // A number the controller cannot address is loaded all the same and
+        // listed in one warning.
+        if (engine.address > limit || engine.address < 1)
+            outOfRange += engine.label + QLatin1Char(' ');
+        // The per-engine tables cover 1 to 10239 only.
+        if (EngineTable::ValidAddress(engine.address))
+            Engines.SetSpeedStepMode(engine.address, LayoutStepMode(engine.steps));
+        button->setToolTip(QStringLiteral("Address ") + QString::number(engine.address));
+        button->setAutoDefault(false);
+        attachPopup(button, ui->pumuEngine);
+        button->setGeometry(0, top, ui->sbEngBtnsContents->width(), button->sizeHint().height());
+        top += button->height();
+        button->show();
+        EngineButtons.append(button);
+    }
+    ui->sbEngBtnsContents->resize(ui->sbEngBtnsContents->width(), std::max(top, ui->sbEngBtns->height() - 2));
+}
+
+void TTrackForm::applyFunctionPanels(const LayoutSettings &layout)
+{
+    for (int function = 0; function < FunctionCount; ++function) {
+        const std::size_t f = std::size_t(function);
+        FunctionOnColour[f] = FromLayoutColour(layout.onColours[f]);
+        // A panel of a function now on takes its new colour at once.
+        if (Tag(FunctionPanels[f]) >= FunctionOnFlag)
+            SetPanelColour(FunctionPanels[f], FunctionOnColour[f]);
+    }
+    const int panelWidth = std::clamp(layout.panelSize, MinFunctionPanelWidth, 4 * ui->pnButtons->width());
+    int left = 2;
+    for (int function = 0; function < FunctionCount; ++function) {
+        QLabel *panel = FunctionPanels[std::size_t(function)];
+        panel->setText(Engines.FunctionLabel(PanelAddress(), function));
+        panel->setGeometry(left, panel->y(), panelWidth, panel->height());
+        left += panelWidth + 2;
+    }
+    ui->sbFunctionsContents->resize(left, ui->sbFunctionsContents->height());
+}
+
+void TTrackForm::loadLayout()
+{
+    QString outOfRange;
+    SetTimerEnabled(false);
+
+    if (Modified
+        && MessageDlg(QStringLiteral("Save current settings before loading ?"), MsgKind::Confirmation,
+               MsgButtons::YesNo)
+            == MsgResult::Yes)
+        saveLayout();
+
+    ParkEngineWindows();
+    const QString fileName = OpenFileName(OpenDialog);
+    if (fileName.isEmpty()) {
+        RestoreEngineWindows();
+        SetTimerEnabled(true);
+        return;
+    }
+    // Read before anything is taken down: a file that cannot be read leaves
+    // the layout on the screen as it was.
+    const IniFile ini(fileName);
+    if (ini.readFailed()) {
+        MessageDlg(QStringLiteral("Cannot read settings file: ") + fileName, MsgKind::Error, MsgButtons::Ok);
+        RestoreEngineWindows();
+        SetTimerEnabled(true);
+        return;
+    }
+
+    clearLayoutControls();
+    // The windows parked above are closed; nothing is left to restore.
+    RestoreEngineWindows();
+
+    const LayoutSettings layout = ReadLayout(ini, CurrentLayout());
+
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QSize area = screen ? screen->geometry().size() : QSize(layout.width, layout.height);
+    if (layout.width > area.width() || layout.height > area.height()) {
+        move(0, 0);
+        resize(area);
+    } else {
+        move(layout.left, layout.top);
+        resize(layout.width, layout.height);
+    }
+
+    applyTrackPicture(layout);
+
+    // Volume, speed-step mode and labels of every address start over; which
+    // potentiometer drives an engine is the controller's to say and stays.
+    std::vector<std::uint8_t> pots(std::size_t(MaxLongEngineAddress) + 1, 0);
+    for (int address = 1; address <= MaxLongEngineAddress; ++address)
+        pots[std::size_t(address)] = Engines.EnginePot(address);
+    Engines.Reset();
+    for (int address = 1; address <= MaxLongEngineAddress; ++address) {
+        if (pots[std::size_t(address)] != 0)
+            Engines.SetEnginePot(address, pots[std::size_t(address)]);
+    }
+    for (const LayoutFunctionLabel &label : layout.labels)
+        Engines.SetFunctionLabel(label.address, label.function, label.label);
+
+    createLoadedEngineButtons(layout, outOfRange);
+    applyFunctionPanels(layout);
+
+    // Each engine window queries its engine as it shows and waits for a
+    // free slot, which only the tick empties.
+    if (layout.engineWindowCount > 0)
+        SetTimerEnabled(true);
+    for (int n = 0; n < layout.engineWindowCount; ++n) {
+        TEngineForm *window = NewEngineWindow();
+        if (!window->LoadEngineWindow(ini, n)) {
+            EngineWindows.removeOne(window);
+            delete window;
+            continue;
+        }
+        window->ShowModeless();
+    }
+
+    outOfRange = outOfRange.trimmed();
+    if (!outOfRange.isEmpty())
+        MessageDlg((ComPortForm->MaxEngineAddress == MaxShortEngineAddress
+                           ? QStringLiteral("The controller is set for 7 bit addressing.")
+                           : QStringLiteral("The controller is set for 14 bit addressing."))
+                + QStringLiteral("\r\nThere are addresses loaded outside this range:\r\n") + outOfRange,
+            MsgKind::Warning, MsgButtons::Ok);
+
+    Modified = false;
+    SetTimerEnabled(true);
+}
