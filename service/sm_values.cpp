@@ -102,5 +102,6 @@ QString DecoderResetMessage(int seconds)
 {
     if (seconds < 1)
         return QStringLiteral("Decoder reset command sent.");
-    return QStringLiteral("Wait about ") + QString::number(seconds) + QStringLiteral(" seconds before continuting.");
+    return QStringLiteral("Wait about ") + QString::number(seconds)
+        + QStringLiteral(" seconds before continuting.");
 }

@@ -17,14 +17,15 @@ private slots:
         QTest::addColumn<bool>("measured");
         QTest::newRow("both powered") << QByteArray("TS:AB 0250") << false << true << true << "250mA" << true;
         QTest::newRow("both marks") << QByteArray("TS:** 250") << true << false << false << "250mA" << true;
-        QTest::newRow("one mark is no overload") << QByteArray("TS:*B 12") << false << false << true << "12mA"
-                                                 << true;
-        QTest::newRow("other mark alone") << QByteArray("TS:A* 12") << false << true << false << "12mA" << true;
+        QTest::newRow("one mark is no overload")
+            << QByteArray("TS:*B 12") << false << false << true << "12mA" << true;
+        QTest::newRow("other mark alone")
+            << QByteArray("TS:A* 12") << false << true << false << "12mA" << true;
         QTest::newRow("both off") << QByteArray("TS:-- 0") << false << false << false << "0mA" << true;
         QTest::newRow("no sensor") << QByteArray("TS:A- NO-INA219") << false << true << false << "NO-INA219"
                                    << false;
-        QTest::newRow("digits then junk") << QByteArray("TS:AB 25x") << false << true << true << "TS ERROR"
-                                          << true;
+        QTest::newRow("digits then junk")
+            << QByteArray("TS:AB 25x") << false << true << true << "TS ERROR" << true;
         QTest::newRow("carriage return makes the number unreadable")
             << QByteArray("TS:AB 250\r") << false << true << true << "TS ERROR" << true;
         QTest::newRow("too large") << QByteArray("TS:AB 99999999999") << false << true << true << "TS ERROR"
