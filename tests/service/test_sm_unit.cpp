@@ -286,6 +286,19 @@ private slots:
         checkDialogs();
     }
 
+    void escapeAndEnterDoNothingByThemselves()
+    {
+        open();
+        QTest::keyClick(ui().edCVValue, Qt::Key_Escape);
+        QVERIFY(ServiceModeForm->isVisible());
+        QTest::keyClick(ui().edCVValue, Qt::Key_Return);
+        QTest::keyClick(ui().seCVNumber, Qt::Key_Enter);
+        QVERIFY(ServiceModeForm->isVisible());
+        pump(100);
+        QCOMPARE(wire(), QList<QByteArray> {});
+        checkDialogs();
+    }
+
     void aWaitEndsWhenTheTimerIsStopped()
     {
         open();
