@@ -12,6 +12,7 @@
 #include "sm_values.h"
 
 #include <QCoreApplication>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -79,6 +80,7 @@ TServiceModeForm::TServiceModeForm(QWidget *parent)
     // A fixed single border with the system menu alone.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
         | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
     // A work window: Escape and Enter do nothing by themselves here.
     setEscapeCloses(false);
     setDefaultButtons(false);
