@@ -1,6 +1,7 @@
 #pragma once
 
 #include "form.h"
+#include "multi_cv_run.h"
 #include "sm_command_path.h"
 
 #include <QByteArray>
@@ -65,6 +66,15 @@ public:
     void btnSetAPOClick();
     void WriteDecoderReset(int cv, int value, int seconds);
 
+    void btnLinearFillClick();
+    void btnSaveSpeedTableClick();
+    void btnLoadSpeedTableClick();
+    void btnReadSpeedTableClick();
+    void btnWriteSpeedTableClick();
+    void moSaveCVsClick();
+    void moSaveCVRangeClick();
+    void moLoadCVsClick();
+
     bool FormCloseQuery() override;
     void FormClose() override;
 
@@ -125,6 +135,11 @@ private:
     void warn(const QString &text);
     // Sends the overload reset now, not through the pending command.
     void sendOverloadReset();
+    // Stops the timer, hands the run to the multi-CV window, shows it modally
+    // and starts the timer again.
+    void RunMultiCV(TOperation kind, const QString &fileName, int firstCV, int lastCV);
+    // The first two tests of the CV-file items: power, then a wait in progress.
+    bool cvFileItemMayStart();
 
     std::unique_ptr<Ui::TServiceModeForm> ui;
     bool timerWanted = false; // the timer is enabled outside its own ticks
