@@ -5,16 +5,22 @@
 #include "brakmor_start.h"
 #include "commport.h"
 #include "fake_runner.h"
+#include "multi_cv.h"
 #include "scripted_dialogs.h"
 #include "sm_unit.h"
 #include "ui_commport.h"
+#include "ui_multi_cv.h"
 #include "ui_sm_unit.h"
 #include "windows.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <map>
 
 class TestSmWithSim : public QObject
 {
@@ -119,6 +125,12 @@ private:
         QCOMPARE(ui().edModel->text(), QStringLiteral("42"));
     }
 
+    static QByteArray readFile(const QString &name)
+    {
+        QFile file(name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+    }
+
 private slots:
     void init()
     {
@@ -179,6 +191,92 @@ private slots:
             QVERIFY2(took.elapsed() >= 3200, qPrintable(QString::number(took.elapsed())));
             QVERIFY(!ServiceModeForm->Path.Busy);
             QVERIFY(ui().btnCVRead->isEnabled());
+        });
+    }
+
+    void speedTableThroughTheDecoder()
+    {
+        QVERIFY(startSimulator({}));
+        inServiceMode([this] {
+            QTRY_VERIFY_WITH_TIMEOUT(ServiceModeForm->TrackAOn, 5000);
+            dialogs->expectInput(QStringLiteral("Fill Step Size"),
+                QStringLiteral("Enter step size for each value :"), true, "1");
+            dialogs->expectInput(
+                QStringLiteral("Fill Start Value"), QStringLiteral("Enter first step value :"), true, "3");
+            QTest::mouseClick(ui().btnLinearFill, Qt::LeftButton);
+            QTest::mouseClick(ui().btnWriteSpeedTable, Qt::LeftButton);
+            for (int row = 1; row <= 28; ++row)
+                ServiceModeForm->SetSpeedTableValue(row, QString());
+            QTest::mouseClick(ui().btnReadSpeedTable, Qt::LeftButton);
+            for (int row = 1; row <= 28; ++row)
+                QCOMPARE(ServiceModeForm->SpeedTableValue(row), QString::number(row + 2));
+        });
+    }
+
+    void cvsToAFileAndBack()
+    {
+        QVERIFY(startSimulator({}));
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString saved = dir.filePath("decoder.cvs");
+        inServiceMode([&] {
+            QTRY_VERIFY_WITH_TIMEOUT(ServiceModeForm->TrackAOn, 5000);
+            dialogs->expectInput(
+                QStringLiteral("Start CV"), QStringLiteral("Enter first CV to save :"), true, "1");
+            dialogs->expectInput(
+                QStringLiteral("End CV"), QStringLiteral("Enter last CV to save :"), true, "30");
+            dialogs->expectSaveFile(saved);
+            ServiceModeForm->moSaveCVRange->trigger();
+            QByteArray expected;
+            const std::map<int, int> set {
+                {1, 3}, {3, 5}, {4, 5}, {7, 42}, {8, 13}, {17, 195}, {18, 232}, {29, 6}};
+            for (int cv = 1; cv <= 30; ++cv) {
+                const auto found = set.find(cv);
+                expected += "CV" + QByteArray::number(cv) + '='
+                    + QByteArray::number(found == set.end() ? 0 : found->second) + '\n';
+            }
+            QCOMPARE(readFile(saved), expected);
+
+            // Change two CVs, then load the file back: they return to what was saved.
+            writeCV(3, QStringLiteral("77"));
+            writeCV(29, QStringLiteral("38"));
+            {
+                QFile file(saved);
+                QVERIFY(file.open(QIODevice::Append));
+                file.write("# comment\nPA0\nCV08=8\n");
+            }
+            dialogs->expectOpenFile(saved);
+            dialogs->expectMessage(MsgKind::Information,
+                QStringLiteral(
+                    "2 lines of the CV file were skipped: they are not of the form CV number = value."),
+                MsgButtons::Ok);
+            ServiceModeForm->moLoadCVs->trigger();
+            readCV(3, QStringLiteral("5"));
+            readCV(29, QStringLiteral("6"));
+            // Output A stayed on: "PA0" in the file was not sent.
+            QVERIFY(ServiceModeForm->TrackAOn);
+        });
+    }
+
+    void stopEndsASaveOfAllCvs()
+    {
+        QVERIFY(startSimulator({}));
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString saved = dir.filePath("all.cvs");
+        inServiceMode([&] {
+            QTRY_VERIFY_WITH_TIMEOUT(ServiceModeForm->TrackAOn, 5000);
+            dialogs->expectSaveFile(saved);
+            QTimer::singleShot(600, [] { QTest::mouseClick(MultiCVForm->form()->btnStop, Qt::LeftButton); });
+            QElapsedTimer took;
+            took.start();
+            ServiceModeForm->moSaveCVs->trigger();
+            QVERIFY2(took.elapsed() < 5000, qPrintable(QString::number(took.elapsed())));
+            const QByteArrayList lines = readFile(saved).split('\n');
+            QVERIFY2(lines.size() > 2 && lines.size() < 1024, qPrintable(QString::number(lines.size())));
+            for (int i = 0; i + 1 < lines.size(); ++i)
+                QVERIFY(lines.at(i).startsWith("CV" + QByteArray::number(i + 1) + '='));
+            QVERIFY(!MultiCVForm->isVisible());
         });
     }
 };
