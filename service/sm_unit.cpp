@@ -1,29 +1,29 @@
+// The service-mode window itself: its components, the command path wiring,
+// the timer, the reply handling, the guard, the outputs, power and overload.
+// Its operations on single CVs are in sm_cv_operations.cpp, the speed table
+// and CV transfers in sm_transfers.cpp.
 #include "sm_unit.h"
 #include "ui_sm_unit.h"
 
-#include "clock.h"
 #include "commdiag.h"
 #include "commport.h"
 #include "dcc_types.h"
 #include "dialogs.h"
-#include "multi_cv.h"
 #include "os_utils.h"
 #include "protocol.h"
 #include "sm_replies.h"
 #include "sm_values.h"
 #include "speed_table.h"
-#include "text_file.h"
 
 #include <QCoreApplication>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMouseEvent>
+#include <QEvent>
 #include <QShowEvent>
 #include <QTimer>
 
 #include <functional>
-
 #include <optional>
 
 TServiceModeForm *ServiceModeForm = nullptr;
@@ -31,46 +31,14 @@ TServiceModeForm *ServiceModeForm = nullptr;
 namespace {
 
 constexpr int TimerIntervalMs = 50;
-constexpr int SpeedTableRows = 28;
 
-// The callers' time-outs, in ms.
-constexpr int ReadTimeoutMs = 3200;
-constexpr int LongAddressReadTimeoutMs = 3000;
-constexpr int WriteTimeoutMs = 300;
+// The overload reset before switching outputs or powering on waits this long, in ms.
 constexpr int OverloadResetTimeoutMs = 100;
 
 const QColor PoweredColour(0, 255, 0);
 const QColor UnpoweredColour(255, 0, 0);
 
 const QString ConfirmOverloadReset = QStringLiteral("Reset overload detection ?.");
-
-// The pauses around stopping the timer before a multi-CV run, in ms.
-constexpr int PauseBeforeTimerStopMs = 150;
-constexpr int PauseAfterTimerStopMs = 75;
-
-FileDialogRequest openSpeedTableRequest()
-{
-    return {QStringLiteral("Read Speed Table From File"),
-        QStringLiteral("Speed Table Files (*.spt);;All Files (*.*)"), QStringLiteral("spt"), QString()};
-}
-
-FileDialogRequest saveSpeedTableRequest()
-{
-    return {QStringLiteral("Save Speed Table To File"),
-        QStringLiteral("Speed Table Files (*.spt);;All Files (*.*)"), QStringLiteral("spt"), QString()};
-}
-
-FileDialogRequest saveCVRequest()
-{
-    return {QStringLiteral("Save Decoder CVs To File"), QStringLiteral("CV Files (*.cvs);;All Files (*.*)"),
-        QStringLiteral("cvs"), QString()};
-}
-
-FileDialogRequest openCVRequest()
-{
-    return {QStringLiteral("Load Decoder CVs From File"), QStringLiteral("CVs File (*.cvs);;All Files (*.*)"),
-        QStringLiteral("cvs"), QString()};
-}
 
 QByteArray withLineFeed(const char *command)
 {
@@ -199,7 +167,7 @@ void TServiceModeForm::FormCreate()
     QTableWidget *grid = ui->sgSpeedtable;
     grid->horizontalHeader()->hide();
     grid->verticalHeader()->hide();
-    grid->setRowCount(SpeedTableRows + 1);
+    grid->setRowCount(SpeedTableSteps + 1);
     grid->setColumnCount(2);
     const auto fixedCell = [grid](int row, int column, const QString &text) {
         auto *item = new QTableWidgetItem(text);
@@ -209,7 +177,7 @@ void TServiceModeForm::FormCreate()
     };
     fixedCell(0, 0, QStringLiteral("STEP"));
     fixedCell(0, 1, QStringLiteral("VALUE"));
-    for (int row = 1; row <= SpeedTableRows; ++row) {
+    for (int row = 1; row <= SpeedTableSteps; ++row) {
         fixedCell(row, 0, QString::number(row));
         grid->setItem(row, 1, new QTableWidgetItem());
     }
@@ -477,309 +445,4 @@ void TServiceModeForm::btnSetAPO1Click()
         return;
     }
     CommDiagForm->Show();
-}
-
-// --- CV operations ------------------------------------------------------------
-
-void TServiceModeForm::btnCVReadClick()
-{
-    if (!CanOperate(true))
-        return;
-    Operation operation(*this);
-    ui->btnCVRead->setEnabled(false);
-    ui->edCVValue->clear();
-    SendAndWait(ReadCVCommand(ui->seCVNumber->value()), ReadTimeoutMs);
-    ui->btnCVRead->setEnabled(true);
-}
-
-void TServiceModeForm::btnCVWriteClick()
-{
-    if (!CanOperate(false))
-        return;
-    Operation operation(*this);
-    ui->btnCVWrite->setEnabled(false);
-    const QString typed = ui->edCVValue->text();
-    const std::optional<int> value = CVValueFromText(typed);
-    const int cv = ui->seCVNumber->value();
-    if (!value) {
-        warn(QStringLiteral("CV value invalid ") + typed);
-    } else {
-        if (cv == 7 || cv == 8)
-            MessageDlg(QStringLiteral("CV ") + QString::number(cv)
-                    + QStringLiteral(" maybe read only.\r\nWrite attempt will be made."),
-                MsgKind::Information, MsgButtons::Ok);
-        SendAndWait(WriteCVCommand(cv, *value), WriteTimeoutMs);
-    }
-    ui->btnCVWrite->setEnabled(true);
-}
-
-void TServiceModeForm::btnReadCV29Click()
-{
-    if (!CanOperate(true))
-        return;
-    Operation operation(*this);
-    ui->btnReadCV29->setEnabled(false);
-    SendAndWait(ReadCVCommand(29), ReadTimeoutMs);
-    ui->btnReadCV29->setEnabled(true);
-}
-
-void TServiceModeForm::btnWriteCV29Click()
-{
-    if (!CanOperate(false))
-        return;
-    Operation operation(*this);
-    ui->btnWriteCV29->setEnabled(false);
-    const CV29Bits bits {ui->cbCV29_Bit0->isChecked(), ui->cbCV29_Bit1->isChecked(),
-        ui->cbCV29_Bit2->isChecked(), ui->cbCV29_Bit3->isChecked(), ui->cbCV29_Bit4->isChecked(),
-        ui->cbCV29_Bit5->isChecked()};
-    SendAndWait(WriteCVCommand(29, CV29ValueOf(bits)), WriteTimeoutMs);
-    ui->btnWriteCV29->setEnabled(true);
-}
-
-void TServiceModeForm::btnReadLongAddrClick()
-{
-    if (!CanOperate(true))
-        return;
-    Operation operation(*this);
-    ui->btnReadLongAddr->setEnabled(false);
-    SendAndWait(ReadCVCommand(17), LongAddressReadTimeoutMs);
-    if (Path.ReplyReceived) {
-        const int cv17 = Path.LastCVValue;
-        SendAndWait(ReadCVCommand(18), LongAddressReadTimeoutMs);
-        if (Path.ReplyReceived) {
-            const int cv18 = Path.LastCVValue;
-            if (const std::optional<int> address = LongAddressFromCVs(cv17, cv18))
-                ui->seLongAddress->setValue(*address);
-            else
-                warn(QStringLiteral(
-                    "CV17 = %1 and CV18 = %2 hold no long address (CV17 must lie in 192 to 231).")
-                         .arg(cv17)
-                         .arg(cv18));
-        }
-    }
-    ui->btnReadLongAddr->setEnabled(true);
-}
-
-void TServiceModeForm::btnWriteLongAddrClick()
-{
-    if (!CanOperate(false))
-        return;
-    Operation operation(*this);
-    ui->btnWriteLongAddr->setEnabled(false);
-    const LongAddressCVs cvs = LongAddressToCVs(ui->seLongAddress->value());
-    SendAndWait(WriteCVCommand(17, cvs.cv17), WriteTimeoutMs);
-    Path.WaitWhileCommandPending();
-    SendAndWait(WriteCVCommand(18, cvs.cv18), WriteTimeoutMs);
-    ui->btnWriteLongAddr->setEnabled(true);
-}
-
-void TServiceModeForm::btnReadMakerClick()
-{
-    if (!CanOperate(true))
-        return;
-    Operation operation(*this);
-    ui->btnReadMaker->setEnabled(false);
-    ui->edMaker->clear();
-    ui->edModel->clear();
-    SendAndWait(ReadCVCommand(8), ReadTimeoutMs);
-    QCoreApplication::processEvents();
-    SendAndWait(ReadCVCommand(7), ReadTimeoutMs);
-    ui->btnReadMaker->setEnabled(true);
-}
-
-void TServiceModeForm::btnGenResetClick()
-{
-    if (!CanOperate(false))
-        return;
-    Operation operation(*this);
-    ui->btnGenReset->setEnabled(false);
-    SendAndWait(WriteCVCommand(8, 8), WriteTimeoutMs);
-    ui->btnGenReset->setEnabled(true);
-}
-
-void TServiceModeForm::WriteDecoderReset(int cv, int value, int seconds)
-{
-    if (!CanOperate(false))
-        return;
-    Operation operation(*this);
-    SendAndWait(WriteCVCommand(cv, value), WriteTimeoutMs);
-    MessageDlg(DecoderResetMessage(seconds), MsgKind::Information, MsgButtons::Ok);
-}
-
-void TServiceModeForm::btnSetAPOClick()
-{
-    if (busy())
-        return;
-    QString text = APOValue;
-    if (!InputQuery(QStringLiteral("Set APO"),
-            QStringLiteral("Enter APO value in milli-amps (default 40mA) :"), text))
-        return;
-    const APOEntry entry = CheckAPO(text);
-    switch (entry.check) {
-    case APOCheck::NotANumber:
-        MessageDlg(QStringLiteral("Invalid number: ") + text, MsgKind::Error, MsgButtons::Ok);
-        return;
-    case APOCheck::OutOfRange:
-        MessageDlg(QStringLiteral("APO range limited to 10mA to 80mA only."), MsgKind::Error, MsgButtons::Ok);
-        return;
-    case APOCheck::Ok:
-        break;
-    }
-    APOValue = text;
-    ComPortForm->SendCommand(APOCommand(entry.value));
-}
-
-// --- speed table and CV transfers --------------------------------------------------
-
-void TServiceModeForm::btnLinearFillClick()
-{
-    QString text = QStringLiteral("1");
-    if (!InputQuery(
-            QStringLiteral("Fill Step Size"), QStringLiteral("Enter step size for each value :"), text))
-        return;
-    const std::optional<int> step = TypedInteger(text);
-    if (!step) {
-        warn(QStringLiteral("Invalid value entered (not a number)"));
-        return;
-    }
-    text = QStringLiteral("3");
-    if (!InputQuery(QStringLiteral("Fill Start Value"), QStringLiteral("Enter first step value :"), text))
-        return;
-    const std::optional<int> start = TypedInteger(text);
-    if (!start) {
-        warn(QStringLiteral("Invalid start value entered (not a number)"));
-        return;
-    }
-    const LinearFillResult fill = LinearFill(*start, *step);
-    for (int row = 1; row <= fill.values.size(); ++row)
-        SetSpeedTableValue(row, fill.values.at(row - 1));
-    if (fill.overflow)
-        warn(QStringLiteral("Invalid start value entered (not a number)"));
-}
-
-void TServiceModeForm::btnSaveSpeedTableClick()
-{
-    const QString fileName = SaveFileName(saveSpeedTableRequest());
-    if (fileName.isEmpty())
-        return;
-    QStringList values;
-    for (int row = 1; row <= SpeedTableSteps; ++row)
-        values << SpeedTableValue(row);
-    if (!WriteTextFile(fileName, SpeedTableFileText(values)))
-        MessageDlg(
-            QStringLiteral("Failed to save speed table file: ") + fileName, MsgKind::Error, MsgButtons::Ok);
-}
-
-void TServiceModeForm::btnLoadSpeedTableClick()
-{
-    const QString fileName = OpenFileName(openSpeedTableRequest());
-    if (fileName.isEmpty())
-        return;
-    const std::optional<QByteArray> bytes = ReadTextFile(fileName);
-    if (!bytes) {
-        MessageDlg(
-            QStringLiteral("Failed to read speed table file: ") + fileName, MsgKind::Error, MsgButtons::Ok);
-        return;
-    }
-    const SpeedTableFile file = ReadSpeedTableFile(*bytes);
-    for (int row = 1; row <= file.values.size(); ++row)
-        SetSpeedTableValue(row, file.values.at(row - 1));
-    if (file.error)
-        MessageDlg(QStringLiteral("Error in speed table file."), MsgKind::Error, MsgButtons::Ok);
-}
-
-void TServiceModeForm::btnReadSpeedTableClick()
-{
-    ui->btnReadSpeedTable->setEnabled(false);
-    RunMultiCV(TOperation::read_speed_table, QString(), 0, 0);
-    ui->btnReadSpeedTable->setEnabled(true);
-}
-
-void TServiceModeForm::btnWriteSpeedTableClick()
-{
-    // Every cell is checked before anything goes out.
-    for (int row = 1; row <= SpeedTableSteps; ++row) {
-        const QString text = SpeedTableValue(row);
-        if (!SpeedTableCellValue(text)) {
-            warn(QStringLiteral("Speed table value invalid in step %1: %2").arg(row).arg(text));
-            return;
-        }
-    }
-    ui->btnWriteSpeedTable->setEnabled(false);
-    RunMultiCV(TOperation::write_speed_table, QString(), 0, 0);
-    ui->btnWriteSpeedTable->setEnabled(true);
-}
-
-void TServiceModeForm::RunMultiCV(TOperation kind, const QString &fileName, int firstCV, int lastCV)
-{
-    const bool isRead = kind == TOperation::read_speed_table || kind == TOperation::read_cvs;
-    if (!CanOperate(isRead))
-        return;
-    Operation operation(*this);
-    Sleep(PauseBeforeTimerStopMs);
-    // From here on only the multi-CV window reads the controller's lines.
-    setTimerEnabled(false);
-    Sleep(PauseAfterTimerStopMs);
-    MultiCVForm->FirstCV = firstCV;
-    MultiCVForm->LastCV = lastCV;
-    MultiCVForm->Grid = ui->sgSpeedtable;
-    MultiCVForm->CVFileName = fileName;
-    MultiCVForm->Operation = kind;
-    MultiCVForm->ShowModalTo(this);
-    setTimerEnabled(true);
-}
-
-bool TServiceModeForm::cvFileItemMayStart()
-{
-    if (!TrackPowerOn()) {
-        warn(QStringLiteral("Track Power is OFF."));
-        return false;
-    }
-    if (busy()) {
-        NoBeep(2);
-        return false;
-    }
-    return true;
-}
-
-void TServiceModeForm::moSaveCVsClick()
-{
-    if (!cvFileItemMayStart() || !CanOperate(true))
-        return;
-    const QString fileName = SaveFileName(saveCVRequest());
-    if (fileName.isEmpty())
-        return;
-    RunMultiCV(TOperation::read_cvs, fileName, 1, 1024);
-}
-
-void TServiceModeForm::moSaveCVRangeClick()
-{
-    if (!cvFileItemMayStart() || !CanOperate(true))
-        return;
-    QString first = QStringLiteral("1");
-    if (!InputQuery(QStringLiteral("Start CV"), QStringLiteral("Enter first CV to save :"), first))
-        return;
-    QString last = QStringLiteral("1024");
-    if (!InputQuery(QStringLiteral("End CV"), QStringLiteral("Enter last CV to save :"), last))
-        return;
-    const std::optional<int> firstCV = TypedInteger(first);
-    const std::optional<int> lastCV = TypedInteger(last);
-    if (!firstCV || !lastCV) {
-        MessageDlg(QStringLiteral("Bad CV number entered."), MsgKind::Error, MsgButtons::Ok);
-        return;
-    }
-    const QString fileName = SaveFileName(saveCVRequest());
-    if (fileName.isEmpty())
-        return;
-    RunMultiCV(TOperation::read_cvs, fileName, *firstCV, *lastCV);
-}
-
-void TServiceModeForm::moLoadCVsClick()
-{
-    if (!cvFileItemMayStart() || !CanOperate(false))
-        return;
-    const QString fileName = OpenFileName(openCVRequest());
-    if (fileName.isEmpty())
-        return;
-    RunMultiCV(TOperation::write_cv_file, fileName, 0, 0);
 }
