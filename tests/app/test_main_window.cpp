@@ -168,7 +168,8 @@ private slots:
         QCOMPARE(sentSinceLast(), idle);
         QCOMPARE(
             openAndClose(ui().btnTimeTable, TimeTableForm), QStringLiteral("Time Table - Vorlok V2.0-PI06-"));
-        QCOMPARE(sentSinceLast(), idle);
+        // The timetable window selects the operating mode itself when shown.
+        QCOMPARE(sentSinceLast(), (QList<QByteArray> {"M1", "M1", "M0", "M0"}));
         // Two sends, not one text holding both.
         const QStringList log = CommDiagForm->Lines();
         QCOMPARE(log.mid(log.size() - 2), (QStringList {"M0", "M0"}));
