@@ -10,9 +10,9 @@ bool isBlank(char c)
     return static_cast<unsigned char>(c) <= 32;
 }
 
-TrackStatus parseStatus(const QByteArray &line)
+ServiceTrackStatus parseStatus(const QByteArray &line)
 {
-    TrackStatus status;
+    ServiceTrackStatus status;
     status.overload = line.at(3) == '*' && line.at(4) == '*';
     status.trackAOn = line.at(3) == 'A';
     status.trackBOn = line.at(4) == 'B';

@@ -9,7 +9,7 @@
 // touching the window. The window applies it (HandleServiceReply).
 
 // A "TS:" line of at least seven characters.
-struct TrackStatus
+struct ServiceTrackStatus
 {
     bool overload = false; // both output marks are "*" (one alone is not an overload here)
     bool trackAOn = false; // 4th character "A"
@@ -33,7 +33,7 @@ struct ServiceReply
     // value lies outside 0 to 255: nothing of it applies, not even its
     // overload state.
     bool dropped = false;
-    std::optional<TrackStatus> status;
+    std::optional<ServiceTrackStatus> status;
     std::optional<CVReply> cv;
     bool controllerError = false; // show "Controller error: " and the line
     // The overload state this line stands for; every line that is not
