@@ -161,11 +161,13 @@ private slots:
         sentSinceLast();
 
         // Each work window names the controller in its caption; each is
-        // followed by the idle mode twice.
+        // followed by the idle mode twice. The operating window puts the
+        // controller in its own mode when it shows (its tick had no time to
+        // run here).
         const QList<QByteArray> idle {"M0", "M0"};
         QCOMPARE(openAndClose(ui().btnOperational, TrackForm),
             QStringLiteral("Track Control - Vorlok V2.0-PI06-"));
-        QCOMPARE(sentSinceLast(), idle);
+        QCOMPARE(sentSinceLast(), (QList<QByteArray> {"M1", "M1", "M0", "M0"}));
         QCOMPARE(
             openAndClose(ui().btnTimeTable, TimeTableForm), QStringLiteral("Time Table - Vorlok V2.0-PI06-"));
         // The timetable window selects the operating mode itself when shown.
