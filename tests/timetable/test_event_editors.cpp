@@ -119,6 +119,29 @@ private slots:
         QCOMPARE(PointEventForm->PointDirection(), -1);
     }
 
+    void eachLabelStaysCentredBesideItsFieldWhenTheFieldResizes()
+    {
+        const auto centredBeside = [](const QWidget *label, const QWidget *field) {
+            return label->y() == field->y() + (field->height() - label->height()) / 2;
+        };
+        const auto check = [&](QLabel *timeLabel, QWidget *time, QLabel *commentLabel, QWidget *comment) {
+            time->resize(time->width(), time->height() + 20);
+            comment->resize(comment->width(), comment->height() + 30);
+            QVERIFY(centredBeside(timeLabel, time));
+            QVERIFY(centredBeside(commentLabel, comment));
+        };
+        QCOMPARE(openEditor(
+                     PointEventForm,
+                     [&] { check(points().lbTime, points().seTime, points().lbComment, points().edComment); },
+                     false),
+            ModalResult::Cancel);
+        QCOMPARE(openEditor(
+                     EngineEventForm,
+                     [&] { check(engines().lbTime, engines().seTime, engines().lbComment, engines().edComment); },
+                     false),
+            ModalResult::Cancel);
+    }
+
     void theEngineListIsFilledOnceToTheControllersLimit()
     {
         QCOMPARE(EngineEventForm->windowTitle(), QStringLiteral("Engine Event"));
