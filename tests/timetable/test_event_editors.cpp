@@ -3,6 +3,7 @@
 #include "point_event.h"
 #include "time_table.h"
 #include "timeform.h"
+#include "timetable_window.h"
 #include "ui_eng_event.h"
 #include "ui_point_event.h"
 #include "ui_timeform.h"
@@ -40,21 +41,9 @@ private:
     static Ui::TEngineEventForm &engines() { return *EngineEventForm->form(); }
 
 private slots:
-    void init()
-    {
-        fixture = std::make_unique<WindowFixture>(LoopbackGroup);
-        QVERIFY(fixture->connectController(Transport::Tcp));
-        TimeTableForm->show();
-    }
+    void init() { openTimetable(fixture, LoopbackGroup); }
 
-    void cleanup()
-    {
-        TimeTableForm->Close();
-        QString report;
-        const bool answered = fixture->dialogsAnswered(&report);
-        fixture.reset();
-        QVERIFY2(answered, qPrintable(report));
-    }
+    void cleanup() { closeTimetable(fixture); }
 
     void thePointEditorStartsWithEveryAddressByNumber()
     {
