@@ -3,6 +3,7 @@
 
 #include "commdiag.h"
 #include "commport.h"
+#include "form.h"
 #include "os_utils.h"
 #include "pictures.h"
 #include "protocol.h"
@@ -49,6 +50,7 @@ void TMainForm::FormCreate()
     ui->Image1->setToolTip(PictureCredits());
     ui->Image2->setPixmap(SmallPicture(QSize(51, 51)));
     ui->Image2->setToolTip(PictureCredits());
+    CentreOnScreen(this);
 }
 
 void TMainForm::SendIdleMode()

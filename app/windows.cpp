@@ -36,6 +36,13 @@ void CreateWindows()
 
 void DestroyWindows()
 {
+    // A window still showing closes as it would by hand, so that it can stop
+    // its timer and tell its engine windows; tool windows before their owners.
+    QList<TForm *> shown = MainForm->findChildren<TForm *>();
+    shown.append(CommDiagForm);
+    for (auto it = shown.crbegin(); it != shown.crend(); ++it)
+        (*it)->CloseForShutdown();
+
     ComPortForm->link().setTrafficLog(nullptr);
     delete CommDiagForm;
     // The main window owns the others.

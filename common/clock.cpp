@@ -1,5 +1,7 @@
 #include "clock.h"
 
+#include <QElapsedTimer>
+
 #include <chrono>
 #include <thread>
 
@@ -14,6 +16,14 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     }
     QDateTime now() const override { return QDateTime::currentDateTime(); }
+    qint64 monotonicMs() const override { return started.elapsed(); }
+
+private:
+    QElapsedTimer started = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
 };
 
 SystemClock systemClock;

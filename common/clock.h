@@ -12,6 +12,10 @@ public:
 
     virtual void sleep(int milliseconds) = 0;
     virtual QDateTime now() const = 0;
+    // Milliseconds since an arbitrary start, never set back: every deadline
+    // and elapsed time is measured on this, so a change of the wall clock
+    // can neither fire nor stall anything.
+    virtual qint64 monotonicMs() const = 0;
 
     // The clock in use; the system clock unless a test installed another.
     static Clock &instance();
@@ -28,4 +32,9 @@ inline void Sleep(int milliseconds)
 inline QDateTime Now()
 {
     return Clock::instance().now();
+}
+
+inline qint64 MonotonicMs()
+{
+    return Clock::instance().monotonicMs();
 }

@@ -84,9 +84,9 @@ public:
 
     QString openPictureName(const FileDialogRequest &request) override { return openFileName(request); }
 
-    bool selectColor(QColor &color) override
+    bool selectColor(const QString &title, QColor &color) override
     {
-        const QColor chosen = QColorDialog::getColor(color, QApplication::activeWindow());
+        const QColor chosen = QColorDialog::getColor(color, QApplication::activeWindow(), title);
         if (!chosen.isValid())
             return false;
         color = chosen;

@@ -33,7 +33,7 @@ public:
     virtual QString saveFileName(const FileDialogRequest &request) = 0;
     virtual QString openPictureName(const FileDialogRequest &request) = 0;
     // True when a colour was chosen; color holds the start colour and receives the choice.
-    virtual bool selectColor(QColor &color) = 0;
+    virtual bool selectColor(const QString &title, QColor &color) = 0;
 
     // The title bar text of a message box of the given kind.
     static QString captionFor(MsgKind kind);
@@ -51,4 +51,24 @@ inline MsgResult MessageDlg(const QString &text, MsgKind kind, MsgButtons button
 inline bool InputQuery(const QString &caption, const QString &prompt, QString &value)
 {
     return Dialogs::instance().inputQuery(caption, prompt, value);
+}
+
+inline QString OpenFileName(const FileDialogRequest &request)
+{
+    return Dialogs::instance().openFileName(request);
+}
+
+inline QString SaveFileName(const FileDialogRequest &request)
+{
+    return Dialogs::instance().saveFileName(request);
+}
+
+inline QString OpenPictureName(const FileDialogRequest &request)
+{
+    return Dialogs::instance().openPictureName(request);
+}
+
+inline bool SelectColor(const QString &title, QColor &color)
+{
+    return Dialogs::instance().selectColor(title, color);
 }

@@ -1,12 +1,23 @@
 #include "form.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QScreen>
 
 TForm::TForm(QWidget *parent)
     : QDialog(parent)
 {
     setWindowModality(Qt::WindowModal);
+    // Key preview needs to see keys aimed at any control of the window, which
+    // reach the application before the control.
+    qApp->installEventFilter(this);
+}
+
+TForm::~TForm()
+{
+    qApp->removeEventFilter(this);
 }
 
 ModalResult TForm::ShowModal()
@@ -15,12 +26,147 @@ ModalResult TForm::ShowModal()
     return exec() == QDialog::Accepted ? ModalResult::Ok : ModalResult::Cancel;
 }
 
+ModalResult TForm::ShowModalTo(QWidget *owner)
+{
+    if (owner && parentWidget() != owner) {
+        const Qt::WindowFlags flags = windowFlags();
+        setParent(owner, flags);
+    }
+    centreOnOwner();
+    return ShowModal();
+}
+
+void TForm::ShowModeless()
+{
+    setWindowModality(Qt::NonModal);
+    show();
+    raise();
+}
+
 void TForm::Close(ModalResult result)
 {
-    if (result == ModalResult::Ok)
-        accept();
-    else
-        reject();
+    done(result == ModalResult::Ok ? QDialog::Accepted : QDialog::Rejected);
+}
+
+void TForm::CloseForShutdown()
+{
+    if (isVisible())
+        Close();
+}
+
+bool TForm::passGate()
+{
+    if (!FormCloseQuery())
+        return false;
+    closing = true;
+    FormClose();
+    closing = false;
+    return true;
+}
+
+void TForm::done(int result)
+{
+    // A close that is already through the gate (FormClose ending the window
+    // itself) must not ask again.
+    if (!closing && isVisible() && !passGate())
+        return;
+    QDialog::done(result);
+}
+
+void TForm::closeEvent(QCloseEvent *event)
+{
+    if (!isVisible()) {
+        event->accept();
+        return;
+    }
+    if (closing) {
+        QDialog::closeEvent(event);
+        return;
+    }
+    if (!passGate()) {
+        event->ignore();
+        return;
+    }
+    // Through the gate: end a modal run and hide, without asking again.
+    closing = true;
+    QDialog::done(QDialog::Rejected);
+    closing = false;
+    event->accept();
+}
+
+void TForm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !escapeCloses) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool TForm::FormKeyDown(QKeyEvent *)
+{
+    return false;
+}
+
+void TForm::setDefaultButtons(bool on)
+{
+    defaultButtons = on;
+    if (!on)
+        clearDefaultButtons();
+}
+
+void TForm::clearDefaultButtons()
+{
+    const auto buttons = findChildren<QPushButton *>();
+    for (QPushButton *button : buttons) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+}
+
+void TForm::showEvent(QShowEvent *event)
+{
+    // Buttons added since the last showing must not become default either.
+    if (!defaultButtons)
+        clearDefaultButtons();
+    QDialog::showEvent(event);
+}
+
+bool TForm::belongsHere(QObject *watched) const
+{
+    auto *widget = qobject_cast<QWidget *>(watched);
+    return widget && widget->window() == this;
+}
+
+bool TForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!keyPreview || !isVisible())
+        return QDialog::eventFilter(watched, event);
+    const QEvent::Type type = event->type();
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    if (!belongsHere(watched))
+        return QDialog::eventFilter(watched, event);
+
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (type == QEvent::ShortcutOverride) {
+        // Asked before any shortcut or mnemonic fires. A key the window takes
+        // is claimed here, so that the toolkit delivers it as a key press,
+        // which is then swallowed.
+        claimedKey = 0;
+        if (FormKeyDown(key)) {
+            claimedKey = key->key();
+            key->accept();
+            return true;
+        }
+        return false;
+    }
+    if (claimedKey != 0 && claimedKey == key->key()) {
+        claimedKey = 0;
+        return true;
+    }
+    claimedKey = 0;
+    return FormKeyDown(key);
 }
 
 void TForm::centreOnOwner()
@@ -30,15 +176,20 @@ void TForm::centreOnOwner()
         centreOnScreen();
         return;
     }
-    const QRect area = owner->frameGeometry();
+    const QRect area = owner->window()->frameGeometry();
     move(area.center() - QPoint(width() / 2, height() / 2));
 }
 
 void TForm::centreOnScreen()
 {
+    CentreOnScreen(this);
+}
+
+void CentreOnScreen(QWidget *window)
+{
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
-    move(area.center() - QPoint(width() / 2, height() / 2));
+    window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
 }

@@ -2,23 +2,84 @@
 
 #include <QDialog>
 
+class QKeyEvent;
+
 enum class ModalResult { None, Ok, Cancel };
 
+// Moves a top-level window so that its centre is that of the primary
+// screen's free area.
+void CentreOnScreen(QWidget *window);
+
 // The long-lived windows of the program. A window shown with ShowModal
-// blocks only the window it belongs to (the main window), never the whole
-// application, so the communications window stays usable beside it.
+// blocks only the window it belongs to, never the whole application, so the
+// communications window (which has no owner) stays usable beside it.
+//
+// Every way a window can close (its close box, Escape, Close(), accept(),
+// reject(), done() and the end of the program) passes through one gate: the
+// window is first asked FormCloseQuery and stays open when it answers false;
+// otherwise FormClose runs once and the window hides.
 class TForm : public QDialog
 {
     Q_OBJECT
 
 public:
     explicit TForm(QWidget *parent = nullptr);
+    ~TForm() override;
 
+    // Modal to the window's owner (its parent widget).
     ModalResult ShowModal();
-    // Ends a modal showing with the given result, or hides a window shown without waiting.
+    // Makes the window a tool window of owner, centres it there and runs it
+    // modal to owner: only owner and the windows above it are blocked.
+    ModalResult ShowModalTo(QWidget *owner);
+    // Shown without modality: usable while a work window is modal.
+    void ShowModeless();
+    // Ends a modal showing with the given result, or hides a window shown
+    // without waiting. Guarded like every other close.
     void Close(ModalResult result = ModalResult::Cancel);
 
     // Centres the window on its owner, or on the screen when it has none.
     void centreOnOwner();
     void centreOnScreen();
+
+    // With key preview on, every key press aimed at this window or one of its
+    // controls reaches FormKeyDown first; a key it handles reaches no control
+    // and fires no shortcut.
+    void setKeyPreview(bool on) { keyPreview = on; }
+    bool KeyPreview() const { return keyPreview; }
+    // Off: Escape does only what FormKeyDown makes of it.
+    void setEscapeCloses(bool on) { escapeCloses = on; }
+    // Off: no push button of the window is a default button, so Enter presses none.
+    void setDefaultButtons(bool on);
+
+    // The program is ending: closes the window if it is shown, through the
+    // same gate. A window that refuses stays as it is.
+    void CloseForShutdown();
+
+    void done(int result) override;
+
+protected:
+    // May the window close now? Asked before every close.
+    virtual bool FormCloseQuery() { return true; }
+    // The window is closing (asked and agreed); runs once per close.
+    virtual void FormClose() { }
+    // True when the key was handled.
+    virtual bool FormKeyDown(QKeyEvent *event);
+
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool passGate();
+    bool belongsHere(QObject *watched) const;
+    void clearDefaultButtons();
+
+    bool keyPreview = false;
+    bool escapeCloses = true;
+    bool defaultButtons = true;
+    bool closing = false;
+    // The key of a shortcut-override this window claimed; its key press is
+    // swallowed without asking FormKeyDown again.
+    int claimedKey = 0;
 };

@@ -1,8 +1,10 @@
 #include "ini_file.h"
 
+#include "text_file.h"
+
 #include <QByteArray>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 
 #include <charconv>
 #include <cmath>
@@ -99,9 +101,16 @@ IniFile::IniFile() = default;
 IniFile::IniFile(const QString &fileName)
     : m_fileName(fileName)
 {
-    QFile file(fileName);
-    if (file.open(QIODevice::ReadOnly))
-        parse(file.readAll());
+    const std::optional<QByteArray> text = ReadTextFile(fileName);
+    if (text)
+        parse(*text);
+    else
+        m_readFailed = QFileInfo::exists(fileName);
+}
+
+bool IniFile::readFailed() const
+{
+    return m_readFailed;
 }
 
 IniFile IniFile::fromText(const QByteArray &text)
@@ -261,20 +270,7 @@ bool IniFile::updateFile() const
 {
     if (m_fileName.isEmpty())
         return false;
-    // QSaveFile writes beside the target and renames only in commit(); destroying it uncommitted
-    // removes the temporary file, so every early return leaves the old file untouched.
-    QSaveFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray text = toText();
-    if (file.write(text) != text.size())
-        return false;
-    // commit() notices a failed write only while the data goes through write() itself: a write buffer
-    // that fails to flush (disk full, size limit) or a short write to the disk would still be renamed
-    // over the old file. So flush here and check that all of it is on disk first.
-    if (!file.flush() || file.error() != QFileDevice::NoError || file.size() != text.size())
-        return false;
-    return file.commit();
+    return WriteTextFile(m_fileName, toText());
 }
 
 void IniFile::parse(const QByteArray &text)

@@ -36,6 +36,9 @@ public:
     static IniFile fromText(const QByteArray &text);
 
     QString fileName() const;
+    // True when the file named at construction exists but could not be read: the object is then empty,
+    // and a caller loading a layout reports it rather than taking the empty object for the file.
+    bool readFailed() const;
 
     QString readString(const QString &section, const QString &key, const QString &def) const;
     // Decimal with an optional sign, or hexadecimal after "0x" or "$"; anything else, including values
@@ -96,6 +99,7 @@ private:
     void rebuildSectionIndex();
 
     QString m_fileName;
+    bool m_readFailed = false;
     QList<Section> m_sections;
     // Case-folded section name -> position in m_sections; rebuilt when a section is removed.
     QHash<QString, qsizetype> m_sectionIndex;

@@ -172,6 +172,13 @@ void TComPortForm::btnSerialConnectClick()
     ui->bbTestSerial->setEnabled(ui->bbOK->isEnabled());
 }
 
+QString InvalidAddressMessage(const QString &address)
+{
+    return address
+        + QStringLiteral(" is not a valid IPv4 address. Type four numbers from 0 to 255, without leading "
+                         "zeros, separated by points.");
+}
+
 void TComPortForm::btnWifiConnectClick()
 {
     CloseConnection();
@@ -179,7 +186,10 @@ void TComPortForm::btnWifiConnectClick()
     setSettingsPagesEnabled(false);
 
     const QString address = ui->edIPAddress->text();
-    if (!IsDottedIPv4(address) || !PingHost(address)) {
+    if (!IsDottedIPv4(address)) {
+        // Nothing was pinged: say what is wrong with the text instead.
+        MessageDlg(InvalidAddressMessage(address), MsgKind::Error, MsgButtons::Ok);
+    } else if (!PingHost(address)) {
         MessageDlg(QStringLiteral("Cannot ping ") + address + QStringLiteral(" check IP and Wifi."),
             MsgKind::Error, MsgButtons::Ok);
     } else if ((Link.WifiSocket = SocketCreate()) == InvalidHandle) {

@@ -73,3 +73,6 @@ private:
 };
 
 extern TComPortForm *ComPortForm;
+
+// The error shown when the WiFi address is not dotted IPv4 (nothing is pinged then).
+QString InvalidAddressMessage(const QString &address);

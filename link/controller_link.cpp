@@ -5,6 +5,7 @@
 #include "protocol.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 void ControllerLink::SendCommand(const QByteArray &Cmd)
 {
@@ -96,9 +97,18 @@ void ControllerLink::QueueCommand(const QByteArray &Cmd, int Slots, bool Wait)
     if (!Wait)
         return;
     // The timer that flushes the queue runs inside this loop. Only slot 1 is
-    // waited for, whatever frees up first.
-    while (SlotBusy[0])
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    // waited for, whatever frees up first. The wake-up timer makes each pass
+    // sleep until an event arrives (at most 50 ms) instead of spinning, and
+    // lets the loop notice when the flushing timer has gone away.
+    QTimer wakeUp;
+    wakeUp.start(50);
+    while (SlotBusy[0]) {
+        if (!QueueFlushing) {
+            FlushCommandQueue();
+            break;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
     SlotCommand[0] = Cmd;
     SlotBusy[0] = true;
 }

@@ -40,6 +40,10 @@ public:
     QByteArray RxBuffer; // kept across connections, emptied only at start-up
     std::array<bool, SlotCount> SlotBusy {};
     std::array<QByteArray, SlotCount> SlotCommand;
+    // True while a window's timer flushes the deferred slots (the timetable
+    // window, while its timer runs and it is not closing). A waiting
+    // QueueCommand waits only while this holds.
+    bool QueueFlushing = false;
 
     // Diagnostic queries to put in front of the next command.
     bool QueryLPB = false;
@@ -64,6 +68,10 @@ public:
     // Never blocks.
     void ReadLine(QByteArray &Line);
     void DrainReplies();
+    // Puts Cmd in the first free of the first Slots slots. With all taken and
+    // Wait set, waits (processing events) until slot 1 is flushed, then takes
+    // slot 1. When nothing will flush the slots, it sends them itself, in
+    // order, and then takes slot 1, so the call always returns.
     void QueueCommand(const QByteArray &Cmd, int Slots, bool Wait);
     void FlushCommandQueue();
     // Closes the serial device and the socket, whichever is open.

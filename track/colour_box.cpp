@@ -87,7 +87,7 @@ void ColorBox::itemActivated(int index)
         return;
     }
     QColor colour = itemData(lastIndex).value<QColor>();
-    if (Dialogs::instance().selectColor(colour))
+    if (SelectColor(dialogTitle, colour))
         setSelected(colour);
     else
         setCurrentIndex(lastIndex);

@@ -1,18 +1,16 @@
 #include "brakmor_start.h"
 #include "commdiag.h"
 #include "commport.h"
-#include "fake_clock.h"
-#include "fake_runner.h"
-#include "scripted_controller.h"
-#include "scripted_dialogs.h"
 #include "sm_unit.h"
 #include "time_table.h"
 #include "track_form.h"
 #include "ui_brakmor_start.h"
 #include "ui_commport.h"
+#include "window_fixture.h"
 #include "windows.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -21,9 +19,7 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<FakeClock> clock;
-    std::unique_ptr<FakeRunner> runner;
-    std::unique_ptr<ScriptedController> controller;
+    std::unique_ptr<WindowFixture> fixture;
 
     Ui::TMainForm &ui() { return *MainForm->form(); }
 
@@ -31,13 +27,8 @@ private:
     // as an operator would on the WIFI page.
     void connectTo(const QByteArray &settings)
     {
-        controller = ScriptedController::tcp(nextLoopbackAddress(16), ComPortForm->link());
-        QVERIFY(controller);
-        controller->setResponder(ScriptedController::answering("Vorlok V2.0-PI06-", settings));
-        clock->onSleep = [this](int) { controller->serve(ComPortForm->link()); };
-        ComPortForm->form()->edIPAddress->setText(controller->address());
-        ComPortForm->btnWifiConnectClick();
-        QVERIFY(ComPortForm->form()->bbOK->isEnabled());
+        QVERIFY(fixture->connectController(
+            Transport::Tcp, ScriptedController::answering("Vorlok V2.0-PI06-", settings), false));
     }
 
     // Runs the configuration window modally and leaves it with the given button.
@@ -66,31 +57,21 @@ private:
     // The commands that reached the controller since the last call.
     QList<QByteArray> sentSinceLast()
     {
-        controller->serve(ComPortForm->link());
-        const QList<QByteArray> commands = controller->commands();
-        controller->clearReceived();
+        fixture->serve();
+        const QList<QByteArray> commands = fixture->controller->commands();
+        fixture->controller->clearReceived();
         return commands;
     }
 
 private slots:
     void init()
     {
-        clock = std::make_unique<FakeClock>();
-        runner = std::make_unique<FakeRunner>();
-        runner->pingAnswers();
-        SetCommandLineArguments({});
-        CreateWindows();
+        fixture = std::make_unique<WindowFixture>(16);
         MainForm->show();
         QVERIFY(QTest::qWaitForWindowExposed(MainForm));
     }
 
-    void cleanup()
-    {
-        DestroyWindows();
-        controller.reset();
-        runner.reset();
-        clock.reset();
-    }
+    void cleanup() { fixture.reset(); }
 
     void startsWithOnlyTheMainWindowAndTheWorkButtonsGreyed()
     {
@@ -227,9 +208,16 @@ private slots:
         QCOMPARE(sentSinceLast(), after);
     }
 
+    void firstShowsCentredOnTheScreen()
+    {
+        const QRect screen = QApplication::primaryScreen()->availableGeometry();
+        // Within the rounding of halving odd sizes.
+        QVERIFY((MainForm->geometry().center() - screen.center()).manhattanLength() <= 4);
+    }
+
     void doubleClickOnTheSmallPictureShowsOneCommunicationsWindow()
     {
-        ScriptedDialogs dialogs; // no box expected
+        const ScriptedDialogs &dialogs = fixture->dialogs; // no box expected
         QTest::mouseDClick(ui().Image2, Qt::LeftButton);
         QVERIFY(CommDiagForm->isVisible());
         QTest::mouseDClick(ui().Image2, Qt::LeftButton);
@@ -243,7 +231,7 @@ private slots:
 
     void exitAsksNothingAndSendsNothing()
     {
-        ScriptedDialogs dialogs;
+        const ScriptedDialogs &dialogs = fixture->dialogs;
         CommDiagForm->Show();
         const auto written = ComPortForm->link().BytesWritten;
         QTest::mouseClick(ui().btnExit, Qt::LeftButton);

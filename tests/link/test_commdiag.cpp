@@ -1,12 +1,11 @@
 #include "brakmor_start.h"
 #include "commdiag.h"
 #include "commport.h"
-#include "fake_runner.h"
 #include "protocol.h"
 #include "scripted_controller.h"
-#include "scripted_dialogs.h"
 #include "track_form.h"
 #include "ui_commdiag.h"
+#include "window_fixture.h"
 #include "windows.h"
 
 #include <QAction>
@@ -33,8 +32,7 @@ class TestCommdiag : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<ScriptedDialogs> dialogs;
-    std::unique_ptr<FakeRunner> runner;
+    std::unique_ptr<WindowFixture> fixture; // the window shows no box of its own
     std::unique_ptr<ScriptedController> controller;
 
     static QPlainTextEdit *memo() { return CommDiagForm->form()->memDiag; }
@@ -59,8 +57,6 @@ private:
     // Opens the link straight onto a pseudo-terminal, as a serial connect would.
     bool openSerialLink()
     {
-        runner = std::make_unique<FakeRunner>();
-        runner->sttyWorks();
         controller = ScriptedController::pty(ComPortForm->link());
         if (!controller)
             return false;
@@ -72,19 +68,17 @@ private:
 private slots:
     void init()
     {
-        dialogs = std::make_unique<ScriptedDialogs>(); // the window shows no box of its own
-        SetCommandLineArguments({});
-        CreateWindows();
+        fixture = std::make_unique<WindowFixture>(17);
+        // The log under test is the window itself, not the fixture's recorder in front of it.
+        ComPortForm->link().setTrafficLog(CommDiagForm);
     }
 
     void cleanup()
     {
-        DestroyWindows();
+        QString report;
+        const bool answered = fixture->dialogsAnswered(&report);
+        fixture.reset();
         controller.reset();
-        runner.reset();
-        const bool answered = dialogs->allAnswered();
-        const QString report = dialogs->report();
-        dialogs.reset();
         QVERIFY2(answered, qPrintable(report));
     }
 

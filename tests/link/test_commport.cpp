@@ -8,7 +8,9 @@
 #include "scripted_controller.h"
 #include "scripted_dialogs.h"
 #include "ui_commport.h"
+#include "window_fixture.h"
 #include "windows.h"
+#include "write_recorder.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -31,22 +33,6 @@ constexpr int LoopbackGroup = 11;
 
 const QByteArray Version = "Vorlok V2.1-PI06-";
 const QByteArray Settings = "CST:0:28:S:0:3:0:0:2000:3200:0";
-
-enum class Transport { Serial, Tcp };
-
-// Records each command the link is asked to send, one entry per send.
-class SendRecorder final : public TrafficLog
-{
-public:
-    void LogTraffic(const QByteArray &text, bool sent) override
-    {
-        if (sent)
-            sends.append(text);
-    }
-    bool RxOnly() const override { return false; }
-
-    QList<QByteArray> sends;
-};
 
 // What an open descriptor of this process refers to, such as "socket:[4711]" or "/dev/pts/3".
 QString descriptorTarget(int fd)
@@ -88,7 +74,6 @@ struct Pages
 
 } // namespace
 
-Q_DECLARE_METATYPE(Transport)
 Q_DECLARE_METATYPE(Pages)
 
 class TestCommport : public QObject
@@ -96,9 +81,10 @@ class TestCommport : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<FakeClock> clock;
-    std::unique_ptr<FakeRunner> runner;
-    std::unique_ptr<ScriptedDialogs> dialogs;
+    std::unique_ptr<WindowFixture> fixture;
+    FakeClock *clock = nullptr;
+    FakeRunner *runner = nullptr;
+    ScriptedDialogs *dialogs = nullptr;
     std::vector<std::unique_ptr<ScriptedController>> controllers;
     // The controller at the far end of the link: it answers at every sleep of the program.
     ScriptedController *serving = nullptr;
@@ -201,17 +187,16 @@ private:
 private slots:
     void init()
     {
-        clock = std::make_unique<FakeClock>();
+        fixture = std::make_unique<WindowFixture>(LoopbackGroup);
+        clock = &fixture->clock;
+        runner = &fixture->runner;
+        dialogs = &fixture->dialogs;
+        // This window makes and serves its controllers itself; the log is the window's own.
         clock->onSleep = [this](int) {
             if (serving)
                 serving->serve(link());
         };
-        runner = std::make_unique<FakeRunner>();
-        runner->pingAnswers();
-        runner->sttyWorks();
-        dialogs = std::make_unique<ScriptedDialogs>();
-        SetCommandLineArguments({});
-        CreateWindows();
+        link().setTrafficLog(CommDiagForm);
     }
 
     void cleanup()
@@ -220,11 +205,12 @@ private slots:
             DestroyWindows();
         serving = nullptr;
         controllers.clear();
-        const bool answered = dialogs->allAnswered();
-        const QString report = dialogs->report();
-        dialogs.reset();
-        runner.reset();
-        clock.reset();
+        QString report;
+        const bool answered = fixture->dialogsAnswered(&report);
+        fixture.reset();
+        clock = nullptr;
+        runner = nullptr;
+        dialogs = nullptr;
         QVERIFY2(answered, qPrintable(report));
     }
 
@@ -594,7 +580,7 @@ private slots:
             return;
         wireSinceLast();
 
-        SendRecorder recorder;
+        WriteRecorder recorder;
         link().setTrafficLog(&recorder);
         QTest::mouseClick(ui().bbOK, Qt::LeftButton);
         link().setTrafficLog(CommDiagForm);
@@ -850,7 +836,7 @@ private slots:
 
     void serialConnectWithTheRealStty()
     {
-        runner.reset(); // the real stty on the pseudo-terminal
+        CommandRunner::setInstance(nullptr); // the real stty on the pseudo-terminal
         ScriptedController *controller = pty(ScriptedController::answering(Version, Settings));
         QVERIFY(controller);
         connectSerial(controller);
@@ -860,7 +846,7 @@ private slots:
 
     void wifiConnectWithTheRealPing()
     {
-        runner.reset(); // the real ping of a loopback address
+        CommandRunner::setInstance(nullptr); // the real ping of a loopback address
         ScriptedController *controller = tcp(ScriptedController::answering(Version, Settings));
         QVERIFY(controller);
         connectWifi(controller);
@@ -917,6 +903,7 @@ private slots:
         QTest::newRow("host name") << QStringLiteral("localhost");
         QTest::newRow("empty") << QString();
         QTest::newRow("short form") << QStringLiteral("127.1");
+        QTest::newRow("leading zeros") << QStringLiteral("127.000.000.001");
         QTest::newRow("five parts") << QStringLiteral("127.0.0.1.5");
         QTest::newRow("part too large") << QStringLiteral("256.0.0.1");
         QTest::newRow("leading blank") << QStringLiteral(" 127.0.0.1");
@@ -937,8 +924,7 @@ private slots:
         ui().edIPAddress->clear();
         ui().edIPAddress->paste();
         QCOMPARE(ui().edIPAddress->text(), text);
-        dialogs->expectMessage(MsgKind::Error,
-            QStringLiteral("Cannot ping ") + text + QStringLiteral(" check IP and Wifi."), MsgButtons::Ok);
+        dialogs->expectMessage(MsgKind::Error, InvalidAddressMessage(text), MsgButtons::Ok);
         ComPortForm->btnWifiConnectClick();
         QVERIFY(runner->calls.isEmpty());
         QCOMPARE(link().WifiSocket, InvalidHandle);

@@ -22,11 +22,7 @@ public:
     bool rxOnly = false;
 };
 
-enum class Transport { Serial, Tcp };
-
 } // namespace
-
-Q_DECLARE_METATYPE(Transport)
 
 class TestControllerLink : public QObject
 {
@@ -278,12 +274,43 @@ private slots:
         for (int slot = 0; slot < 4; ++slot)
             link.QueueCommand("C" + QByteArray::number(slot) + '\n', 4, true);
         // Slot 2 frees first, then slot 1: the waiting command must take slot 1.
+        link.QueueFlushing = true;
         QTimer::singleShot(0, [this] { link.SlotBusy[1] = false; });
         QTimer::singleShot(5, [this] { link.SlotBusy[0] = false; });
         link.QueueCommand("late\n", 4, true);
         QCOMPARE(link.SlotCommand[0], QByteArray("late\n"));
         QVERIFY(link.SlotBusy[0]);
         QVERIFY(!link.SlotBusy[1]);
+    }
+
+    void waitingQueueWithNothingFlushingSendsTheSlotsItselfInOrder()
+    {
+        QVERIFY(open(Transport::Tcp));
+        for (int slot = 0; slot < 4; ++slot)
+            link.QueueCommand("C" + QByteArray::number(slot) + '\n', 4, true);
+        // No timer flushes the slots: the call must not wait for ever.
+        link.QueueCommand("late\n", 4, true);
+        controller->serve(link);
+        QCOMPARE(controller->received(), QByteArray("C0\nC1\nC2\nC3\n"));
+        QCOMPARE(link.SlotBusy, (std::array<bool, 4> {true, false, false, false}));
+        link.FlushCommandQueue();
+        controller->serve(link);
+        QCOMPARE(controller->received(), QByteArray("C0\nC1\nC2\nC3\nlate\n"));
+    }
+
+    void waitingQueueReturnsWhenTheFlushingTimerGoesAway()
+    {
+        QVERIFY(open(Transport::Serial));
+        for (int slot = 0; slot < 4; ++slot)
+            link.QueueCommand("C" + QByteArray::number(slot) + '\n', 4, true);
+        link.QueueFlushing = true;
+        // The window that flushed the queue closes while the call waits.
+        QTimer::singleShot(0, [this] { link.QueueFlushing = false; });
+        link.QueueCommand("late\n", 4, true);
+        controller->serve(link);
+        QCOMPARE(controller->received(), QByteArray("C0\nC1\nC2\nC3\n"));
+        QCOMPARE(link.SlotCommand[0], QByteArray("late\n"));
+        QVERIFY(link.SlotBusy[0]);
     }
 
     void drainRepliesSleepsUntilAnEmptyRead()

@@ -20,8 +20,6 @@ namespace {
 
 constexpr int TestGroup = 13;
 
-enum class Transport { Serial, Tcp };
-
 // The run as the steps of the test lay it out: every byte on the wire, with
 // "~" where a pause between commands falls (15 ms and a random 0 to 10 ms)
 // and "|" where a 500 ms wait falls.
@@ -170,7 +168,6 @@ QString firstDifference(const QByteArray &actual, const QByteArray &expected)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Transport)
 Q_DECLARE_METATYPE(MsgResult)
 
 class TestHardwareTest : public QObject

@@ -8,7 +8,13 @@
 #include <functional>
 #include <memory>
 
+#include <QMetaType>
+
 class ControllerLink;
+
+// The two ways the program reaches a controller.
+enum class Transport { Serial, Tcp };
+Q_DECLARE_METATYPE(Transport)
 
 // A controller at the far end of a real link: a TCP listener on a loopback
 // address at the controller's port, or the master side of a real

@@ -83,6 +83,26 @@ void ScriptedDialogs::expectSaveFile(const QString &path)
     pending.append(e);
 }
 
+void ScriptedDialogs::expectOpenPicture(const QString &path)
+{
+    Expected e;
+    e.kind = Kind::OpenPicture;
+    e.value = path;
+    pending.append(e);
+}
+
+void ScriptedDialogs::expectColor(
+    const QString &title, const QColor &start, bool confirm, const QColor &answer)
+{
+    Expected e;
+    e.kind = Kind::Color;
+    e.text = title;
+    e.start = start;
+    e.confirm = confirm;
+    e.color = answer;
+    pending.append(e);
+}
+
 QString ScriptedDialogs::report() const
 {
     QStringList lines = failures;
@@ -145,6 +165,7 @@ bool ScriptedDialogs::inputQuery(const QString &caption, const QString &prompt, 
 
 QString ScriptedDialogs::openFileName(const FileDialogRequest &request)
 {
+    files.append(request);
     Expected e;
     return take(Kind::OpenFile, QStringLiteral("open dialog \"%1\"").arg(request.title), e) ? e.value
                                                                                             : QString();
@@ -152,6 +173,7 @@ QString ScriptedDialogs::openFileName(const FileDialogRequest &request)
 
 QString ScriptedDialogs::saveFileName(const FileDialogRequest &request)
 {
+    files.append(request);
     Expected e;
     return take(Kind::SaveFile, QStringLiteral("save dialog \"%1\"").arg(request.title), e) ? e.value
                                                                                             : QString();
@@ -159,11 +181,23 @@ QString ScriptedDialogs::saveFileName(const FileDialogRequest &request)
 
 QString ScriptedDialogs::openPictureName(const FileDialogRequest &request)
 {
-    return openFileName(request);
+    files.append(request);
+    Expected e;
+    return take(Kind::OpenPicture, QStringLiteral("picture dialog \"%1\"").arg(request.title), e) ? e.value
+                                                                                                  : QString();
 }
 
-bool ScriptedDialogs::selectColor(QColor &)
+bool ScriptedDialogs::selectColor(const QString &title, QColor &color)
 {
-    fail(QStringLiteral("unexpected colour dialog"));
-    return false;
+    const QString what = QStringLiteral("colour dialog \"%1\" from %2").arg(title, color.name());
+    Expected e;
+    if (!take(Kind::Color, what, e))
+        return false;
+    if (e.text != title || e.start != color) {
+        fail(QStringLiteral("%1, but expected \"%2\" from %3").arg(what, e.text, e.start.name()));
+        return false;
+    }
+    if (e.confirm)
+        color = e.color;
+    return e.confirm;
 }

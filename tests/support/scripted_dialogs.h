@@ -36,8 +36,17 @@ public:
     // The next input box must have this caption and prompt; confirm it with
     // answer, or cancel it when confirm is false.
     void expectInput(const QString &caption, const QString &prompt, bool confirm, const QString &answer = {});
+    // The next file dialog must be of this kind; it is answered with path
+    // (an empty path: the operator cancelled). Every request is recorded.
     void expectOpenFile(const QString &path);
     void expectSaveFile(const QString &path);
+    void expectOpenPicture(const QString &path);
+    // The next colour dialog must have this title and start colour; it is
+    // confirmed with answer, or cancelled when confirm is false.
+    void expectColor(const QString &title, const QColor &start, bool confirm, const QColor &answer = {});
+
+    // Every file dialog asked for, in order.
+    const QList<FileDialogRequest> &fileRequests() const { return files; }
 
     // Every message box shown, in order.
     const QList<Box> &boxes() const { return shown; }
@@ -50,10 +59,10 @@ public:
     QString openFileName(const FileDialogRequest &request) override;
     QString saveFileName(const FileDialogRequest &request) override;
     QString openPictureName(const FileDialogRequest &request) override;
-    bool selectColor(QColor &color) override;
+    bool selectColor(const QString &title, QColor &color) override;
 
 private:
-    enum class Kind { Message, Input, OpenFile, SaveFile };
+    enum class Kind { Message, Input, OpenFile, SaveFile, OpenPicture, Color };
     struct Expected
     {
         Kind kind = Kind::Message;
@@ -65,6 +74,8 @@ private:
         MsgResult answer = MsgResult::Ok;
         bool confirm = false;
         QString value;
+        QColor start;
+        QColor color;
         std::function<void()> duringBox;
     };
 
@@ -73,6 +84,7 @@ private:
 
     QList<Expected> pending;
     QList<Box> shown;
+    QList<FileDialogRequest> files;
     QStringList failures;
 };
 

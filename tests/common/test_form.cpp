@@ -1,0 +1,307 @@
+#include "clock.h"
+#include "fake_clock.h"
+#include "form.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// A window whose guard a test can set, counting what the gate asked.
+class GuardedForm final : public TForm
+{
+public:
+    explicit GuardedForm(QWidget *parent = nullptr)
+        : TForm(parent)
+    {
+        auto *layout = new QHBoxLayout(this);
+        edit = new QLineEdit(this);
+        button = new QPushButton(QStringLiteral("&Go"), this);
+        layout->addWidget(edit);
+        layout->addWidget(button);
+        resize(300, 100);
+    }
+
+    bool allowClose = true;
+    int queries = 0;
+    int closes = 0;
+    QList<int> keys; // keys FormKeyDown took
+    std::function<bool(QKeyEvent *)> keyHandler;
+    QLineEdit *edit = nullptr;
+    QPushButton *button = nullptr;
+
+protected:
+    bool FormCloseQuery() override
+    {
+        ++queries;
+        return allowClose;
+    }
+    void FormClose() override { ++closes; }
+    bool FormKeyDown(QKeyEvent *event) override
+    {
+        if (!keyHandler || !keyHandler(event))
+            return false;
+        keys.append(event->key() | int(event->modifiers()));
+        return true;
+    }
+};
+
+enum class CloseWay { CloseBox, Escape, Close, Accept, Reject, Done, Shutdown };
+
+void closeBy(GuardedForm &form, CloseWay way)
+{
+    switch (way) {
+    case CloseWay::CloseBox:
+        form.close(); // what the window manager's close box does
+        break;
+    case CloseWay::Escape:
+        QTest::keyClick(form.edit, Qt::Key_Escape);
+        break;
+    case CloseWay::Close:
+        form.Close();
+        break;
+    case CloseWay::Accept:
+        form.accept();
+        break;
+    case CloseWay::Reject:
+        form.reject();
+        break;
+    case CloseWay::Done:
+        form.done(7);
+        break;
+    case CloseWay::Shutdown:
+        form.CloseForShutdown();
+        break;
+    }
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(CloseWay)
+
+class TestForm : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void guardIsAskedAndHonouredOnEveryWayOfClosing_data()
+    {
+        QTest::addColumn<CloseWay>("way");
+        QTest::newRow("close box") << CloseWay::CloseBox;
+        QTest::newRow("escape") << CloseWay::Escape;
+        QTest::newRow("Close()") << CloseWay::Close;
+        QTest::newRow("accept()") << CloseWay::Accept;
+        QTest::newRow("reject()") << CloseWay::Reject;
+        QTest::newRow("done()") << CloseWay::Done;
+        QTest::newRow("program ending") << CloseWay::Shutdown;
+    }
+
+    void guardIsAskedAndHonouredOnEveryWayOfClosing()
+    {
+        QFETCH(CloseWay, way);
+        GuardedForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.edit->setFocus();
+
+        form.allowClose = false;
+        closeBy(form, way);
+        QVERIFY(form.isVisible());
+        QCOMPARE(form.queries, 1);
+        QCOMPARE(form.closes, 0);
+
+        form.allowClose = true;
+        closeBy(form, way);
+        QVERIFY(!form.isVisible());
+        QCOMPARE(form.queries, 2);
+        QCOMPARE(form.closes, 1);
+
+        // A hidden window is not asked again.
+        closeBy(form, way);
+        QCOMPARE(form.queries, 2);
+        QCOMPARE(form.closes, 1);
+    }
+
+    void modalRunEndsOnlyWhenTheGuardAgrees()
+    {
+        QWidget owner;
+        owner.show();
+        GuardedForm form(&owner);
+        form.allowClose = false;
+        int refusedWhileRunning = -1;
+        QTimer::singleShot(0, &form, [&] {
+            form.reject();
+            refusedWhileRunning = form.isVisible();
+            form.allowClose = true;
+            form.close();
+        });
+        QCOMPARE(form.ShowModal(), ModalResult::Cancel);
+        QCOMPARE(refusedWhileRunning, 1);
+        QCOMPARE(form.queries, 2);
+        QCOMPARE(form.closes, 1);
+    }
+
+    void escapeDoesNothingWhenTheWindowKeepsIt()
+    {
+        GuardedForm form;
+        form.setEscapeCloses(false);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTest::keyClick(form.edit, Qt::Key_Escape);
+        QVERIFY(form.isVisible());
+        QCOMPARE(form.queries, 0);
+    }
+
+    void keyPreviewSeesKeysBeforeTheControls()
+    {
+        GuardedForm form;
+        form.setKeyPreview(true);
+        form.keyHandler = [](QKeyEvent *event) {
+            return event->key() == Qt::Key_F1 || event->key() == Qt::Key_Space
+                || (event->key() == Qt::Key_G && event->modifiers() == Qt::AltModifier);
+        };
+        QSignalSpy clicks(form.button, &QPushButton::clicked);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.activateWindow();
+        form.edit->setFocus();
+
+        QTest::keyClick(form.edit, Qt::Key_Space);
+        QTest::keyClick(form.edit, Qt::Key_F1);
+        // The button's mnemonic would fire on Alt+G; the window takes it first.
+        QTest::keyClick(form.edit, Qt::Key_G, Qt::AltModifier);
+        QTest::keyClicks(form.edit, QStringLiteral("ab"));
+
+        QCOMPARE(form.keys, (QList<int> {Qt::Key_Space, Qt::Key_F1, Qt::Key_G | int(Qt::AltModifier)}));
+        QCOMPARE(form.edit->text(), QStringLiteral("ab")); // the space never reached the field
+        QCOMPARE(clicks.count(), 0);
+    }
+
+    void withoutKeyPreviewTheControlsGetTheKeys()
+    {
+        GuardedForm form;
+        form.keyHandler = [](QKeyEvent *) { return true; };
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTest::keyClicks(form.edit, QStringLiteral("a b"));
+        QCOMPARE(form.edit->text(), QStringLiteral("a b"));
+        QVERIFY(form.keys.isEmpty());
+    }
+
+    void enterPressesNoButtonWithoutDefaultButtons()
+    {
+        GuardedForm form;
+        form.setDefaultButtons(false);
+        // A button added later must not become a default one either.
+        auto *late = new QPushButton(QStringLiteral("Late"), &form);
+        form.layout()->addWidget(late);
+        QSignalSpy first(form.button, &QPushButton::clicked);
+        QSignalSpy second(late, &QPushButton::clicked);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTest::keyClick(form.edit, Qt::Key_Return);
+        QTest::keyClick(form.edit, Qt::Key_Enter);
+        QCOMPARE(first.count() + second.count(), 0);
+        QVERIFY(form.isVisible());
+    }
+
+    void toolWindowIsModalToItsOwnerAndCentredOnIt()
+    {
+        QWidget main;
+        main.resize(400, 300);
+        GuardedForm work(&main);
+        work.resize(600, 400);
+        work.move(100, 80);
+        work.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&work));
+        GuardedForm tool; // created elsewhere, owned by no one yet
+        QWidget *parentWhileRunning = nullptr;
+        QWidget *modalWhileRunning = nullptr;
+        QPoint centreWhileRunning;
+        QTimer::singleShot(0, &tool, [&] {
+            parentWhileRunning = tool.parentWidget();
+            modalWhileRunning = QApplication::activeModalWidget();
+            centreWhileRunning = tool.geometry().center();
+            tool.Close(ModalResult::Ok);
+        });
+        QCOMPARE(tool.ShowModalTo(&work), ModalResult::Ok);
+        QCOMPARE(parentWhileRunning, &work);
+        QCOMPARE(modalWhileRunning, &tool);
+        QVERIFY((centreWhileRunning - work.frameGeometry().center()).manhattanLength() <= 2);
+        QVERIFY(tool.isWindow());
+    }
+
+    void modelessWindowStaysUsableBesideAModalWorkWindow()
+    {
+        QWidget main; // the main window is a plain window, not a dialog
+        auto *mainButton = new QPushButton(QStringLiteral("Track Control"), &main);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        GuardedForm work(&main);
+        GuardedForm engine(&work); // owned by the work window, as engine windows are
+        GuardedForm free; // owned by no one, as the communications window
+        QSignalSpy engineClicks(engine.button, &QPushButton::clicked);
+        QSignalSpy freeClicks(free.button, &QPushButton::clicked);
+        QSignalSpy mainClicks(mainButton, &QPushButton::clicked);
+        QTimer::singleShot(0, &work, [&] {
+            engine.ShowModeless();
+            free.show();
+            if (!QTest::qWaitForWindowExposed(&engine) || !QTest::qWaitForWindowExposed(&free)) {
+                work.Close();
+                return;
+            }
+            // Clicks as the window system delivers them, so that modality applies.
+            const auto click = [](QWidget *button) {
+                QTest::mouseClick(button->window()->windowHandle(), Qt::LeftButton, {},
+                    button->mapTo(button->window(), button->rect().center()));
+            };
+            click(engine.button);
+            click(free.button);
+            click(mainButton); // blocked by the modal work window
+            work.Close();
+        });
+        work.ShowModal();
+        QCOMPARE(engineClicks.count(), 1);
+        QCOMPARE(freeClicks.count(), 1);
+        QCOMPARE(mainClicks.count(), 0);
+        QCOMPARE(engine.windowModality(), Qt::NonModal);
+    }
+
+    void monotonicTimeIgnoresAJumpOfTheWallClock()
+    {
+        FakeClock clock;
+        const qint64 deadline = MonotonicMs() + 3000;
+        const QDateTime wallStart = Now();
+        clock.jumpWallClock(-3600 * 1000); // set back an hour
+        QCOMPARE(Now(), wallStart.addSecs(-3600));
+        QVERIFY(MonotonicMs() < deadline);
+        Sleep(2999);
+        QVERIFY(MonotonicMs() < deadline);
+        clock.jumpWallClock(2 * 3600 * 1000);
+        QVERIFY(MonotonicMs() < deadline);
+        clock.advance(1);
+        QCOMPARE(MonotonicMs(), deadline);
+    }
+
+    void systemMonotonicTimeNeverGoesBack()
+    {
+        Clock::setInstance(nullptr);
+        qint64 last = MonotonicMs();
+        for (int i = 0; i < 1000; ++i) {
+            const qint64 now = MonotonicMs();
+            QVERIFY(now >= last);
+            last = now;
+        }
+    }
+};
+
+QTEST_MAIN(TestForm)
+#include "test_form.moc"

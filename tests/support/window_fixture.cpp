@@ -1,0 +1,97 @@
+#include "window_fixture.h"
+
+#include "commdiag.h"
+#include "commport.h"
+#include "os_utils.h"
+#include "ui_commport.h"
+#include "windows.h"
+
+#include <QTest>
+
+WindowFixture::WindowFixture(int loopbackGroup)
+    : recorder(nullptr)
+    , group(loopbackGroup)
+{
+    runner.pingAnswers();
+    runner.sttyWorks();
+    SetCommandLineArguments({});
+    clock.onSleep = [this](int) { serve(); };
+    CreateWindows();
+    recorder = WriteRecorder(CommDiagForm);
+    link().setTrafficLog(&recorder);
+}
+
+WindowFixture::~WindowFixture()
+{
+    if (ComPortForm)
+        DestroyWindows();
+    clock.onSleep = {};
+    controller = nullptr;
+    controllers.clear();
+}
+
+ControllerLink &WindowFixture::link()
+{
+    return ComPortForm->link();
+}
+
+bool WindowFixture::connectController(
+    Transport transport, ScriptedController::Responder responder, bool pressOk)
+{
+    std::unique_ptr<ScriptedController> made = transport == Transport::Serial
+        ? ScriptedController::pty(link())
+        : ScriptedController::tcp(nextLoopbackAddress(group), link());
+    if (!made) {
+        qWarning("WindowFixture: no scripted controller could be made");
+        return false;
+    }
+    made->setResponder(std::move(responder));
+    controller = made.get();
+    controllers.push_back(std::move(made));
+
+    auto &ui = *ComPortForm->form();
+    if (transport == Transport::Serial) {
+        ui.cbComPort->addItem(controller->devicePath() + QStringLiteral(" - scripted controller"));
+        ui.cbComPort->setCurrentIndex(ui.cbComPort->count() - 1);
+        ComPortForm->btnSerialConnectClick();
+    } else {
+        ui.edIPAddress->setText(controller->address());
+        ComPortForm->btnWifiConnectClick();
+    }
+    if (!ui.bbOK->isEnabled()) {
+        qWarning("WindowFixture: the version check did not pass");
+        return false;
+    }
+    if (pressOk)
+        ComPortForm->bbOKClick();
+    if (pressOk && !ComPortForm->Ready) {
+        qWarning("WindowFixture: OK did not make the configuration ready");
+        return false;
+    }
+    wireSinceLast();
+    recorder.clear();
+    return true;
+}
+
+void WindowFixture::serve()
+{
+    if (controller && ComPortForm)
+        controller->serve(link());
+}
+
+QByteArray WindowFixture::wireSinceLast()
+{
+    if (!controller)
+        return {};
+    serve();
+    const QByteArray wire = controller->received();
+    controller->clearReceived();
+    return wire;
+}
+
+bool WindowFixture::dialogsAnswered(QString *report) const
+{
+    if (report)
+        *report = dialogs.report();
+    return dialogs.allAnswered();
+}

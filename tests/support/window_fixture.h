@@ -1,0 +1,66 @@
+#pragma once
+
+#include "fake_clock.h"
+#include "fake_runner.h"
+#include "scripted_controller.h"
+#include "scripted_dialogs.h"
+#include "write_recorder.h"
+
+#include <memory>
+#include <vector>
+
+class ControllerLink;
+
+// What a window test stands on: a fake clock, fake external programs (ping
+// and stty succeed), scripted dialogs, and the program's thirteen windows,
+// created on construction and destroyed on destruction, in that order. A
+// test makes one per test function (in init(), destroyed in cleanup()).
+//
+// connectController() joins the configuration window to a scripted
+// controller as the operator would (the WiFi or serial page, then OK), so
+// the limits are set and the work buttons enabled. From then on every sleep
+// of the program lets the controller answer, and recorder holds one entry
+// per write the link makes.
+class WindowFixture
+{
+public:
+    // loopbackGroup: a number of the test executable's own, so that tests
+    // running in parallel listen on distinct loopback addresses.
+    explicit WindowFixture(int loopbackGroup);
+    ~WindowFixture();
+
+    WindowFixture(const WindowFixture &) = delete;
+    WindowFixture &operator=(const WindowFixture &) = delete;
+
+    static ControllerLink &link();
+
+    // Connects and (with pressOk) presses OK; false (with the reason
+    // logged) when it did not get that far. The recorder and the wire start
+    // empty after it.
+    bool connectController(Transport transport,
+        ScriptedController::Responder responder
+        = ScriptedController::answering(DefaultVersion, DefaultSettings),
+        bool pressOk = true);
+
+    // Everything the controller received since the last call.
+    QByteArray wireSinceLast();
+    // Lets the controller take in what was written and answer it.
+    void serve();
+
+    // True when every box the test expected was shown and nothing else.
+    bool dialogsAnswered(QString *report = nullptr) const;
+
+    static constexpr const char *DefaultVersion = "Vorlok V2.1-PI06-";
+    static constexpr const char *DefaultSettings = "CST:0:28:S:0:3:0:0:2000:3200:0";
+
+    FakeClock clock;
+    FakeRunner runner;
+    ScriptedDialogs dialogs;
+    WriteRecorder recorder;
+    // The controller at the far end once connected.
+    ScriptedController *controller = nullptr;
+
+private:
+    int group;
+    std::vector<std::unique_ptr<ScriptedController>> controllers;
+};
