@@ -3,9 +3,11 @@
 #include "scripted_dialogs.h"
 #include "ui_brakmor_pkt.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -425,6 +427,83 @@ private slots:
         QCOMPARE(box->selected(), QColor(0x654321));
         box->setSelected(QColor(0x00FF00));
         QCOMPARE(box->currentText(), QStringLiteral("Lime"));
+    }
+
+    // "Custom..." asks the colour dialog, starting from the colour shown;
+    // Cancel there puts the box back on that colour.
+    void customColourGoesThroughTheColourDialog()
+    {
+        ColorBox *box = Form(*window).edColor;
+        const QString title = QStringLiteral("Select Packet Button Colour");
+        box->setSelected(QColor(0xFF0000));
+        box->setFocus();
+
+        dialogs->expectColor(title, QColor(0xFF0000), true, QColor(0x123456));
+        QTest::keyClick(box, Qt::Key_Home);
+        QCOMPARE(box->selected(), QColor(0x123456));
+        QCOMPARE(box->currentText(), QStringLiteral("#123456"));
+
+        dialogs->expectColor(title, QColor(0x123456), false);
+        QTest::keyClick(box, Qt::Key_Home);
+        QCOMPARE(box->selected(), QColor(0x123456));
+        QCOMPARE(box->currentText(), QStringLiteral("#123456"));
+
+        // A standard colour chosen in the dialog shows under its name.
+        dialogs->expectColor(title, QColor(0x123456), true, QColor(0x0000FF));
+        QTest::keyClick(box, Qt::Key_Home);
+        QCOMPARE(box->currentText(), QStringLiteral("Blue"));
+        QVERIFY2(dialogs->allAnswered(), qPrintable(dialogs->report()));
+
+        pressOk();
+        QCOMPARE(box->selected(), QColor(0x0000FF));
+    }
+
+    // Opened from a work window, the editor is that window's tool window:
+    // centred on it, modal to it, and still without border icons.
+    void runsAsAToolWindowOfItsOwner()
+    {
+        window->hide();
+        TForm owner;
+        owner.resize(900, 700);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        // The owner goes before the editor, which must not go with it.
+        const auto unparent = qScopeGuard([this] { window->setParent(nullptr, window->windowFlags()); });
+        auto &f = Form(*window);
+        f.edLabel->setText(QStringLiteral("Reset"));
+        f.edColor->setSelected(QColor(0xC0C0C0));
+
+        QWidget *parentWhileRunning = nullptr;
+        QWidget *modalWhileRunning = nullptr;
+        QPoint centreWhileRunning;
+        Qt::WindowFlags flagsWhileRunning;
+        QSize sizeWhileRunning;
+        dialogs->expectColor(
+            QStringLiteral("Select Packet Button Colour"), QColor(0xC0C0C0), true, QColor(0x808000));
+        QTimer::singleShot(0, window.get(), [&] {
+            parentWhileRunning = window->parentWidget();
+            modalWhileRunning = QApplication::activeModalWidget();
+            centreWhileRunning = window->geometry().center();
+            flagsWhileRunning = window->windowFlags();
+            sizeWhileRunning = window->size();
+            Page(*window, f.tbMiscallaneous);
+            Choose(window->miscPackets(), 2);
+            f.edColor->setFocus();
+            QTest::keyClick(f.edColor, Qt::Key_Home);
+            QTest::mouseClick(f.bbOK, Qt::LeftButton);
+        });
+        QCOMPARE(window->ShowModalTo(&owner), ModalResult::Ok);
+        QCOMPARE(parentWhileRunning, &owner);
+        QCOMPARE(modalWhileRunning, window.get());
+        QVERIFY((centreWhileRunning - owner.frameGeometry().center()).manhattanLength() <= 2);
+        QVERIFY(!(flagsWhileRunning & Qt::WindowCloseButtonHint));
+        QVERIFY(!(flagsWhileRunning & Qt::WindowMinMaxButtonsHint));
+        QCOMPARE(sizeWhileRunning, QSize(486, 266));
+        QVERIFY(window->isWindow());
+        QCOMPARE(window->packet(), QStringLiteral("X"));
+        QCOMPARE(f.edLabel->text(), QStringLiteral("Reset"));
+        QCOMPARE(f.edColor->selected(), QColor(0x808000));
+        QCOMPARE(f.edColor->currentText(), QStringLiteral("Olive"));
     }
 };
 
