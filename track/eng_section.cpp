@@ -1,0 +1,98 @@
+#include "eng_section.h"
+
+#include "ini_file.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace {
+
+QString buttonKey(int k, const char *name)
+{
+    return QStringLiteral("Button_%1_%2").arg(k).arg(QLatin1String(name));
+}
+
+QString safeCaption(const QString &caption)
+{
+    return IsFunctionCaption(caption) ? caption : QStringLiteral("F0");
+}
+
+} // namespace
+
+QString EngineWindowSectionName(int index)
+{
+    return QStringLiteral("Engine_Window_%1").arg(index);
+}
+
+bool IsFunctionCaption(const QString &caption)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\AF(?:[0-9]|1[0-9]|2[0-8])\\z"));
+    return pattern.match(caption).hasMatch();
+}
+
+std::optional<EngineWindowSetting> ReadEngineWindowSection(
+    const IniFile &ini, int index, int defaultTop, int defaultLeft)
+{
+    const QString section = EngineWindowSectionName(index);
+    EngineWindowSetting setting;
+
+    const int address = ini.readInteger(section, QStringLiteral("Address"), 3);
+    if (address < 1 || address > MaxLongEngineAddress)
+        return std::nullopt;
+    setting.address = static_cast<TEngineAddress>(address);
+    setting.title = ini.readString(section, QStringLiteral("Title"), QString::number(address));
+    setting.top = ini.readInteger(section, QStringLiteral("Top"), defaultTop);
+    setting.left = ini.readInteger(section, QStringLiteral("Left"), defaultLeft);
+
+    const double scale = ini.readFloat(section, QStringLiteral("WindowScale"), 1.0);
+    setting.windowScale
+        = std::isfinite(scale) && scale >= MinEngineWindowScale && scale <= MaxEngineWindowScale ? scale : 1.0;
+
+    const int count = std::min(ini.readInteger(section, QStringLiteral("Buttons"), 0), MaxEngineWindowButtons);
+    for (int k = 1; k <= count; ++k) {
+        EngineButtonSetting button;
+        const int tag = ini.readInteger(section, buttonKey(k, "Tag"), -1);
+        if (tag >= 0) {
+            button.iconIndex = tag / 32;
+            button.caption = safeCaption(QStringLiteral("F%1").arg(tag % 32));
+        } else {
+            button.onDuration = ini.readInteger(section, buttonKey(k, "On_Duration"), 0);
+            button.iconIndex = ini.readInteger(section, buttonKey(k, "Image_Index"), -1);
+            button.caption = safeCaption(ini.readString(section, buttonKey(k, "Caption"), QStringLiteral("F0")));
+        }
+        setting.buttons.append(button);
+    }
+    return setting;
+}
+
+void WriteEngineWindowSection(IniFile &ini, int index, const EngineWindowSetting &setting)
+{
+    const QString section = EngineWindowSectionName(index);
+    // Emptied rather than erased, so the section keeps its place in the document.
+    for (const QString &key : ini.keys(section))
+        ini.deleteKey(section, key);
+
+    ini.writeInteger(section, QStringLiteral("Address"), setting.address);
+    ini.writeInteger(section, QStringLiteral("Top"), setting.top);
+    ini.writeInteger(section, QStringLiteral("Left"), setting.left);
+    ini.writeString(section, QStringLiteral("Title"), setting.title);
+
+    // The shortest text that reads back exactly; a whole number keeps a point ("1.0", not "1") so the
+    // value always reads as a real number.
+    const QString scaleKey = QStringLiteral("WindowScale");
+    ini.writeFloat(section, scaleKey, setting.windowScale);
+    static const QRegularExpression whole(QStringLiteral("\\A-?[0-9]+\\z"));
+    const QString scaleText = ini.readString(section, scaleKey, {});
+    if (whole.match(scaleText).hasMatch())
+        ini.writeString(section, scaleKey, scaleText + QStringLiteral(".0"));
+
+    int k = 0;
+    for (const EngineButtonSetting &button : setting.buttons) {
+        ++k;
+        ini.writeInteger(section, buttonKey(k, "Image_Index"), button.iconIndex);
+        ini.writeString(section, buttonKey(k, "Caption"), button.caption);
+        ini.writeInteger(section, buttonKey(k, "On_Duration"), button.onDuration);
+    }
+    ini.writeInteger(section, QStringLiteral("Buttons"), k);
+}

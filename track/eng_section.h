@@ -1,0 +1,57 @@
+#pragma once
+
+#include "dcc_types.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class IniFile;
+
+// One function button of an engine window as the layout file keeps it.
+struct EngineButtonSetting
+{
+    QString caption = QStringLiteral("F0");
+    int onDuration = 0;
+    int iconIndex = -1;
+
+    bool operator==(const EngineButtonSetting &) const = default;
+};
+
+// An engine window's section of the layout file, "Engine_Window_<n>".
+struct EngineWindowSetting
+{
+    TEngineAddress address = 3;
+    int top = 0;
+    int left = 0;
+    QString title;
+    double windowScale = 1.0;
+    QList<EngineButtonSetting> buttons;
+
+    bool operator==(const EngineWindowSetting &) const = default;
+};
+
+// More buttons than this in a section are not read.
+constexpr int MaxEngineWindowButtons = 256;
+// A scale read from a file outside these bounds (or not finite) is taken as 1.0.
+constexpr double MinEngineWindowScale = 0.2;
+constexpr double MaxEngineWindowScale = 5.0;
+
+QString EngineWindowSectionName(int index);
+
+// True for the captions a function button may carry, "F0" to "F28": the caption starts the
+// function's commands, so nothing else may come from a file.
+bool IsFunctionCaption(const QString &caption);
+
+// Reads the section; keys that are missing or unreadable give their defaults (defaultTop and
+// defaultLeft for the position, the address in decimal for the title). Reads both the current form
+// and the older one whose buttons are "Button_<k>_Tag" (icon number times 32 plus function number).
+// nullopt when the address lies outside 1 to 10239.
+std::optional<EngineWindowSetting> ReadEngineWindowSection(
+    const IniFile &ini, int index, int defaultTop, int defaultLeft);
+
+// Writes the section in the current form: Address, Top, Left, Title, WindowScale, then three keys per
+// button and Buttons. Keys the section held before are removed first (an older "Button_<k>_Tag" would
+// otherwise win over the new keys when read). WindowScale is always written with a decimal point.
+void WriteEngineWindowSection(IniFile &ini, int index, const EngineWindowSetting &setting);
