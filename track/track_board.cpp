@@ -43,9 +43,15 @@ QList<Points::Point> PointsOf(const QList<TrackControl *> &controls)
 
 } // namespace
 
-TrackBoard::TrackBoard(TrackBoardHost &host, QWidget *contents, QLabel *picture, QMenu *pointMenu,
-    QMenu *packetMenu, QWidget *owner)
+TrackBoard::TrackBoard(TrackBoardHost &host, TrackPictureState &state, QWidget *contents, QLabel *picture,
+    QMenu *pointMenu, QMenu *packetMenu, QWidget *owner)
     : QObject(contents)
+    , PointControls(state.PointControls)
+    , PacketControls(state.PacketControls)
+    , MovingControl(state.MovingControl)
+    , LastMouseX(state.LastMouseX)
+    , LastMouseY(state.LastMouseY)
+    , TrackImageFile(state.TrackImageFile)
     , host(host)
     , contents(contents)
     , picture(picture)

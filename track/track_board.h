@@ -35,6 +35,20 @@ public:
     virtual void SetModified() = 0;
 };
 
+// What the operating window holds of its track picture: the controls in
+// the order of creation (or of loading), the control being moved (none
+// outside move mode), the last pointer position over the picture (where new
+// controls go) and the picture's file.
+struct TrackPictureState
+{
+    QList<TrackControl *> PointControls;
+    QList<TrackControl *> PacketControls;
+    QPointer<TrackControl> MovingControl;
+    int LastMouseX = 0;
+    int LastMouseY = 0;
+    QString TrackImageFile;
+};
+
 // The track picture of the operating window and the point and packet
 // controls the operator places on it: loading and zooming the picture,
 // following the mouse, adding, editing, moving and deleting controls, and
@@ -46,22 +60,20 @@ class TrackBoard : public QObject
     Q_OBJECT
 
 public:
-    // contents: the scroll area's widget, parent of the picture and of every
+    // state: the window's fields the picture works on; contents: the scroll area's widget, parent of the picture and of every
     // control; pointMenu and packetMenu: the controls' popup menus; owner:
     // the window the tool windows open over.
-    TrackBoard(TrackBoardHost &host, QWidget *contents, QLabel *picture, QMenu *pointMenu, QMenu *packetMenu,
-        QWidget *owner);
+    TrackBoard(TrackBoardHost &host, TrackPictureState &state, QWidget *contents, QLabel *picture,
+        QMenu *pointMenu, QMenu *packetMenu, QWidget *owner);
     ~TrackBoard() override;
 
-    // In order of creation or loading.
-    QList<TrackControl *> PointControls;
-    QList<TrackControl *> PacketControls;
-    // The control being moved; none outside move mode.
-    QPointer<TrackControl> MovingControl;
-    // The last pointer position over the picture.
-    int LastMouseX = 0;
-    int LastMouseY = 0;
-    QString TrackImageFile;
+    // The window's state, as named there.
+    QList<TrackControl *> &PointControls;
+    QList<TrackControl *> &PacketControls;
+    QPointer<TrackControl> &MovingControl;
+    int &LastMouseX;
+    int &LastMouseY;
+    QString &TrackImageFile;
 
     // A new control, neither listed nor placed: the caller sets its data and
     // position and adds it to its list.

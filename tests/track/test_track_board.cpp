@@ -76,6 +76,7 @@ private:
     QMenu *packetMenu = nullptr;
     TrackBoard *board = nullptr;
     std::unique_ptr<Host> host;
+    std::unique_ptr<TrackPictureState> state;
     QPointer<TBrakmorPacketForm> editor;
     QPointer<TAccessoryTestForm> tests;
 
@@ -130,6 +131,7 @@ private slots:
         dialogs = std::make_unique<ScriptedDialogs>();
         starts = std::make_unique<InputDefaults>();
         host = std::make_unique<Host>();
+        state = std::make_unique<TrackPictureState>();
         window = std::make_unique<QWidget>();
         window->resize(700, 520);
         auto *area = new QScrollArea(window.get());
@@ -140,7 +142,7 @@ private slots:
         area->setWidget(contents);
         pointMenu = new QMenu(window.get());
         packetMenu = new QMenu(window.get());
-        board = new TrackBoard(*host, contents, picture, pointMenu, packetMenu, window.get());
+        board = new TrackBoard(*host, *state, contents, picture, pointMenu, packetMenu, window.get());
         editor = new TBrakmorPacketForm;
         BrakmorPacketForm = editor;
         tests = new TAccessoryTestForm;
@@ -152,6 +154,7 @@ private slots:
     void cleanup()
     {
         window.reset(); // takes the tool windows it owns by then
+        state.reset();
         delete editor;
         delete tests;
         BrakmorPacketForm = nullptr;
