@@ -61,6 +61,11 @@ TCommDiagForm::TCommDiagForm(QWidget *parent)
     mono.setFixedPitch(true);
     mono.setPixelSize(12);
     ui->memDiag->setFont(mono);
+    // The log runs for as long as the program does. With undo on, the memo
+    // would keep every added and deleted line as history (and the document
+    // never frees the text of deleted lines), so memory would grow with each
+    // line however short the log is kept.
+    ui->memDiag->setUndoRedoEnabled(false);
 
     pumuCommDiag = new QMenu(this);
     pumoClear = pumuCommDiag->addAction(QStringLiteral("Clear"), this, &TCommDiagForm::ClearLog);
@@ -143,10 +148,18 @@ void TCommDiagForm::LogTraffic(const QByteArray &text, bool sent)
 void TCommDiagForm::addLine(const QString &line)
 {
     // Plain text only: whatever the controller sends is never taken for markup.
-    if (lineCount == 0)
+    if (lineCount == 0) {
         ui->memDiag->setPlainText(shown(line));
-    else
+    } else if (ui->memDiag->document()->isEmpty()) {
+        // The log holds one empty line. Appending would write into it, as
+        // into an empty memo, and the line would be lost from the count.
+        QTextCursor end(ui->memDiag->document());
+        end.movePosition(QTextCursor::End);
+        end.insertBlock();
+        end.insertText(shown(line));
+    } else {
         ui->memDiag->appendPlainText(shown(line));
+    }
     ++lineCount;
 }
 

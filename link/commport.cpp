@@ -19,6 +19,14 @@ namespace {
 // The overload inputs never go below this.
 constexpr double MinimumAmps = 0.1;
 
+// The version and settings waits: five tries of 500 ms after a first 500 ms.
+constexpr int ReplyTries = 5;
+constexpr int ReplyPauseMs = 500;
+// What those tries take when nothing arrives. Lines that are not the awaited
+// reply do not count as tries, so without this bound a controller that
+// never stops sending would keep the window waiting as long as it sends.
+constexpr qint64 ReplyWaitMs = ReplyPauseMs * (ReplyTries + 1);
+
 bool typesNonAddressCharacter(QChar c)
 {
     const char16_t code = c.unicode();
@@ -217,7 +225,8 @@ bool TComPortForm::CheckControllerVersion()
         SendCommand(CmdWake);
     }
     SendCommand(QByteArray(CmdModeIdle) + CmdModeIdle + CmdReadVersion);
-    Sleep(500);
+    const qint64 start = MonotonicMs();
+    Sleep(ReplyPauseMs);
 
     Link.HasADC = false;
     ADCType = '1';
@@ -225,12 +234,12 @@ bool TComPortForm::CheckControllerVersion()
 
     bool success = false;
     int tries = 0;
-    while (tries < 5) {
+    while (tries < ReplyTries && MonotonicMs() - start < ReplyWaitMs) {
         QByteArray line;
         ReadLine(line);
         if (line.isEmpty()) {
             SendCommand(CmdReadVersion);
-            Sleep(500);
+            Sleep(ReplyPauseMs);
             ++tries;
         } else if (line.startsWith(ReplyVersion)) {
             ControllerVersion = line;
@@ -258,14 +267,15 @@ bool TComPortForm::CheckControllerVersion()
 bool TComPortForm::ReadControllerStatus(bool ShowError)
 {
     SendCommand(CmdReadSettings);
-    Sleep(500);
+    const qint64 start = MonotonicMs();
+    Sleep(ReplyPauseMs);
     int tries = 0;
-    while (tries < 5) {
+    while (tries < ReplyTries && MonotonicMs() - start < ReplyWaitMs) {
         QByteArray line;
         ReadLine(line);
         if (line.isEmpty()) {
             SendCommand(CmdReadSettings);
-            Sleep(500);
+            Sleep(ReplyPauseMs);
             ++tries;
         } else if (line.startsWith(ReplySettings)) {
             ParseControllerSettings(line);

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <algorithm>
+
 void ControllerLink::SendCommand(const QByteArray &Cmd)
 {
     QByteArray text = Cmd;
@@ -51,11 +53,14 @@ void ControllerLink::SendCommand(const QByteArray &Cmd)
 
 void ControllerLink::takeInWaitingBytes()
 {
-    // Only what is reported as waiting is read, so the read never blocks.
+    // Only what is reported as waiting is read, so the read never blocks;
+    // what does not fit below the ceiling stays with the system until the
+    // lines in front of it have been read.
     const int waiting = IsWifi ? SocketBytesAvailable(WifiSocket) : SerialBytesAvailable(SerialHandle);
-    if (waiting < 1)
+    const qsizetype room = RxBufferCeiling - RxBuffer.size();
+    if (waiting < 1 || room < 1)
         return;
-    QByteArray chunk(waiting, '\0');
+    QByteArray chunk(std::min<qsizetype>(waiting, room), '\0');
     const long got = IsWifi ? SocketReceive(WifiSocket, chunk) : SerialRead(SerialHandle, chunk);
     if (got >= 1) {
         RxBuffer.append(chunk.constData(), got);
@@ -68,10 +73,15 @@ void ControllerLink::ReadLine(QByteArray &Line)
     Line.clear();
     takeInWaitingBytes();
     const qsizetype lineFeed = RxBuffer.indexOf('\n');
-    if (lineFeed < 0)
+    if (lineFeed >= 0) {
+        Line = RxBuffer.left(lineFeed);
+        RxBuffer.remove(0, lineFeed + 1);
+    } else if (RxBuffer.size() >= RxBufferCeiling) {
+        Line = RxBuffer;
+        RxBuffer.clear();
+    } else {
         return;
-    Line = RxBuffer.left(lineFeed);
-    RxBuffer.remove(0, lineFeed + 1);
+    }
     if (trafficLog)
         trafficLog->LogTraffic(Line, false);
 }
@@ -133,6 +143,7 @@ void ControllerLink::CloseConnection()
         SocketClose(WifiSocket);
         WifiSocket = InvalidHandle;
     }
+    RxBuffer.clear();
 }
 
 void SplitAtColons(const QByteArray &Text, QList<QByteArray> &List)

@@ -32,12 +32,18 @@ class ControllerLink
 {
 public:
     static constexpr int SlotCount = 4;
+    // Far more than the longest reply line of the protocol. A controller that
+    // sends without pause cannot make the program hold more than this.
+    static constexpr qsizetype RxBufferCeiling = 64 * 1024;
 
     int SerialHandle = InvalidHandle;
     int WifiSocket = InvalidHandle;
     bool IsWifi = false;
     bool WifiErrorShown = false;
-    QByteArray RxBuffer; // kept across connections, emptied only at start-up
+    // Received bytes not yet returned as a line. Never longer than
+    // RxBufferCeiling; emptied when a connection is closed, so no byte of one
+    // connection reaches the reader of the next.
+    QByteArray RxBuffer;
     std::array<bool, SlotCount> SlotBusy {};
     std::array<QByteArray, SlotCount> SlotCommand;
     // True while a window's timer flushes the deferred slots (the timetable
@@ -63,9 +69,11 @@ public:
     bool IsOpen() const { return SerialHandle != InvalidHandle || WifiSocket != InvalidHandle; }
 
     void SendCommand(const QByteArray &Cmd);
-    // Takes in every byte waiting, then gives the text before the first line
-    // feed (removed with it), or an empty text when no line is complete.
-    // Never blocks.
+    // Takes in the bytes waiting, as many as fit below RxBufferCeiling, then
+    // gives the text before the first line feed (removed with it), or an
+    // empty text when no line is complete. A full buffer without a line feed
+    // is given whole as one line, so a run of bytes without line feeds
+    // cannot stop the buffer from taking in more. Never blocks.
     void ReadLine(QByteArray &Line);
     void DrainReplies();
     // Puts Cmd in the first free of the first Slots slots. With all taken and
@@ -74,7 +82,9 @@ public:
     // order, and then takes slot 1, so the call always returns.
     void QueueCommand(const QByteArray &Cmd, int Slots, bool Wait);
     void FlushCommandQueue();
-    // Closes the serial device and the socket, whichever is open.
+    // Closes the serial device and the socket, whichever is open, and
+    // forgets what was received on them but not yet read. Every connect
+    // starts with it.
     void CloseConnection();
 
 private:

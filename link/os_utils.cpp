@@ -1,10 +1,12 @@
 #include "os_utils.h"
 
+#include "clock.h"
 #include "dialogs.h"
 
 #include <QCoreApplication>
 #include <QWidget>
 
+#include <algorithm>
 #include <optional>
 
 #include <arpa/inet.h>
@@ -13,6 +15,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -34,6 +37,10 @@ namespace {
 constexpr char DefaultUpdateHost[] = "updates.brakmor.invalid";
 constexpr char DefaultInternetAddress[] = "127.0.0.1";
 constexpr int HttpWaitSeconds = 10;
+// The whole transfer, from the connect to the last byte: a server that sends
+// a byte now and then, each within the wait for one receive, must not hold
+// the program for as long as it likes.
+constexpr qint64 HttpTransferMs = 20000;
 
 class ProcessRunner final : public CommandRunner
 {
@@ -310,22 +317,41 @@ int HttpGet(const QByteArray &host, const QByteArray &request, char *buffer, int
     // A silent server must not freeze the program: on Linux the send
     // time-out also bounds connect().
     setTimeout(s, SO_SNDTIMEO, HttpWaitSeconds, 0);
-    setTimeout(s, SO_RCVTIMEO, HttpWaitSeconds, 0);
 
+    const qint64 start = MonotonicMs();
+    const auto msLeft = [start] { return HttpTransferMs - (MonotonicMs() - start); };
     int result = 0;
     if (::connect(s, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
         result = -LastSocketError();
     } else if (send(s, request.constData(), request.size(), MSG_NOSIGNAL) < 0) {
         result = -LastSocketError();
     } else {
+        // Each receive waits at most HttpWaitSeconds, and never past the end
+        // of the transfer's own time.
         int count = 0;
+        bool late = false;
         while (count < size) {
+            const qint64 left = msLeft();
+            if (left <= 0) {
+                late = true;
+                break;
+            }
+            const qint64 wait = std::min<qint64>(left, HttpWaitSeconds * 1000);
+            pollfd ready {s, POLLIN, 0};
+            const int polled = poll(&ready, 1, int(wait));
+            if (polled < 0 && errno == EINTR)
+                continue;
+            if (polled <= 0) {
+                late = polled == 0 && wait == left;
+                break;
+            }
             const ssize_t got = recv(s, buffer + count, size - count, 0);
             if (got <= 0)
                 break;
             count += int(got);
         }
-        result = count;
+        // Bytes that came after the transfer's time are not taken.
+        result = late || msLeft() < 0 ? -ETIMEDOUT : count;
     }
     SocketClose(s);
     return result;

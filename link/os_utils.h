@@ -98,7 +98,8 @@ QString InternetTestAddress();
 // Sends the request to port 80 of the host and reads the reply into the
 // buffer until the server closes, the buffer is full, or a wait runs out
 // (10 s to connect, 10 s for each receive). The count read, or a number
-// below 1 when nothing could be read.
+// below 1 when nothing could be read or when the transfer, from the connect
+// to the last byte, took longer than 20 s on the program's clock.
 int HttpGet(const QByteArray &host, const QByteArray &request, char *buffer, int size);
 
 // --- Small helpers shared by the windows ----------------------------------------

@@ -1,4 +1,5 @@
 #include "brakmor_start.h"
+#include "clock.h"
 #include "os_utils.h"
 #include "scripted_controller.h"
 #include "scripted_dialogs.h"
@@ -25,6 +26,26 @@ namespace {
 
 constexpr int TestGroup = 14;
 
+// The program's clock while a slow server sends: the server moves it on
+// before each piece it sends, so the program sees the time each piece took
+// without the test spending it. Moved on by the server's thread, read by the
+// program's.
+class ServerPacedClock final : public Clock
+{
+public:
+    ServerPacedClock() { Clock::setInstance(this); }
+    ~ServerPacedClock() override { Clock::setInstance(nullptr); }
+
+    void sleep(int milliseconds) override { advance(milliseconds); }
+    QDateTime now() const override { return start.addMSecs(elapsed.load()); }
+    qint64 monotonicMs() const override { return elapsed.load(); }
+    void advance(qint64 milliseconds) { elapsed += milliseconds; }
+
+private:
+    const QDateTime start = QDateTime(QDate(2026, 1, 1), QTime(12, 0));
+    std::atomic<qint64> elapsed {0};
+};
+
 // A web server on a loopback address at port 80. It answers in a thread of
 // its own, since the check blocks the test's thread from the connect to the
 // end of the transfer. What it saw is read after stop().
@@ -35,6 +56,7 @@ public:
         Page, // sends the page, then closes its side
         CloseAtOnce, // reads the request and closes without a byte
         Silent, // reads the request and never answers
+        Slowly, // sends the page in pieces, pieceMs apart on the clock, then closes its side
     };
 
     ~UpdateServer()
@@ -73,6 +95,10 @@ public:
     QString address;
     QByteArray request; // every byte received, in order
     int connections = 0;
+    // For Reply::Slowly, set before start().
+    ServerPacedClock *clock = nullptr;
+    int pieces = 1;
+    qint64 pieceMs = 0;
 
 private:
     int listenAt(const QString &at)
@@ -109,6 +135,13 @@ private:
             while (!request.contains("\r\n\r\n") && receive(peer)) { }
             if (reply == Reply::Page)
                 sendAll(peer, page);
+            if (reply == Reply::Slowly) {
+                const qsizetype piece = (page.size() + pieces - 1) / pieces;
+                for (qsizetype at = 0; at < page.size(); at += piece) {
+                    clock->advance(pieceMs);
+                    sendAll(peer, page.mid(at, piece));
+                }
+            }
             if (reply != Reply::Silent)
                 shutdown(peer, SHUT_WR);
             // Until the program closes its end: after the reply, with its
@@ -411,6 +444,50 @@ private slots:
         QCOMPARE(ping.cursorShape, std::optional(Qt::WaitCursor));
         QVERIFY(!ping.panelEnabled);
         QVERIFY(ping.eventsProcessed);
+    }
+
+    void slowServerIsBoundedByTheWholeTransfer_data()
+    {
+        QTest::addColumn<int>("pieces"); // 0: one byte a piece
+        QTest::addColumn<int>("pieceMs");
+        QTest::addColumn<bool>("read");
+        // Each piece comes well within the wait for one receive.
+        QTest::newRow("five pieces in 10 s are read") << 5 << 2000 << true;
+        QTest::newRow("eleven pieces in 22 s fail") << 11 << 2000 << false;
+        QTest::newRow("a byte every 2 s fails") << 0 << 2000 << false;
+    }
+
+    void slowServerIsBoundedByTheWholeTransfer()
+    {
+        QFETCH(int, pieces);
+        QFETCH(int, pieceMs);
+        QFETCH(bool, read);
+        const QByteArray page = httpPage(marked(release("2.3")));
+        ServerPacedClock clock;
+        UpdateServer server;
+        server.clock = &clock;
+        server.pieces = pieces > 0 ? pieces : int(page.size());
+        server.pieceMs = pieceMs;
+        const int error = startServer(server, UpdateServer::Reply::Slowly, page);
+        if (error == EACCES)
+            QSKIP("binding port 80 needs privileges");
+        QCOMPARE(error, 0);
+        PingRunner ping;
+        ScriptedDialogs dialogs;
+
+        const Seen seen = read
+            ? check(dialogs, MsgKind::Confirmation,
+                  newVersion(QStringLiteral("2.3"), QStringLiteral("2026-03-01"),
+                      QStringLiteral("http://updates.example.invalid/brakmor-2.3.tar.gz")),
+                  MsgButtons::YesClose, MsgResult::Close)
+            : check(dialogs, MsgKind::Information, QStringLiteral("Failed to get update information."),
+                  MsgButtons::Ok, MsgResult::Ok);
+        server.stop();
+
+        QVERIFY2(dialogs.allAnswered(), qPrintable(dialogs.report()));
+        QCOMPARE(server.request, expectedRequest(server.address));
+        QCOMPARE(QGuiApplication::clipboard()->text(), ClipboardBefore);
+        verifyRestored(seen);
     }
 
     void failureRestoresPanelAndCursor_data()

@@ -223,6 +223,66 @@ private slots:
         compareMemoWithLog();
     }
 
+    void emptyLinesAreLinesOfTheirOwn_data()
+    {
+        QTest::addColumn<bool>("clearFirst");
+        QTest::addColumn<QList<Call>>("calls");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("an empty line, then a line, after a clear")
+            << true << QList<Call> {{"", false}, {"X", false}} << QStringList {"", "X"};
+        QTest::newRow("several empty lines after a clear")
+            << true << QList<Call> {{"", false}, {"\r", false}, {" ", true}, {"X", false}}
+            << QStringList {"", "", "", "X"};
+        QTest::newRow("an empty line, then a sent text")
+            << true << QList<Call> {{"", false}, {"M0\nM0\n", true}} << QStringList {"", "M0", "M0"};
+        QTest::newRow("an empty line after the title")
+            << false << QList<Call> {{"", false}, {"X", false}} << QStringList {Title, "", "X"};
+    }
+
+    void emptyLinesAreLinesOfTheirOwn()
+    {
+        QFETCH(bool, clearFirst);
+        QFETCH(QList<Call>, calls);
+        QFETCH(QStringList, lines);
+        if (clearFirst)
+            CommDiagForm->pumoClear->trigger();
+        for (const Call &call : calls)
+            CommDiagForm->LogTraffic(call.first, call.second);
+        QCOMPARE(CommDiagForm->Lines(), lines);
+        compareMemoWithLog();
+    }
+
+    void capCountsRightAfterALeadingEmptyLine()
+    {
+        CommDiagForm->pumoClear->trigger();
+        logReceived("");
+        fill(300);
+        const QStringList lines = CommDiagForm->Lines();
+        QCOMPARE(lines.size(), 201);
+        QCOMPARE(lines.constFirst(), QStringLiteral("line 100"));
+        QCOMPARE(lines.constLast(), QStringLiteral("line 300"));
+        compareMemoWithLog();
+    }
+
+    void longSessionKeepsNoHistoryOfTheLog()
+    {
+        // Each added and each deleted line would otherwise stay in the
+        // memo's undo history for as long as the program runs.
+        QTextDocument *document = memo()->document();
+        fill(1000);
+        QCOMPARE(document->availableUndoSteps(), 0);
+        QCOMPARE(document->blockCount(), 201);
+        CommDiagForm->pumoClear->trigger();
+        CommDiagForm->NoTrim = true; // as during the hardware test
+        fill(300);
+        CommDiagForm->NoTrim = false;
+        fill(1000);
+        QCOMPARE(document->availableUndoSteps(), 0);
+        QCOMPARE(document->availableRedoSteps(), 0);
+        QVERIFY(!document->isUndoRedoEnabled());
+        QCOMPARE(document->blockCount(), 300);
+    }
+
     void freezeStopsLoggingAndCatchesNothingUp()
     {
         CommDiagForm->pumoFreeze->trigger();

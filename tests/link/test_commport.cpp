@@ -34,6 +34,44 @@ constexpr int LoopbackGroup = 11;
 const QByteArray Version = "Vorlok V2.1-PI06-";
 const QByteArray Settings = "CST:0:28:S:0:3:0:0:2000:3200:0";
 
+// A controller that does not stop talking once it has begun: each time the
+// program reads one of its noise lines, the next is there, 5 ms later on the
+// fake clock (about what a short line takes at the serial speed). It gives up
+// after Limit lines, so that a program that waits for the flood to end still
+// ends, late.
+class FloodingController final : public TrafficLog
+{
+public:
+    static constexpr int Limit = 20000;
+    static constexpr int LineMs = 5;
+    static inline const QByteArray Noise = "noise line";
+
+    FloodingController(FakeClock &clock, ScriptedController &controller, const ControllerLink &link)
+        : clock(clock)
+        , controller(controller)
+        , link(link)
+    {
+    }
+
+    void LogTraffic(const QByteArray &text, bool sent) override
+    {
+        if (sent || text != Noise || lines >= Limit)
+            return;
+        ++lines;
+        clock.advance(LineMs);
+        controller.send(Noise + '\n');
+        controller.serve(link);
+    }
+    bool RxOnly() const override { return false; }
+
+    int lines = 0;
+
+private:
+    FakeClock &clock;
+    ScriptedController &controller;
+    const ControllerLink &link;
+};
+
 // What an open descriptor of this process refers to, such as "socket:[4711]" or "/dev/pts/3".
 QString descriptorTarget(int fd)
 {
@@ -75,6 +113,7 @@ struct Pages
 } // namespace
 
 Q_DECLARE_METATYPE(Pages)
+Q_DECLARE_METATYPE(MsgKind)
 
 class TestCommport : public QObject
 {
@@ -380,6 +419,108 @@ private slots:
         QVERIFY(!ui().bbOK->isEnabled());
         QVERIFY(!ui().bbTestSerial->isEnabled());
         QVERIFY(!settingsPagesEnabled());
+    }
+
+    void floodingControllerFailsTheConnectWithinTheUsualWait_data()
+    {
+        QTest::addColumn<Transport>("transport");
+        QTest::addColumn<QByteArray>("floodedQuery");
+        QTest::addColumn<MsgKind>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<qint64>("shownAt");
+        QTest::addColumn<bool>("okEnabled");
+        const QString noVersion = QStringLiteral("Failed to read DCC Controller version.");
+        const QString noSettings = QStringLiteral("Cannot read controller status.");
+        // The settings wait begins once the version line was read, at 500 ms.
+        QTest::newRow("version, serial")
+            << Transport::Serial << QByteArray("?VER") << MsgKind::Error << noVersion << qint64(3000) << false;
+        QTest::newRow("version, tcp")
+            << Transport::Tcp << QByteArray("?VER") << MsgKind::Error << noVersion << qint64(3000) << false;
+        QTest::newRow("settings, serial") << Transport::Serial << QByteArray("?CST") << MsgKind::Warning
+                                          << noSettings << qint64(3500) << true;
+        QTest::newRow("settings, tcp") << Transport::Tcp << QByteArray("?CST") << MsgKind::Warning
+                                       << noSettings << qint64(3500) << true;
+    }
+
+    void floodingControllerFailsTheConnectWithinTheUsualWait()
+    {
+        QFETCH(Transport, transport);
+        QFETCH(QByteArray, floodedQuery);
+        QFETCH(MsgKind, kind);
+        QFETCH(QString, message);
+        QFETCH(qint64, shownAt);
+        QFETCH(bool, okEnabled);
+        ScriptedController *controller
+            = controllerOver(transport, [floodedQuery](const QByteArray &command) -> QByteArray {
+                  if (command == floodedQuery)
+                      return FloodingController::Noise + '\n';
+                  if (command == "?VER")
+                      return Version + '\n';
+                  return command == "?CST" ? Settings + '\n' : QByteArray();
+              });
+        QVERIFY(controller);
+        FloodingController flood(*clock, *controller, link());
+        link().setTrafficLog(&flood);
+        qint64 seenAt = -1;
+        dialogs->expectMessage(
+            kind, message, MsgButtons::Ok, MsgResult::Ok, [this, &seenAt] { seenAt = clock->elapsed; });
+
+        connectOver(transport, controller);
+        link().setTrafficLog(CommDiagForm);
+
+        QCOMPARE(seenAt, shownAt);
+        QVERIFY(flood.lines < FloodingController::Limit);
+        QCOMPARE(ui().bbOK->isEnabled(), okEnabled);
+        QVERIFY(!settingsPagesEnabled());
+    }
+
+    void newConnectionStartsWithNothingOfTheLastOne_data()
+    {
+        QTest::addColumn<Transport>("transport");
+        QTest::addColumn<QByteArray>("leftByTheFirst"); // after its settings line
+        QTest::addColumn<QByteArray>("secondVersion"); // empty: the second controller is silent
+        QTest::addColumn<bool>("accepted");
+        for (const auto &[name, transport] :
+            {std::pair {"serial", Transport::Serial}, {"tcp", Transport::Tcp}}) {
+            const QByteArray n(name);
+            QTest::newRow(n + ": a partial line is not glued to the next version line")
+                << transport << QByteArray("Vorlok V2.1-PI") << QByteArray("Vorlok V3.0-PI06-ADC2") << true;
+            QTest::newRow(n + ": a surplus version line does not pass a silent controller")
+                << transport << QByteArray("Vorlok V2.1-PI06-\n") << QByteArray() << false;
+        }
+    }
+
+    void newConnectionStartsWithNothingOfTheLastOne()
+    {
+        QFETCH(Transport, transport);
+        QFETCH(QByteArray, leftByTheFirst);
+        QFETCH(QByteArray, secondVersion);
+        QFETCH(bool, accepted);
+        ScriptedController *first = controllerOver(transport, [leftByTheFirst](const QByteArray &command) -> QByteArray {
+            if (command == "?VER")
+                return Version + '\n';
+            return command == "?CST" ? Settings + '\n' + leftByTheFirst : QByteArray();
+        });
+        QVERIFY(first);
+        connectOver(transport, first);
+        QVERIFY(settingsPagesEnabled());
+        QCOMPARE(ComPortForm->ControllerVersion, Version);
+
+        ScriptedController *second = secondVersion.isEmpty()
+            ? controllerOver(transport)
+            : controllerOver(transport, ScriptedController::answering(secondVersion, Settings));
+        QVERIFY(second);
+        if (!accepted)
+            dialogs->expectMessage(
+                MsgKind::Error, QStringLiteral("Failed to read DCC Controller version."), MsgButtons::Ok);
+        connectOver(transport, second);
+
+        QCOMPARE(ui().bbOK->isEnabled(), accepted);
+        if (accepted) {
+            QCOMPARE(ComPortForm->ControllerVersion, secondVersion);
+            QVERIFY(link().HasADC);
+            QCOMPARE(ComPortForm->ADCType, '2');
+        }
     }
 
     void settingsReadPassesOverOtherLines_data()

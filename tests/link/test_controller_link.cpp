@@ -110,6 +110,77 @@ private slots:
         QCOMPARE(link.RxBuffer, leftOver);
     }
 
+    void floodStaysWithinTheBufferCeiling_data() { transports(); }
+    void floodStaysWithinTheBufferCeiling()
+    {
+        // A controller that sends far more lines than are read, one read per
+        // burst: what does not fit waits with the system, not in the
+        // program. Just past the ceiling, as a pseudo-terminal holds only a
+        // few KiB itself.
+        QFETCH(Transport, transport);
+        QVERIFY(open(transport));
+        controller->serve(link);
+        const QByteArray noise = "noise line";
+        const int perBurst = 360;
+        const QByteArray burst = (noise + '\n').repeated(perBurst);
+        const int rounds = int(ControllerLink::RxBufferCeiling / burst.size()) + 1;
+        int read = 0;
+        QByteArray line;
+        for (int round = 0; round < rounds; ++round) {
+            controller->send(burst);
+            controller->serve(link);
+            link.ReadLine(line);
+            QCOMPARE(line, noise);
+            ++read;
+            QVERIFY2(link.RxBuffer.size() <= ControllerLink::RxBufferCeiling,
+                qPrintable(QString::number(link.RxBuffer.size())));
+        }
+        // Nothing was lost on the way.
+        for (link.ReadLine(line); !line.isEmpty(); link.ReadLine(line)) {
+            QCOMPARE(line, noise);
+            ++read;
+        }
+        QCOMPARE(read, rounds * perBurst);
+    }
+
+    void overlongRunIsCutAtTheCeilingAndCountsAsOneLine_data() { transports(); }
+    void overlongRunIsCutAtTheCeilingAndCountsAsOneLine()
+    {
+        QFETCH(Transport, transport);
+        QVERIFY(open(transport));
+        controller->serve(link);
+        const QByteArray arriving = QByteArray(70000, 'x') + "\nOK\n";
+        // Fed in pieces that fit the pseudo-terminal's small buffer, each
+        // read up to the first empty result.
+        QList<QByteArray> lines;
+        for (qsizetype at = 0; at < arriving.size(); at += 1000) {
+            controller->send(arriving.mid(at, 1000));
+            controller->serve(link);
+            QByteArray line;
+            for (link.ReadLine(line); !line.isEmpty(); link.ReadLine(line))
+                lines.append(line);
+        }
+        const qsizetype ceiling = ControllerLink::RxBufferCeiling;
+        QCOMPARE(lines,
+            (QList<QByteArray> {QByteArray(ceiling, 'x'), QByteArray(70000 - ceiling, 'x'), "OK"}));
+        QCOMPARE(log.entries.size(), 3);
+        QVERIFY(link.RxBuffer.isEmpty());
+    }
+
+    void closingForgetsWhatWasNotRead()
+    {
+        QVERIFY(open(Transport::Tcp));
+        controller->serve(link);
+        controller->send("OK\nVorlok V2.1-PI");
+        controller->serve(link);
+        QByteArray line;
+        link.ReadLine(line);
+        QCOMPARE(line, QByteArray("OK"));
+        QCOMPARE(link.RxBuffer, QByteArray("Vorlok V2.1-PI"));
+        link.CloseConnection();
+        QVERIFY(link.RxBuffer.isEmpty());
+    }
+
     void partialLineCompletesLater_data() { transports(); }
     void partialLineCompletesLater()
     {

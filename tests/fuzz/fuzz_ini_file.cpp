@@ -1,0 +1,30 @@
+// The INI reader and writer that the release page, the layout settings and
+// the timetable go through: any text read, written and read again gives the
+// same document, so a file the program saves reads back as it was.
+
+#include "fuzz_support.h"
+#include "ini_file.h"
+
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const IniFile first = IniFile::fromText(inputBytes(data, size));
+    const QByteArray written = first.toText();
+    const IniFile second = IniFile::fromText(written);
+    FUZZ_REQUIRE(second.toText() == written);
+
+    FUZZ_REQUIRE(second.sections() == first.sections());
+    for (const QString &section : first.sections()) {
+        FUZZ_REQUIRE(second.keys(section) == first.keys(section));
+        for (const QString &key : first.keys(section)) {
+            const QString value = first.readString(section, key, QStringLiteral("missing"));
+            FUZZ_REQUIRE(second.readString(section, key, QString()) == value);
+            // The typed readers never fail, whatever the value holds.
+            second.readInteger(section, key, 0);
+            second.readFloat(section, key, 0.0);
+            second.readBool(section, key, false);
+        }
+    }
+    return 0;
+}
