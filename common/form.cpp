@@ -119,6 +119,9 @@ void TForm::clearDefaultButtons()
 {
     const auto buttons = findChildren<QPushButton *>();
     for (QPushButton *button : buttons) {
+        // A tool window made a child of this one keeps its own buttons.
+        if (button->window() != this)
+            continue;
         button->setAutoDefault(false);
         button->setDefault(false);
     }

@@ -1,7 +1,15 @@
 #include "eng_event.h"
 #include "ui_eng_event.h"
 
+#include "event_editor.h"
+#include "ini_file.h"
 #include "os_utils.h"
+#include "timetable_events.h"
+#include "timetable_file.h"
+
+#include <QMenu>
+#include <QShowEvent>
+
 TEngineEventForm *EngineEventForm = nullptr;
 
 TEngineEventForm::TEngineEventForm(QWidget *parent)
@@ -9,7 +17,95 @@ TEngineEventForm::TEngineEventForm(QWidget *parent)
     , ui(std::make_unique<Ui::TEngineEventForm>())
 {
     ui->setupUi(this);
-    SetDefaultFont(this);
+    setFixedSize(size());
+    ui->lbEngCmd->addItems(EngineCommandNames());
+
+    pumuEngine = new QMenu(this);
+    pumoNameEngineForAddress = pumuEngine->addAction(QStringLiteral("Name Engine For Address"));
+    connect(pumoNameEngineForAddress, &QAction::triggered, this,
+        &TEngineEventForm::pumoNameEngineForAddressClick);
+    connect(ui->lbEngAddress, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint &at) { pumuEngine->popup(ui->lbEngAddress->viewport()->mapToGlobal(at)); });
+
+    ui->bbOK->setDefault(true);
+    connect(ui->bbOK, &QPushButton::clicked, this, [this] {
+        bbOKClick();
+        Close(ModalResult::Ok);
+    });
+    connect(ui->bbCancel, &QPushButton::clicked, this, [this] { Close(ModalResult::Cancel); });
+
+    ui->edComment->installEventFilter(this);
+    ui->seTime->installEventFilter(this);
+    FormCreate();
 }
 
 TEngineEventForm::~TEngineEventForm() = default;
+
+void TEngineEventForm::FormCreate()
+{
+    SetEditorFont(this);
+    SetDefaultFont(this);
+    SelectedIndex = 0;
+}
+
+QStringList TEngineEventForm::Names() const
+{
+    return EntryTexts(ui->lbEngAddress);
+}
+
+void TEngineEventForm::FillEngineList()
+{
+    if (ui->lbEngAddress->count() == 0)
+        ui->lbEngAddress->addItems(DefaultNames(MaxEngineAddress));
+}
+
+void TEngineEventForm::SaveNames(IniFile &ini) const
+{
+    SaveEngineNames(ini, Names(), MaxEngineAddress);
+}
+
+void TEngineEventForm::LoadNames(const IniFile &ini)
+{
+    SetEntryTexts(ui->lbEngAddress, LoadEngineNames(ini, Names()));
+}
+
+void TEngineEventForm::showEvent(QShowEvent *event)
+{
+    TForm::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TEngineEventForm::FormShow()
+{
+    // The owner may have cleared the default of every button beneath it.
+    ui->bbOK->setDefault(true);
+    FillEngineList();
+    SelectEntry(ui->lbEngAddress, SelectedIndex);
+    SelectEntry(ui->lbEngCmd, CommandIndex);
+}
+
+void TEngineEventForm::bbOKClick()
+{
+    ui->seTime->interpretText();
+    ui->seSpeed->interpretText();
+    SelectedIndex = SelectedEntry(ui->lbEngAddress);
+    CommandIndex = SelectedEntry(ui->lbEngCmd);
+}
+
+void TEngineEventForm::pumoNameEngineForAddressClick()
+{
+    if (RenameSelectedEntry(ui->lbEngAddress))
+        emit NamesChanged();
+}
+
+bool TEngineEventForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize) {
+        if (watched == ui->edComment)
+            AlignLabel(ui->lbComment, ui->edComment);
+        else if (watched == ui->seTime)
+            AlignLabel(ui->lbTime, ui->seTime);
+    }
+    return TForm::eventFilter(watched, event);
+}

@@ -2,13 +2,22 @@
 
 #include "form.h"
 
+#include <QStringList>
+
 #include <memory>
+
+class IniFile;
+class QAction;
+class QMenu;
 
 namespace Ui {
 class TEngineEventForm;
 }
 
-// The engine-event editor of the timetable.
+// The engine-event editor of the timetable. It owns the engine list, one
+// name per engine address (entry i from 0 naming address i + 1), and the
+// fixed list of engine commands. It lives from start-up to the end, so its
+// fields keep what the operator or the last caller left in them.
 class TEngineEventForm : public TForm
 {
     Q_OBJECT
@@ -19,7 +28,44 @@ public:
 
     Ui::TEngineEventForm *form() const { return ui.get(); }
 
+    // The engine names in address order.
+    QStringList Names() const;
+    // Gives an empty engine list the default names 1 to MaxEngineAddress.
+    // A list that holds entries is never extended here: its length stays
+    // what it was when first filled.
+    void FillEngineList();
+
+    // The [Engines] section of a timetable file: MaxEngineAddress and the
+    // names that are not their number. Reading extends the list to the
+    // file's limit and sets the entries up to it; MaxEngineAddress stays.
+    void SaveNames(IniFile &ini) const;
+    void LoadNames(const IniFile &ini);
+
+    // Entries to select when the editor is shown; -1 selects none.
+    int SelectedIndex = 0;
+    int CommandIndex = 0;
+    // The length the engine list gets when this window fills it: the
+    // controller's limit, set each time the timetable window is shown.
+    int MaxEngineAddress = 0;
+
+    void bbOKClick();
+    void pumoNameEngineForAddressClick();
+
+    QMenu *pumuEngine = nullptr;
+    QAction *pumoNameEngineForAddress = nullptr;
+
+signals:
+    // An entry was renamed, so the timetable has something new to save.
+    void NamesChanged();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void FormCreate();
+    void FormShow();
+
     std::unique_ptr<Ui::TEngineEventForm> ui;
 };
 

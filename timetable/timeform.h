@@ -8,7 +8,7 @@ namespace Ui {
 class TTimeEditForm;
 }
 
-// The time editor of the timetable.
+// The time editor of the timetable: one time, under a caption its caller sets.
 class TTimeEditForm : public TForm
 {
     Q_OBJECT
@@ -19,7 +19,12 @@ public:
 
     Ui::TTimeEditForm *form() const { return ui.get(); }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void FormShow();
+
     std::unique_ptr<Ui::TTimeEditForm> ui;
 };
 

@@ -1,15 +1,40 @@
 #pragma once
 
+#include "dialogs.h"
+#include "engine_table.h"
 #include "form.h"
+#include "track_tick.h"
 
+#include <QColor>
+#include <QList>
+#include <QTimer>
+
+#include <array>
+#include <cstdint>
 #include <memory>
+
+class QKeyEvent;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QToolButton;
+class TEngineForm;
 
 namespace Ui {
 class TTrackForm;
 }
 
-// The operating window: track picture, point and packet controls, the engine panel.
-class TTrackForm : public TForm
+// The operating window: the engine panel and its engine buttons on the
+// left, the track picture with its point and packet controls on the right,
+// the track power and current at the bottom left. The program creates it
+// once; the main window shows it modally, and it stays usable with the
+// communications window and the engine windows beside it.
+//
+// The window writes to the controller only from its 50 ms tick (TrackTick),
+// apart from the operating mode sent when it is shown and the few replies
+// that the tick's reply handlers send at once. Everything else it and its
+// engine windows do is queued there or left as state for the next tick.
+class TTrackForm : public TForm, private TrackTickHost
 {
     Q_OBJECT
 
@@ -19,11 +44,165 @@ public:
 
     Ui::TTrackForm *form() const { return ui.get(); }
 
+    // Colours of state.
+    static constexpr QRgb Lime = 0x00FF00;
+    static constexpr QRgb Red = 0xFF0000;
+    static constexpr QRgb Silver = 0xC0C0C0;
+    static constexpr QRgb White = 0xFFFFFF;
+    // Added to a function panel's tag while its function is on.
+    static constexpr int FunctionOnFlag = 32;
+    static constexpr int FunctionCount = EngineTable::FunctionCount;
+
+    // --- What the window's parts share ---
+    int LastMouseX = 0; // last mouse position over the track picture
+    int LastMouseY = 0;
+    QList<QPushButton *> EngineButtons; // in sbEngBtns, in order of making
+    QList<QToolButton *> PointControls; // on the track picture, in order of making
+    QList<QToolButton *> PacketControls;
+    QToolButton *MovingControl = nullptr; // the control being moved, if any
+    std::array<QColor, FunctionCount> FunctionOnColour; // a function panel's colour while on
+    std::array<QLabel *, FunctionCount> FunctionPanels {}; // pnFL, pnF1 ... pnF28
+    QString TrackImageFile;
+    // The open engine windows, in order of creation. Each deletes itself
+    // when it closes and is taken out of the list through RemoveEngineWindow.
+    QList<TEngineForm *> EngineWindows;
+    // The layout changed since the window was last shown, loaded or saved.
+    bool Modified = false;
+    bool TrackAOn = false; // as the last status line reported
+    bool TrackBOn = false;
+    bool Overload = false; // changed by status lines only
+    EngineTable Engines; // labels, volume, speed steps and potentiometer of every address
+    TrackTick Tick; // the tick's state cells and the two-slot queue
+    // The tick, every 50 ms while the window shows. Start and stop it with
+    // SetTimerEnabled; tests may lengthen its interval and call TimerTimer.
+    QTimer Timer;
+    // The control whose popup menu opened last (the items act on it).
+    QWidget *PopupComponent = nullptr;
+    // The window's file and colour dialogs, as the dialog seam takes them.
+    FileDialogRequest OpenPictureDialog;
+    FileDialogRequest SaveDialog;
+    FileDialogRequest OpenDialog;
+    QString ColorDialogTitle;
+
+    // --- Commands ---
+    void QueueTrackCommand(const QByteArray &text) { Tick.QueueTrackCommand(text); }
+    void SendToSelectedEngine(const QByteArray &text) { Tick.SendToSelectedEngine(text); }
+    // The engine windows' send callback.
+    bool SendEngineCommand(TEngineAddress Address, const QString &Command, bool WaitIfBusy);
+    // True: stop all engines; false: emergency stop of all engines.
+    void RequestStopAll(bool StopAll);
+    void RequestDCCReset();
+    // The chosen space-bar option; also the engine windows' space-bar callback.
+    void SpaceBarAction(QObject *Sender = nullptr);
+
+    // --- The tick ---
+    void TimerTimer();
+    void SetTimerEnabled(bool enabled);
+    bool TimerEnabled() const { return timerWanted; }
+
+    // --- Replies, run inside the tick ---
+    void ParseTrackStatus(const QByteArray &line);
+    void ParseEngineStatus(const QByteArray &line);
+    void ParseAnalogSpeed(const QByteArray &line);
+    void ShowSpeedSteps(const QByteArray &letter, int speed);
+    void SetFunctionPanels(int first, int last, std::uint8_t group);
+
+    // --- Engine panel ---
+    void ToggleFunction(QLabel *panel);
+    void DecoderFunctionClick(QLabel *panel);
+
+    // --- Engine windows ---
+    // Makes an engine window owned by this window, wired to its callbacks
+    // and listed, but not shown: the layout file loads its section first.
+    TEngineForm *NewEngineWindow();
+    // A new engine window for the address, with the title as caption, shown.
+    TEngineForm *CreateEngineWindow(TEngineAddress Address, const QString &Title);
+    // The engine windows' close callback: the window leaves the list.
+    void RemoveEngineWindow(TEngineForm *Sender);
+    // The engine windows' change callback.
+    void SetModified(QObject *Sender = nullptr);
+    // Moves every engine window off the screen and stops its timer, so none
+    // covers or acts during a dialog of this window; RestoreEngineWindows
+    // undoes it. The calls nest: only the outermost park records where the
+    // windows stood and moves them, only the matching restore brings them
+    // back, so SavedLeft and SavedTop always hold the real positions. The
+    // close of this window parks until its next show restores.
+    void ParkEngineWindows();
+    void RestoreEngineWindows();
+    bool EngineWindowsParked() const { return parkDepth > 0; }
+    void pumoNewEngineWindowClick();
+    void pumoNewEngFormClick();
+
+    // --- Handlers ---
+    void btnEmergencyStopMouseDown();
+    void pumoEStopClick();
+    void pumoStopAllClick();
+    void pumoDCCResetClick();
+    void pumoStopEngineClick();
+    void pnPowerAClick();
+    void pnPowerBClick();
+    void pnCurrentClick();
+    void pumoOverloadResetClick();
+    void pumoShowCommsDiagClick();
+    void pnButtonsResize();
+    // Saves the layout settings file (with its own dialog); the layout file's
+    // code fills it in. The close question calls it.
+    void btnSaveSettingsClick();
+
+    // Makes menu the right-click menu of control; opening it records the
+    // control as PopupComponent first.
+    void attachPopup(QWidget *control, QMenu *menu);
+
+    // A panel's colour and a component's tag (a small state cell, as a
+    // dynamic property "Tag").
+    static void SetPanelColour(QWidget *panel, const QColor &colour);
+    static QColor PanelColour(const QWidget *panel);
+    static int Tag(const QObject *object);
+    static void SetTag(QObject *object, int tag);
+
 protected:
     void showEvent(QShowEvent *event) override;
+    bool FormKeyDown(QKeyEvent *event) override;
+    void FormClose() override;
 
 private:
+    friend class TrackPanelEvents;
+    bool panelEvent(QObject *watched, QEvent *event);
+
+    void FormCreate();
+    void FormShow();
+    void wireHandlers();
+    void wirePopups();
+
+    // TrackTickHost
+    void SendCommand(const QByteArray &text) override;
+    QByteArray ReadLine() override;
+    int SpeedPosition() const override;
+    void SetSpeedPosition(int position) override;
+    int SpeedMaximum() const override;
+    void SetSpeedHint(const QString &hint) override;
+    int PanelAddress() const override;
+    void TrackStatusLine(const QByteArray &line) override { ParseTrackStatus(line); }
+    void EngineStatusLine(const QByteArray &line) override { ParseEngineStatus(line); }
+    void AnalogSpeedLine(const QByteArray &line) override { ParseAnalogSpeed(line); }
+    void ControllerError(const QByteArray &line) override;
+    void QueuedOtherThanAccessory() override;
+    bool TimerRunning() const override { return Timer.isActive(); }
+    void WaitForEvents() override;
+
+    void powerClick(bool outputOn, const char *switchOn, const char *switchOff);
+    bool askOverloadReset();
+    // The engine panel shows a reported speed: direction tiles, bar, last speed.
+    void showReportedSpeed(int speed);
+    void closeEngineWindows();
+
     std::unique_ptr<Ui::TTrackForm> ui;
+    QObject *panelEvents = nullptr;
+    bool timerWanted = false;
+    bool shownBefore = false;
+    int parkDepth = 0;
+    // The engine windows the outermost park moved away.
+    QList<TEngineForm *> parkedWindows;
 };
 
 extern TTrackForm *TrackForm;

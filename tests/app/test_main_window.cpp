@@ -161,14 +161,17 @@ private slots:
         sentSinceLast();
 
         // Each work window names the controller in its caption; each is
-        // followed by the idle mode twice.
+        // followed by the idle mode twice. The operating window puts the
+        // controller in its own mode when it shows (its tick had no time to
+        // run here).
         const QList<QByteArray> idle {"M0", "M0"};
         QCOMPARE(openAndClose(ui().btnOperational, TrackForm),
             QStringLiteral("Track Control - Vorlok V2.0-PI06-"));
-        QCOMPARE(sentSinceLast(), idle);
+        QCOMPARE(sentSinceLast(), (QList<QByteArray> {"M1", "M1", "M0", "M0"}));
         QCOMPARE(
             openAndClose(ui().btnTimeTable, TimeTableForm), QStringLiteral("Time Table - Vorlok V2.0-PI06-"));
-        QCOMPARE(sentSinceLast(), idle);
+        // The timetable window selects the operating mode itself when shown.
+        QCOMPARE(sentSinceLast(), (QList<QByteArray> {"M1", "M1", "M0", "M0"}));
         // Two sends, not one text holding both.
         const QStringList log = CommDiagForm->Lines();
         QCOMPARE(log.mid(log.size() - 2), (QStringList {"M0", "M0"}));

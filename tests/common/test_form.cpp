@@ -211,6 +211,13 @@ private slots:
         QTest::keyClick(form.edit, Qt::Key_Enter);
         QCOMPARE(first.count() + second.count(), 0);
         QVERIFY(form.isVisible());
+
+        // A tool window of this window keeps its own default button.
+        GuardedForm tool(&form);
+        tool.button->setDefault(true);
+        form.hide();
+        form.show();
+        QVERIFY(tool.button->isDefault());
     }
 
     void toolWindowIsModalToItsOwnerAndCentredOnIt()

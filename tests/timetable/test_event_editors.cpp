@@ -1,0 +1,265 @@
+#include "eng_event.h"
+#include "os_utils.h"
+#include "point_event.h"
+#include "time_table.h"
+#include "timeform.h"
+#include "ui_eng_event.h"
+#include "ui_point_event.h"
+#include "ui_timeform.h"
+#include "window_fixture.h"
+
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+constexpr int LoopbackGroup = 42;
+
+// Shows an editor modally to the timetable window, runs the operator's part
+// inside it and leaves it with OK or Cancel.
+ModalResult openEditor(TForm *editor, const std::function<void()> &operate, bool ok)
+{
+    QTimer::singleShot(0, [=] {
+        operate();
+        editor->findChild<QPushButton *>(ok ? "bbOK" : "bbCancel")->click();
+    });
+    return editor->ShowModalTo(TimeTableForm);
+}
+
+} // namespace
+
+class TestEventEditors : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<WindowFixture> fixture;
+
+    static Ui::TPointEventForm &points() { return *PointEventForm->form(); }
+    static Ui::TEngineEventForm &engines() { return *EngineEventForm->form(); }
+
+private slots:
+    void init()
+    {
+        fixture = std::make_unique<WindowFixture>(LoopbackGroup);
+        QVERIFY(fixture->connectController(Transport::Tcp));
+        TimeTableForm->show();
+    }
+
+    void cleanup()
+    {
+        TimeTableForm->Close();
+        QString report;
+        const bool answered = fixture->dialogsAnswered(&report);
+        fixture.reset();
+        QVERIFY2(answered, qPrintable(report));
+    }
+
+    void thePointEditorStartsWithEveryAddressByNumber()
+    {
+        QCOMPARE(PointEventForm->windowTitle(), QStringLiteral("Point Event"));
+        QCOMPARE(PointEventForm->size(), QSize(450, 265));
+        QCOMPARE(PointEventForm->font().family(), DefaultFontName);
+        QCOMPARE(PointEventForm->font().pixelSize(), 12);
+        QCOMPARE(PointEventForm->Names(), DefaultNames(PointCount));
+        QCOMPARE(points().rgPointDirection->title(), QStringLiteral(" Direction/Value . . . "));
+        QCOMPARE(points().rgPointDirection->findChildren<QRadioButton *>().size(), 8);
+        QCOMPARE(PointEventForm->PointDirection(), 0);
+        QCOMPARE(points().seTime->value(), 0.1);
+        QCOMPARE(points().seTime->minimum(), 0.0);
+        QCOMPARE(points().seTime->maximum(), 9999.0);
+        QCOMPARE(points().lbTime->text(), QStringLiteral("Event Time (secs) : "));
+        QCOMPARE(points().lbComment->text(), QStringLiteral("Comment : "));
+        QCOMPARE(points().edComment->toolTip(), QStringLiteral("Enter comment for event"));
+        QCOMPARE(points().lbPointAddress->toolTip(),
+            QStringLiteral("Select Point For Time Event\nRight Click To Rename Point or Address"));
+        QCOMPARE(PointEventForm->pumoNamePointsForAddress->text(), QStringLiteral("Name Points For Address"));
+        QCOMPARE(PointEventForm->SelectedIndex, 0);
+    }
+
+    void theEditorsKeepTheirValuesAndSelectionsBetweenOpenings()
+    {
+        QCOMPARE(openEditor(
+                     PointEventForm,
+                     [] {
+                         // Shown with the kept entry selected.
+                         QCOMPARE(
+                             PointEventForm->findChild<QListWidget *>("lbPointAddress")->currentRow(), 0);
+                         points().lbPointAddress->setCurrentRow(41);
+                         PointEventForm->SetPointDirection(6);
+                         points().seTime->setValue(12.3);
+                         points().edComment->setText("Yard");
+                     },
+                     true),
+            ModalResult::Ok);
+        QCOMPARE(PointEventForm->SelectedIndex, 41);
+        // Cancel keeps the selection the last OK stored, and the typed values stay.
+        QCOMPARE(openEditor(
+                     PointEventForm,
+                     [] {
+                         QCOMPARE(points().lbPointAddress->currentRow(), 41);
+                         points().lbPointAddress->setCurrentRow(7);
+                         points().seTime->setValue(20);
+                     },
+                     false),
+            ModalResult::Cancel);
+        QCOMPARE(PointEventForm->SelectedIndex, 41);
+        QCOMPARE(PointEventForm->PointDirection(), 6);
+        QCOMPARE(points().seTime->value(), 20.0);
+        QCOMPARE(points().edComment->text(), QStringLiteral("Yard"));
+        // -1 shows the list with nothing selected, and OK keeps it so.
+        PointEventForm->SelectedIndex = -1;
+        PointEventForm->SetPointDirection(-1);
+        QCOMPARE(
+            openEditor(
+                PointEventForm, [] { QVERIFY(points().lbPointAddress->selectedItems().isEmpty()); }, true),
+            ModalResult::Ok);
+        QCOMPARE(PointEventForm->SelectedIndex, -1);
+        QCOMPARE(PointEventForm->PointDirection(), -1);
+    }
+
+    void theEngineListIsFilledOnceToTheControllersLimit()
+    {
+        QCOMPARE(EngineEventForm->windowTitle(), QStringLiteral("Engine Event"));
+        QCOMPARE(EngineEventForm->size(), QSize(416, 224));
+        QCOMPARE(EngineEventForm->MaxEngineAddress, 127);
+        QVERIFY(EngineEventForm->Names().isEmpty());
+        QCOMPARE(engines().lbEngCmd->count(), 65);
+        QCOMPARE(engines().seSpeed->minimum(), -28);
+        QCOMPARE(engines().seSpeed->maximum(), 28);
+        QCOMPARE(engines().seSpeed->value(), 1);
+        QCOMPARE(engines().seSpeed->toolTip(), QStringLiteral("Use negative speed values for reverse"));
+        QCOMPARE(engines().Label1->text(), QStringLiteral("Loco Speed:"));
+
+        QCOMPARE(openEditor(
+                     EngineEventForm,
+                     [] {
+                         QCOMPARE(engines().lbEngAddress->currentRow(), 0);
+                         QCOMPARE(engines().lbEngCmd->currentRow(), 0);
+                         engines().lbEngAddress->setCurrentRow(2);
+                         engines().lbEngCmd->setCurrentRow(4);
+                         engines().seSpeed->setValue(-5);
+                     },
+                     true),
+            ModalResult::Ok);
+        QCOMPARE(EngineEventForm->Names(), DefaultNames(127));
+        QCOMPARE(EngineEventForm->SelectedIndex, 2);
+        QCOMPARE(EngineEventForm->CommandIndex, 4);
+
+        // A later limit of 10239 does not lengthen the list.
+        EngineEventForm->MaxEngineAddress = 10239;
+        QCOMPARE(openEditor(
+                     EngineEventForm,
+                     [] {
+                         QCOMPARE(engines().lbEngAddress->currentRow(), 2);
+                         QCOMPARE(engines().lbEngCmd->currentRow(), 4);
+                         QCOMPARE(engines().seSpeed->value(), -5);
+                         engines().lbEngCmd->setCurrentRow(9);
+                     },
+                     false),
+            ModalResult::Cancel);
+        QCOMPARE(EngineEventForm->Names().size(), 127);
+        QCOMPARE(EngineEventForm->CommandIndex, 4);
+    }
+
+    void renamingAnEntryChangesOnlyTheListAndMarksTheTableModified_data()
+    {
+        QTest::addColumn<bool>("enginesList");
+        QTest::newRow("points") << false;
+        QTest::newRow("engines") << true;
+    }
+
+    void renamingAnEntryChangesOnlyTheListAndMarksTheTableModified()
+    {
+        QFETCH(bool, enginesList);
+        EngineEventForm->FillEngineList();
+        QListWidget *list = enginesList ? engines().lbEngAddress : points().lbPointAddress;
+        auto rename = [=] {
+            if (enginesList)
+                EngineEventForm->pumoNameEngineForAddressClick();
+            else
+                PointEventForm->pumoNamePointsForAddressClick();
+        };
+        auto names = [=] { return enginesList ? EngineEventForm->Names() : PointEventForm->Names(); };
+
+        // Nothing selected: nothing asked.
+        list->clearSelection();
+        rename();
+        QVERIFY(!TimeTableForm->Modified);
+
+        list->setCurrentRow(4);
+        fixture->dialogs.expectInput("Engine Name", "Enter Engine Name :", false);
+        rename();
+        QCOMPARE(names().at(4), QStringLiteral("5"));
+        QVERIFY(!TimeTableForm->Modified);
+
+        fixture->dialogs.expectInput("Engine Name", "Enter Engine Name :", true, "Goods Yard");
+        rename();
+        QCOMPARE(names().at(4), QStringLiteral("Goods Yard"));
+        QVERIFY(TimeTableForm->Modified);
+
+        // A name another entry holds, in any case, is refused, so no event
+        // would move to another address; the entry's own name in another case is not.
+        TimeTableForm->Modified = false;
+        list->setCurrentRow(9);
+        fixture->dialogs.expectInput("Engine Name", "Enter Engine Name :", true, "goods YARD");
+        fixture->dialogs.expectMessage(
+            MsgKind::Warning, "The name \"goods YARD\" is already in use.", MsgButtons::Ok);
+        rename();
+        fixture->dialogs.expectInput("Engine Name", "Enter Engine Name :", true, "3");
+        fixture->dialogs.expectMessage(MsgKind::Warning, "The name \"3\" is already in use.", MsgButtons::Ok);
+        rename();
+        QCOMPARE(names().at(9), QStringLiteral("10"));
+        QVERIFY(!TimeTableForm->Modified);
+        list->setCurrentRow(4);
+        fixture->dialogs.expectInput("Engine Name", "Enter Engine Name :", true, "GOODS YARD");
+        rename();
+        QCOMPARE(names().at(4), QStringLiteral("GOODS YARD"));
+        QVERIFY(TimeTableForm->Modified);
+        // So closing the timetable offers to save the names.
+        fixture->dialogs.expectMessage(
+            MsgKind::Confirmation, "Save time table before closing ?", MsgButtons::YesNo, MsgResult::No);
+        TimeTableForm->Close();
+    }
+
+    void enterPressesOkInEveryEditorAlsoAfterTheWorkWindowShowsAgain()
+    {
+        for (int showing = 0; showing < 2; ++showing) {
+            for (TForm *editor : {static_cast<TForm *>(PointEventForm), static_cast<TForm *>(EngineEventForm),
+                     static_cast<TForm *>(TimeEditForm)}) {
+                QTimer::singleShot(0, [editor] {
+                    QWidget *field = editor->findChild<QLineEdit *>();
+                    QTest::keyClick(field ? field : editor, Qt::Key_Return);
+                    // Enter that pressed nothing leaves the editor with Cancel.
+                    if (editor->isVisible())
+                        editor->findChild<QPushButton *>("bbCancel")->click();
+                });
+                QCOMPARE(editor->ShowModalTo(TimeTableForm), ModalResult::Ok);
+            }
+            // The work window clears the defaults of its own buttons at each showing.
+            TimeTableForm->Close();
+            TimeTableForm->show();
+        }
+    }
+
+    void theTimeEditorKeepsItsOwnFont()
+    {
+        QCOMPARE(TimeEditForm->windowTitle(), QStringLiteral("TimeEditForm"));
+        QCOMPARE(TimeEditForm->size(), QSize(216, 95));
+        QCOMPARE(TimeEditForm->font().family(), QStringLiteral("Arial"));
+        QCOMPARE(TimeEditForm->form()->lbTime->text(), QStringLiteral("Enter Time  : "));
+        QCOMPARE(TimeEditForm->form()->seTime->value(), 0.0);
+        QCOMPARE(TimeEditForm->form()->seTime->maximum(), 9999.0);
+        QCOMPARE(openEditor(
+                     TimeEditForm, [] { TimeEditForm->form()->seTime->setValue(25.5); }, true),
+            ModalResult::Ok);
+        QCOMPARE(TimeEditForm->form()->seTime->value(), 25.5);
+        // Escape cancels a dialog.
+        QTimer::singleShot(0, [] { QTest::keyClick(TimeEditForm->form()->seTime, Qt::Key_Escape); });
+        QCOMPARE(TimeEditForm->ShowModalTo(TimeTableForm), ModalResult::Cancel);
+    }
+};
+
+QTEST_MAIN(TestEventEditors)
+#include "test_event_editors.moc"

@@ -1,0 +1,248 @@
+#include "commport.h"
+#include "eng_event.h"
+#include "point_event.h"
+#include "time_table.h"
+#include "ui_eng_event.h"
+#include "ui_point_event.h"
+#include "window_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+constexpr int LoopbackGroup = 44;
+
+QByteArray golden(const QString &name)
+{
+    QFile file(QStringLiteral(TIMETABLE_GOLDEN_DIR "/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing golden file %s", qPrintable(name));
+    return file.readAll();
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QList<TimetableEvent> namedEvents()
+{
+    return {
+        {"2.00", DecoderEngine, "Shunter", "SPEED -5", "Leave the yard"},
+        {"4.50", DecoderPoints, "Yard Entry", "3", ""},
+        {"9.00", DecoderEngine, AddressAll, ActionStopAll, ""},
+        {"12.30", DecoderTimetable, "", ActionRepeat, CommentRepeat},
+    };
+}
+
+} // namespace
+
+class TestTimeTableFile : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<WindowFixture> fixture;
+    std::unique_ptr<QTemporaryDir> dir;
+
+    QString path(const QString &name) const { return dir->filePath(name); }
+
+    void nameTheGoldenEntries()
+    {
+        EngineEventForm->FillEngineList();
+        PointEventForm->form()->lbPointAddress->item(4)->setText("Yard Entry");
+        PointEventForm->form()->lbPointAddress->item(511)->setText("Last");
+        EngineEventForm->form()->lbEngAddress->item(2)->setText("Shunter");
+        EngineEventForm->form()->lbEngAddress->item(126)->setText("Big Boy");
+    }
+
+private slots:
+    void init()
+    {
+        fixture = std::make_unique<WindowFixture>(LoopbackGroup);
+        QVERIFY(fixture->connectController(Transport::Tcp));
+        dir = std::make_unique<QTemporaryDir>();
+        TimeTableForm->show();
+    }
+
+    void cleanup()
+    {
+        TimeTableForm->Modified = false;
+        TimeTableForm->Close();
+        QString report;
+        const bool answered = fixture->dialogsAnswered(&report);
+        fixture.reset();
+        dir.reset();
+        QVERIFY2(answered, qPrintable(report));
+    }
+
+    void savingWritesTheWholeFile()
+    {
+        nameTheGoldenEntries();
+        TimeTableForm->SetEvents(namedEvents());
+        TimeTableForm->Modified = true;
+        // What was in the file before does not survive.
+        writeFile(path("t.ttf"), "[Old]\nKey=1\n");
+        fixture->dialogs.expectSaveFile(path("t.ttf"));
+        QVERIFY(TimeTableForm->btnSaveTimeTableClick());
+        QCOMPARE(contents(path("t.ttf")), golden("named.ttf"));
+        QVERIFY(!TimeTableForm->Modified);
+        QVERIFY(TimeTableForm->Timer->isActive());
+        const FileDialogRequest request = fixture->dialogs.fileRequests().last();
+        QCOMPARE(request.title, QStringLiteral("Save Time Table To File"));
+        QCOMPARE(request.filter, QStringLiteral("Time Table File (*.ttf);;All Files (*.*)"));
+        QCOMPARE(request.defaultExt, QStringLiteral("ttf"));
+    }
+
+    void anEmptyTableBeforeAnyEngineListSavesOnlyTheLimitAndTheCount()
+    {
+        fixture->dialogs.expectSaveFile(path("empty.ttf"));
+        QVERIFY(TimeTableForm->btnSaveTimeTableClick());
+        QCOMPARE(contents(path("empty.ttf")), golden("empty.ttf"));
+    }
+
+    void aCancelledOrFailedSaveChangesNothing()
+    {
+        TimeTableForm->SetEvents(namedEvents());
+        TimeTableForm->Modified = true;
+        fixture->dialogs.expectSaveFile(QString());
+        QVERIFY(!TimeTableForm->btnSaveTimeTableClick());
+        QVERIFY(TimeTableForm->Modified);
+        QVERIFY(TimeTableForm->Timer->isActive());
+
+        const QString nowhere = path("missing/t.ttf");
+        fixture->dialogs.expectSaveFile(nowhere);
+        fixture->dialogs.expectMessage(MsgKind::Error,
+            QStringLiteral("The time table could not be saved to %1.").arg(nowhere), MsgButtons::Ok);
+        QVERIFY(!TimeTableForm->btnSaveTimeTableClick());
+        QVERIFY(TimeTableForm->Modified);
+        QVERIFY(TimeTableForm->Timer->isActive());
+    }
+
+    void loadingReadsTheTableAndTheNames()
+    {
+        writeFile(path("named.ttf"), golden("named.ttf"));
+        fixture->dialogs.expectOpenFile(path("named.ttf"));
+        TimeTableForm->btnLoadTimeTableClick();
+        QCOMPARE(TimeTableForm->Events(), namedEvents());
+        QCOMPARE(TimeTableForm->EventCount, 4);
+        QCOMPARE(PointEventForm->Names().at(4), QStringLiteral("Yard Entry"));
+        QCOMPARE(PointEventForm->Names().at(511), QStringLiteral("Last"));
+        QCOMPARE(EngineEventForm->Names().size(), 127);
+        QCOMPARE(EngineEventForm->Names().at(2), QStringLiteral("Shunter"));
+        QVERIFY(!TimeTableForm->Modified);
+        QVERIFY(TimeTableForm->Timer->isActive());
+        const FileDialogRequest request = fixture->dialogs.fileRequests().last();
+        QCOMPARE(request.title, QStringLiteral("Load Time Table From File"));
+        QCOMPARE(request.defaultExt, QStringLiteral("ttf"));
+
+        // Saved again, it is the same file.
+        fixture->dialogs.expectSaveFile(path("again.ttf"));
+        QVERIFY(TimeTableForm->btnSaveTimeTableClick());
+        QCOMPARE(contents(path("again.ttf")), golden("named.ttf"));
+    }
+
+    void aChangedTableIsOfferedForSavingBeforeALoad()
+    {
+        writeFile(path("named.ttf"), golden("named.ttf"));
+        TimeTableForm->Modified = true;
+        fixture->dialogs.expectMessage(MsgKind::Confirmation, "Save current time table before loading ?",
+            MsgButtons::YesNo, MsgResult::Yes);
+        fixture->dialogs.expectSaveFile(QString()); // cancelled: the load goes on
+        fixture->dialogs.expectOpenFile(path("named.ttf"));
+        TimeTableForm->btnLoadTimeTableClick();
+        QCOMPARE(TimeTableForm->EventCount, 4);
+        QVERIFY(!TimeTableForm->Modified);
+
+        TimeTableForm->Modified = true;
+        fixture->dialogs.expectMessage(MsgKind::Confirmation, "Save current time table before loading ?",
+            MsgButtons::YesNo, MsgResult::No);
+        fixture->dialogs.expectOpenFile(QString());
+        TimeTableForm->btnLoadTimeTableClick();
+        QVERIFY(TimeTableForm->Modified);
+        QVERIFY(TimeTableForm->Timer->isActive());
+    }
+
+    void aFileThatCannotBeReadChangesNothing()
+    {
+        TimeTableForm->SetEvents(namedEvents());
+        TimeTableForm->Modified = true;
+        QDir(dir->path()).mkdir("folder.ttf");
+        fixture->dialogs.expectMessage(MsgKind::Confirmation, "Save current time table before loading ?",
+            MsgButtons::YesNo, MsgResult::No);
+        fixture->dialogs.expectOpenFile(path("folder.ttf"));
+        fixture->dialogs.expectMessage(MsgKind::Error,
+            QStringLiteral("The time table file %1 could not be read.").arg(path("folder.ttf")),
+            MsgButtons::Ok);
+        TimeTableForm->btnLoadTimeTableClick();
+        QCOMPARE(TimeTableForm->Events(), namedEvents());
+        QVERIFY(TimeTableForm->Modified);
+        QCOMPARE(PointEventForm->Names(), DefaultNames(PointCount));
+    }
+
+    void anEngineAboveTheControllersLimitEmptiesTheTableButTheNamesLoad()
+    {
+        writeFile(path("big.ttf"),
+            "[Points]\nAddress_1=Gate\n[TimeTable]\nEvents=2\n[Event_1]\nTime=1.00\nDecoder=POINTS\nAddress="
+            "Gate\n"
+            "Action=1\n[Event_2]\nTime=2.00\nDecoder=ENGINE\nAddress=200\nAction=STOP\n");
+        fixture->dialogs.expectOpenFile(path("big.ttf"));
+        fixture->dialogs.expectMessage(
+            MsgKind::Error, "Engine address exceeds that for controller configuration.", MsgButtons::Ok);
+        TimeTableForm->btnLoadTimeTableClick();
+        QCOMPARE(TimeTableForm->EventCount, 0);
+        QCOMPARE(TimeTableForm->EventAt(1), TimetableEvent {});
+        QCOMPARE(PointEventForm->Names().at(0), QStringLiteral("Gate"));
+        QVERIFY(!TimeTableForm->Modified);
+    }
+
+    void aFileForLongAddressesExtendsTheEngineList()
+    {
+        EngineEventForm->FillEngineList();
+        writeFile(path("long.ttf"), "[Engines]\nMax_Engine_Address=10239\nAddress_10239=Last\n");
+        fixture->dialogs.expectOpenFile(path("long.ttf"));
+        TimeTableForm->btnLoadTimeTableClick();
+        QCOMPARE(EngineEventForm->Names().size(), 10239);
+        QCOMPARE(EngineEventForm->Names().last(), QStringLiteral("Last"));
+        QCOMPARE(EngineEventForm->MaxEngineAddress, 127);
+    }
+
+    void closingAsksToSaveAChangedTable()
+    {
+        TimeTableForm->SetEvents(namedEvents());
+        TimeTableForm->Modified = true;
+        fixture->dialogs.expectMessage(
+            MsgKind::Confirmation, "Save time table before closing ?", MsgButtons::YesNo, MsgResult::Yes);
+        fixture->dialogs.expectSaveFile(path("closing.ttf"));
+        TimeTableForm->Close();
+        QVERIFY(!TimeTableForm->isVisible());
+        QVERIFY(!TimeTableForm->Timer->isActive());
+        QVERIFY(!TimeTableForm->Modified);
+        QVERIFY(contents(path("closing.ttf")).contains("[Event_4]"));
+
+        // No change, no question; No closes without saving.
+        TimeTableForm->show();
+        TimeTableForm->Close();
+        TimeTableForm->show();
+        TimeTableForm->Modified = true;
+        fixture->dialogs.expectMessage(
+            MsgKind::Confirmation, "Save time table before closing ?", MsgButtons::YesNo, MsgResult::No);
+        TimeTableForm->Close();
+        QVERIFY(TimeTableForm->Modified);
+    }
+};
+
+QTEST_MAIN(TestTimeTableFile)
+#include "test_time_table_file.moc"

@@ -1,0 +1,134 @@
+#include "timetable_file.h"
+
+#include "ini_file.h"
+
+namespace {
+
+const QString PointsSection = QStringLiteral("Points");
+const QString EnginesSection = QStringLiteral("Engines");
+const QString TimeTableSection = QStringLiteral("TimeTable");
+const QString MaxEngineKey = QStringLiteral("Max_Engine_Address");
+const QString EventsKey = QStringLiteral("Events");
+
+QString addressKey(int i)
+{
+    return QStringLiteral("Address_%1").arg(i);
+}
+
+QString eventSection(int i)
+{
+    return QStringLiteral("Event_%1").arg(i);
+}
+
+// A decimal address as the file holds it: digits only, no sign.
+int decimalAddress(const QString &text)
+{
+    if (text.isEmpty() || text.size() > 9)
+        return -1;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return -1;
+    }
+    return text.toInt();
+}
+
+} // namespace
+
+void SavePointNames(IniFile &ini, const QStringList &names)
+{
+    for (int i = 1; i <= PointCount && i <= names.size(); ++i) {
+        if (names.at(i - 1) != QString::number(i))
+            ini.writeString(PointsSection, addressKey(i), names.at(i - 1));
+    }
+}
+
+QStringList LoadPointNames(const IniFile &ini)
+{
+    QStringList names;
+    names.reserve(PointCount);
+    for (int i = 1; i <= PointCount; ++i)
+        names.append(ini.readString(PointsSection, addressKey(i), QString::number(i)));
+    return names;
+}
+
+void SaveEngineNames(IniFile &ini, const QStringList &names, int maxEngineAddress)
+{
+    ini.writeInteger(EnginesSection, MaxEngineKey, maxEngineAddress);
+    // A number the list holds no entry for counts as a default name.
+    for (int i = 1; i <= maxEngineAddress && i <= names.size(); ++i) {
+        if (names.at(i - 1) != QString::number(i))
+            ini.writeString(EnginesSection, addressKey(i), names.at(i - 1));
+    }
+}
+
+QStringList LoadEngineNames(const IniFile &ini, QStringList names)
+{
+    const int max = qBound(0, ini.readInteger(EnginesSection, MaxEngineKey, 127), HighestEngineAddress);
+    for (int i = int(names.size()) + 1; i <= max; ++i)
+        names.append(QString::number(i));
+    for (int i = 1; i <= max; ++i)
+        names[i - 1] = ini.readString(EnginesSection, addressKey(i), QString::number(i));
+    return names;
+}
+
+void SaveEvents(IniFile &ini, const QList<TimetableEvent> &events)
+{
+    ini.writeInteger(TimeTableSection, EventsKey, int(events.size()));
+    for (int i = 1; i <= events.size(); ++i) {
+        const TimetableEvent &event = events.at(i - 1);
+        const QString section = eventSection(i);
+        ini.writeString(section, QStringLiteral("Time"), event.Time);
+        ini.writeString(section, QStringLiteral("Decoder"), event.Decoder);
+        if (!event.Address.isEmpty())
+            ini.writeString(section, QStringLiteral("Address"), event.Address);
+        ini.writeString(section, QStringLiteral("Action"), event.Action);
+        ini.writeString(section, QStringLiteral("Comment"), event.Comment);
+    }
+}
+
+LoadedEvents LoadEvents(const IniFile &ini, const QStringList &engineNames, int controllerMaxEngineAddress)
+{
+    LoadedEvents loaded;
+    const int count = ini.readInteger(TimeTableSection, EventsKey, 0);
+    if (count < 1)
+        return loaded;
+    if (count > MostEvents) {
+        loaded.error = QStringLiteral("Time table file holds too many events (%1); at most %2 can be loaded.")
+                           .arg(count)
+                           .arg(MostEvents);
+        return loaded;
+    }
+    loaded.events.reserve(count);
+    for (int i = 1; i <= count; ++i) {
+        const QString section = eventSection(i);
+        TimetableEvent event;
+        event.Time = ini.readString(section, QStringLiteral("Time"), {});
+        event.Decoder = ini.readString(section, QStringLiteral("Decoder"), {});
+        event.Address = ini.readString(section, QStringLiteral("Address"), {});
+        event.Action = ini.readString(section, QStringLiteral("Action"), {});
+        event.Comment = ini.readString(section, QStringLiteral("Comment"), {});
+        if (event.Decoder == DecoderEngine) {
+            // The engine the row names, as the run will find it; a number
+            // that names no entry is the address itself.
+            int address = NameToAddress(engineNames, event.Address);
+            if (address == 0)
+                address = qMax(decimalAddress(event.Address), 0);
+            if (address > controllerMaxEngineAddress) {
+                loaded.events.clear();
+                loaded.error = QStringLiteral("Engine address exceeds that for controller configuration.");
+                return loaded;
+            }
+        }
+        loaded.events.append(event);
+    }
+    return loaded;
+}
+
+void WriteTimetable(IniFile &ini, const QStringList &pointNames, const QStringList &engineNames,
+    int maxEngineAddress, const QList<TimetableEvent> &events)
+{
+    ini.clear();
+    SavePointNames(ini, pointNames);
+    SaveEngineNames(ini, engineNames, maxEngineAddress);
+    SaveEvents(ini, events);
+}

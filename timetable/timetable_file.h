@@ -1,0 +1,50 @@
+#pragma once
+
+#include "timetable_events.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class IniFile;
+
+// The timetable file (".ttf"): the point names, the engine names and the
+// events, in an INI document. Only names that differ from their number are
+// stored. These functions work on the document alone; reading and writing
+// the file is the caller's.
+
+// The highest engine address any controller has; a file cannot ask for more.
+inline constexpr int HighestEngineAddress = 10239;
+// More events than any layout needs: a damaged count is refused, not allocated.
+inline constexpr int MostEvents = 10000;
+
+// [Points] Address_i for every point whose name is not its number.
+void SavePointNames(IniFile &ini, const QStringList &names);
+// The 512 point names: each from the file, or back to its number.
+QStringList LoadPointNames(const IniFile &ini);
+
+// [Engines] Max_Engine_Address, then Address_i for the names that are not their number.
+void SaveEngineNames(IniFile &ini, const QStringList &names, int maxEngineAddress);
+// The engine list after a load: extended with default names up to the
+// file's Max_Engine_Address (127 when missing, at most 10239), whose entries
+// are then set from the file; entries beyond it keep their text.
+QStringList LoadEngineNames(const IniFile &ini, QStringList names);
+
+// [TimeTable] Events and one [Event_i] section per event.
+void SaveEvents(IniFile &ini, const QList<TimetableEvent> &events);
+
+struct LoadedEvents
+{
+    QList<TimetableEvent> events;
+    // Set when the file's events cannot be taken; the table is then empty.
+    QString error;
+};
+
+// The events of the file. An ENGINE row's Address is taken as the engine it
+// names in engineNames (or, for a number that names no entry, as that
+// address); one above the controller's limit refuses the whole table.
+LoadedEvents LoadEvents(const IniFile &ini, const QStringList &engineNames, int controllerMaxEngineAddress);
+
+// The whole document as a save writes it: cleared, then the three parts in order.
+void WriteTimetable(IniFile &ini, const QStringList &pointNames, const QStringList &engineNames,
+    int maxEngineAddress, const QList<TimetableEvent> &events);

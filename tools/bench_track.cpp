@@ -1,0 +1,308 @@
+// A benchmark of the operating window, run by hand (it is no test): it
+// starts the simulator on a loopback address, connects the program to it as
+// an operator would and opens Track Control, then reports
+//  - over a number of speed-bar changes, the time from the change to the
+//    bytes arriving at the simulator (taken from the simulator's traffic log,
+//    which stamps each chunk as it is received), as p50 and p99;
+//  - the processor time the program uses while the window stands open and
+//    nothing happens, as a share of one core;
+//  - its resident memory then, beside that of an empty Qt window on the same
+//    machine (the program runs itself once more to measure that).
+//
+// bench-track [--changes N] [--idle-seconds S] [--simulator PATH]
+
+#include "brakmor_start.h"
+#include "commport.h"
+#include "track_form.h"
+#include "windows.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QEventLoop>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+qint64 wallMicroseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+double cpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// VmRSS of this process in kB, 0 when it cannot be read.
+long residentKilobytes()
+{
+    // A file of /proc has no size: read it whole, not up to its end.
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return 0;
+}
+
+// Runs the event loop for the given time.
+void runFor(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Runs the event loop until done() holds, looking every millisecond; false
+// when the time ran out.
+template<typename Done>
+bool runUntil(Done done, int timeoutMs)
+{
+    const qint64 deadline = wallMicroseconds() + qint64(timeoutMs) * 1000;
+    while (!done()) {
+        if (wallMicroseconds() > deadline)
+            return false;
+        runFor(1);
+    }
+    return true;
+}
+
+// The simulator's traffic log, read as it grows: the chunks it received,
+// each with the wall-clock time it was stamped with.
+class SimulatorLog
+{
+public:
+    explicit SimulatorLog(const QString &path)
+        : path(path)
+    {
+    }
+
+    // Passes over everything logged so far.
+    void skipToEnd()
+    {
+        takeNewLines();
+        lines.clear();
+    }
+
+    // The time of the first chunk received from now on that contains the
+    // text (as the log escapes it, a line feed as "\n").
+    std::optional<qint64> nextReceived(const QByteArray &text)
+    {
+        takeNewLines();
+        while (!lines.isEmpty()) {
+            const QList<QByteArray> parts = lines.takeFirst().split(' ');
+            if (parts.size() < 4 || parts.at(2) != "rx" || !parts.mid(3).join(' ').contains(text))
+                continue;
+            if (const auto stamp = parseStamp(parts.at(0)))
+                return stamp;
+        }
+        return std::nullopt;
+    }
+
+private:
+    // Reads what the simulator appended since the last look.
+    void takeNewLines()
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
+            return;
+        partial += file.readAll();
+        offset = file.pos();
+        const qsizetype end = partial.lastIndexOf('\n');
+        if (end < 0)
+            return;
+        for (const QByteArray &line : partial.left(end).split('\n'))
+            lines.append(line.trimmed());
+        partial.remove(0, end + 1);
+    }
+
+    // "2026-01-01T12:00:00.123456", local time.
+    static std::optional<qint64> parseStamp(const QByteArray &stamp)
+    {
+        const qsizetype dot = stamp.indexOf('.');
+        if (dot < 0)
+            return std::nullopt;
+        const QDateTime seconds
+            = QDateTime::fromString(QString::fromLatin1(stamp.left(dot)), QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+        if (!seconds.isValid())
+            return std::nullopt;
+        return seconds.toSecsSinceEpoch() * 1000000 + stamp.mid(dot + 1).toLongLong();
+    }
+
+    QString path;
+    qint64 offset = 0;
+    QByteArray partial;
+    QByteArrayList lines;
+};
+
+double percentile(std::vector<double> values, double share)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const auto index = std::size_t(share * double(values.size() - 1) + 0.5);
+    return values[std::min(index, values.size() - 1)];
+}
+
+// The baseline: an empty window of the operating window's size.
+int emptyWindow(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QWidget window;
+    window.resize(696, 513);
+    window.show();
+    runFor(2000);
+    std::printf("rss %ld\n", residentKilobytes());
+    return 0;
+}
+
+long emptyWindowKilobytes(const QString &self)
+{
+    QProcess child;
+    child.start(self, {QStringLiteral("--empty-window")});
+    if (!child.waitForFinished(30000))
+        return 0;
+    const QByteArray output = child.readAllStandardOutput().trimmed();
+    return output.startsWith("rss ") ? output.mid(4).toLong() : 0;
+}
+
+int fail(const char *what)
+{
+    std::fprintf(stderr, "bench-track: %s\n", what);
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc > 1 && QByteArray(argv[1]) == "--empty-window")
+        return emptyWindow(argc, argv);
+
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+
+    int changes = 200;
+    int idleSeconds = 30;
+    QString simulator = QStringLiteral(VORLOK_SIM_PATH);
+    const QStringList arguments = app.arguments();
+    for (qsizetype i = 1; i + 1 < arguments.size(); i += 2) {
+        if (arguments.at(i) == QLatin1String("--changes"))
+            changes = std::max(1, arguments.at(i + 1).toInt());
+        else if (arguments.at(i) == QLatin1String("--idle-seconds"))
+            idleSeconds = std::max(1, arguments.at(i + 1).toInt());
+        else if (arguments.at(i) == QLatin1String("--simulator"))
+            simulator = arguments.at(i + 1);
+        else
+            return fail("usage: bench-track [--changes N] [--idle-seconds S] [--simulator PATH]");
+    }
+
+    // The simulator, on a loopback address of its own.
+    QTemporaryDir dir;
+    const QString logPath = dir.filePath(QStringLiteral("sim.log"));
+    const QString address = QStringLiteral("127.77.%1.1").arg(getpid() % 250 + 1);
+    QProcess sim;
+    sim.start(simulator, {QStringLiteral("--no-pty"), QStringLiteral("--address"), address,
+                             QStringLiteral("--log"), logPath});
+    if (!sim.waitForStarted(10000))
+        return fail("the simulator did not start");
+    const auto stopSimulator = qScopeGuard([&sim] {
+        sim.terminate();
+        sim.waitForFinished(10000);
+    });
+    const bool ready = runUntil(
+        [&sim] {
+            while (sim.canReadLine()) {
+                if (sim.readLine().trimmed() == "ready")
+                    return true;
+            }
+            return false;
+        },
+        10000);
+    if (!ready)
+        return fail("the simulator did not get ready");
+
+    // Connected and Track Control open, as the operator does it.
+    CreateWindows();
+    MainForm->show();
+    ComPortForm->findChild<QLineEdit *>(QStringLiteral("edIPAddress"))->setText(address);
+    ComPortForm->btnWifiConnectClick();
+    ComPortForm->bbOKClick();
+    if (!ComPortForm->Ready)
+        return fail("the configuration did not connect to the simulator");
+    TrackForm->show();
+    auto *bar = TrackForm->findChild<QSlider *>(QStringLiteral("tbarSpeed"));
+    if (!runUntil([bar] { return bar->isEnabled(); }, 5000))
+        return fail("the engine's status did not come");
+    runFor(1000);
+
+    // Speed changes at random moments of the tick; each is timed to the
+    // chunk holding its speed command at the simulator.
+    SimulatorLog log(logPath);
+    log.skipToEnd();
+    std::vector<double> latencies;
+    QRandomGenerator random(20260101);
+    int speed = 0;
+    for (int n = 0; n < changes; ++n) {
+        runFor(int(random.bounded(60)));
+        speed = speed >= 20 ? -1 : speed <= -20 ? 1 : speed + (speed >= 0 ? 1 : -1);
+        const QByteArray command = QByteArray("S") + QByteArray::number(std::abs(speed)) + "\\n";
+        const qint64 changed = wallMicroseconds();
+        bar->setValue(speed);
+        std::optional<qint64> arrived;
+        if (!runUntil([&] { return bool(arrived = log.nextReceived(command)); }, 5000))
+            return fail("a speed command did not reach the simulator");
+        latencies.push_back(double(*arrived - changed) / 1000.0);
+    }
+    bar->setValue(0);
+    runFor(200);
+
+    // Nothing happens: the window polls the track status and reads replies.
+    const double cpuBefore = cpuSeconds();
+    const qint64 idleStart = wallMicroseconds();
+    runFor(idleSeconds * 1000);
+    const double idleWall = double(wallMicroseconds() - idleStart) / 1e6;
+    const double idleCpu = cpuSeconds() - cpuBefore;
+    const long resident = residentKilobytes();
+
+    TrackForm->Close();
+    DestroyWindows();
+
+    const long empty = emptyWindowKilobytes(QCoreApplication::applicationFilePath());
+    const double p99 = percentile(latencies, 0.99);
+    const double cpuShare = 100.0 * idleCpu / idleWall;
+    std::printf("speed-bar change to bytes at the simulator, %d changes: p50 %.1f ms, p99 %.1f ms"
+                " (aim: p99 within 60 ms)\n",
+        changes, percentile(latencies, 0.50), p99);
+    std::printf("idle with Track Control open for %.0f s: %.2f %% of a core (aim: under 0.5 %%)\n", idleWall,
+        cpuShare);
+    if (empty > 0)
+        std::printf("resident memory: %.1f MB; an empty Qt window: %.1f MB; ratio %.2f (aim: within 1.5)\n",
+            double(resident) / 1024.0, double(empty) / 1024.0, double(resident) / double(empty));
+    else
+        std::printf("resident memory: %.1f MB (the empty window could not be measured)\n", double(resident) / 1024.0);
+    return 0;
+}

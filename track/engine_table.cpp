@@ -1,0 +1,115 @@
+#include "engine_table.h"
+
+EngineTable::EngineTable()
+    : volume(MaxLongEngineAddress + 1, 0)
+    , stepMode(MaxLongEngineAddress + 1, StepsUnknown)
+    , pot(MaxLongEngineAddress + 1, 0)
+{
+    Reset();
+}
+
+void EngineTable::Reset()
+{
+    std::fill(volume.begin(), volume.end(), std::uint8_t(0));
+    std::fill(stepMode.begin(), stepMode.end(), StepsUnknown);
+    std::fill(pot.begin(), pot.end(), std::uint8_t(0));
+    for (int function = 0; function < FunctionCount; ++function)
+        commonLabel[std::size_t(function)] = DefaultFunctionLabel(function);
+    ownLabel.clear();
+}
+
+QString EngineTable::DefaultFunctionLabel(int function)
+{
+    return function == 0 ? QStringLiteral("FL") : QStringLiteral("F") + QString::number(function);
+}
+
+QString EngineTable::FunctionLabel(int address, int function) const
+{
+    if (!ValidFunction(function))
+        return {};
+    if (!ValidAddress(address))
+        return DefaultFunctionLabel(function);
+    const auto own = ownLabel.constFind(labelKey(address, function));
+    return own != ownLabel.cend() ? *own : commonLabel[std::size_t(function)];
+}
+
+void EngineTable::SetFunctionLabel(int address, int function, const QString &label)
+{
+    if (!ValidAddress(address) || !ValidFunction(function))
+        return;
+    if (label == commonLabel[std::size_t(function)])
+        ownLabel.remove(labelKey(address, function));
+    else
+        ownLabel.insert(labelKey(address, function), label);
+}
+
+void EngineTable::SetFunctionLabelForAll(int function, const QString &label)
+{
+    if (!ValidFunction(function))
+        return;
+    commonLabel[std::size_t(function)] = label;
+    for (auto it = ownLabel.begin(); it != ownLabel.end();) {
+        if (it.key() % 32u == std::uint32_t(function))
+            it = ownLabel.erase(it);
+        else
+            ++it;
+    }
+}
+
+std::uint8_t EngineTable::Volume(int address) const
+{
+    return ValidAddress(address) ? volume[std::size_t(address)] : 0;
+}
+
+void EngineTable::SetVolume(int address, int value)
+{
+    if (ValidAddress(address) && value >= 0 && value <= 255)
+        volume[std::size_t(address)] = std::uint8_t(value);
+}
+
+char EngineTable::SpeedStepMode(int address) const
+{
+    return ValidAddress(address) ? stepMode[std::size_t(address)] : StepsUnknown;
+}
+
+void EngineTable::SetSpeedStepMode(int address, char mode)
+{
+    if (!ValidAddress(address))
+        return;
+    switch (mode) {
+    case StepsUnknown:
+    case Steps28:
+    case Steps128:
+    case Steps28Pending:
+    case Steps128Pending:
+        stepMode[std::size_t(address)] = mode;
+        break;
+    default:
+        break;
+    }
+}
+
+char EngineTable::TakePendingStepLetter(int address)
+{
+    if (!ValidAddress(address))
+        return 0;
+    char &mode = stepMode[std::size_t(address)];
+    if (mode == Steps28Pending)
+        mode = Steps28;
+    else if (mode == Steps128Pending)
+        mode = Steps128;
+    else
+        return 0;
+    return mode;
+}
+
+std::uint8_t EngineTable::EnginePot(int address) const
+{
+    return ValidAddress(address) ? pot[std::size_t(address)] : 0;
+}
+
+void EngineTable::SetEnginePot(int address, int value)
+{
+    if (ValidAddress(address) && value >= 0 && value <= 255)
+        pot[std::size_t(address)] = std::uint8_t(value);
+}

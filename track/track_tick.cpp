@@ -1,0 +1,279 @@
+#include "track_tick.h"
+
+#include "engine_table.h"
+#include "protocol.h"
+
+#include <cstdlib>
+
+namespace {
+
+constexpr char LineEnd = '\n';
+
+// The engine a text selects at its start ("E", digits, a line feed), or 0.
+int leadingSelection(const QByteArray &text)
+{
+    if (!text.startsWith('E'))
+        return 0;
+    int address = 0;
+    qsizetype i = 1;
+    for (; i < text.size() && text.at(i) >= '0' && text.at(i) <= '9'; ++i) {
+        address = address * 10 + (text.at(i) - '0');
+        if (address > MaxLongEngineAddress)
+            return 0;
+    }
+    return i > 1 && i < text.size() && text.at(i) == LineEnd ? address : 0;
+}
+
+// The tick's flag, set for the whole run and cleared on every way out.
+class TickScope
+{
+public:
+    explicit TickScope(bool &flag)
+        : flag(flag)
+    {
+        flag = true;
+    }
+    ~TickScope() { flag = false; }
+    TickScope(const TickScope &) = delete;
+    TickScope &operator=(const TickScope &) = delete;
+
+private:
+    bool &flag;
+};
+
+} // namespace
+
+TrackTick::TrackTick(TrackTickHost &host, EngineTable &engines)
+    : host(host)
+    , engines(engines)
+{
+}
+
+QByteArray TrackTick::SelectCommand(int address)
+{
+    return QByteArray("E") + QByteArray::number(address) + LineEnd;
+}
+
+void TrackTick::Shown()
+{
+    LastDirection = NoDirection;
+    StatusCounter = 0;
+    SelectedEngine = 0;
+    wireEngine = 0;
+}
+
+void TrackTick::send(const QByteArray &text)
+{
+    if (const int selected = leadingSelection(text))
+        wireEngine = selected;
+    host.SendCommand(text);
+}
+
+void TrackTick::noteSelection(int address)
+{
+    wireEngine = address;
+    // With nothing queued, what the controller has selected is also what
+    // the queue ends with.
+    if (!PendingFlag[0] && !PendingFlag[1] && waiting.empty())
+        SelectedEngine = TEngineAddress(address);
+}
+
+void TrackTick::Run()
+{
+    const TickScope scope(inTick);
+
+    // Broadcast: its character twice, as two writes; no status query then.
+    bool broadcast = false;
+    if (PendingAction != BroadcastAction::None) {
+        const char *character = PendingAction == BroadcastAction::DCCReset ? CmdDCCReset
+            : PendingAction == BroadcastAction::EStopAll                   ? CmdEmergencyStop
+                                                                           : CmdStopAll;
+        // A reset decoder starts over; its direction is no longer known.
+        if (PendingAction == BroadcastAction::DCCReset)
+            LastDirection = NoDirection;
+        PendingAction = BroadcastAction::None;
+        send(character);
+        send(character);
+        LastSpeed = 0;
+        host.SetSpeedPosition(0);
+        broadcast = true;
+    }
+
+    if (!broadcast && ++StatusCounter >= StatusInterval) {
+        StatusCounter = 0;
+        send(CmdQueryTrackStatus);
+    }
+
+    // Re-selection of the panel's engine, with its pending speed-step
+    // letter, then its query.
+    if (SelectedEngine == 0) {
+        const int address = host.PanelAddress();
+        SelectedEngine = TEngineAddress(address);
+        send(SelectCommand(address));
+        // Another engine now: what was sent to the last one says nothing of it.
+        LastDirection = NoDirection;
+        if (const char letter = engines.TakePendingStepLetter(address))
+            send(QByteArray(1, letter));
+        send(CmdQueryEngine);
+    }
+
+    sendSlot(0);
+    sendSlot(1);
+    admitWaiting();
+
+    const int position = host.SpeedPosition();
+    if (LastSpeed != position) {
+        LastSpeed = position;
+        const int magnitude = std::abs(position);
+        host.SetSpeedHint(QStringLiteral("SPEED ") + QString::number(magnitude)
+            + (host.SpeedMaximum() == 28 ? QStringLiteral(", STEPS 28") : QStringLiteral(", STEPS 128")));
+        // The speed is the panel's: its engine must be the one selected.
+        const int panel = host.PanelAddress();
+        if (wireEngine != panel) {
+            send(SelectCommand(panel));
+            noteSelection(panel);
+        }
+        if (position == 0) {
+            send(CmdStop);
+            send(CmdStop);
+            LastDirection = NoDirection;
+        } else {
+            const char *direction = position > 0 ? CmdForward : CmdReverse;
+            if (LastDirection != direction[0]) {
+                send(direction);
+                send(direction);
+                LastDirection = direction[0];
+            }
+            send(QByteArray(CmdSpeed) + QByteArray::number(magnitude) + LineEnd);
+        }
+    }
+
+    QByteArray line = host.ReadLine();
+    if (!line.isEmpty())
+        dispatch(line);
+}
+
+void TrackTick::dispatch(const QByteArray &line)
+{
+    // A line goes to every handler whose prefix it has.
+    if (line.startsWith(ReplyTrackStatus))
+        host.TrackStatusLine(line);
+    if (line.startsWith(ReplyEngineStatus))
+        host.EngineStatusLine(line);
+    if (line.startsWith(ReplyPotentiometer28) || line.startsWith(ReplyPotentiometer128))
+        host.AnalogSpeedLine(line);
+    if (line.startsWith(ReplyError))
+        host.ControllerError(line);
+}
+
+void TrackTick::SendToEngineNow(int address, const QByteArray &text)
+{
+    if (wireEngine != address) {
+        send(SelectCommand(address));
+        noteSelection(address);
+    }
+    send(text);
+}
+
+void TrackTick::sendSlot(int slot)
+{
+    if (!PendingFlag[std::size_t(slot)])
+        return;
+    PendingFlag[std::size_t(slot)] = false;
+    const int meantFor = slotMeantFor[std::size_t(slot)];
+    if (meantFor != 0 && meantFor != wireEngine)
+        send(SelectCommand(meantFor));
+    send(PendingCommand[std::size_t(slot)]);
+    if (meantFor != 0)
+        wireEngine = meantFor;
+}
+
+void TrackTick::sendSlotsNow()
+{
+    sendSlot(0);
+    sendSlot(1);
+    admitWaiting();
+}
+
+void TrackTick::admitWaiting()
+{
+    while (!waiting.empty()) {
+        int slot = -1;
+        if (!PendingFlag[0])
+            slot = 0;
+        else if (!PendingFlag[1])
+            slot = 1;
+        else
+            return;
+        const Entry &entry = waiting.front();
+        PendingCommand[std::size_t(slot)] = entry.text;
+        PendingFlag[std::size_t(slot)] = true;
+        slotMeantFor[std::size_t(slot)] = entry.meantFor;
+        waiting.pop_front();
+    }
+}
+
+bool TrackTick::stillWaiting(std::uint64_t ticket) const
+{
+    return !waiting.empty() && waiting.front().ticket <= ticket;
+}
+
+void TrackTick::enqueue(std::initializer_list<Entry> entries)
+{
+    // All texts of one request join the line together, so nothing queued
+    // meanwhile by another handler can come between them.
+    std::uint64_t last = 0;
+    for (Entry entry : entries) {
+        if (!entry.text.startsWith("AC"))
+            host.QueuedOtherThanAccessory();
+        entry.ticket = ++lastTicket;
+        last = entry.ticket;
+        waiting.push_back(std::move(entry));
+    }
+    admitWaiting();
+    while (stillWaiting(last)) {
+        // Only a running timer empties the slots; while it is stopped, or
+        // while a tick runs (a message box of the tick lets other handlers
+        // in), nothing would, so the slots go out now, in order.
+        if (!host.TimerRunning() || inTick)
+            sendSlotsNow();
+        else
+            host.WaitForEvents();
+    }
+}
+
+void TrackTick::QueueTrackCommand(const QByteArray &text)
+{
+    enqueue({Entry {text, 0, 0}});
+}
+
+void TrackTick::SendToSelectedEngine(const QByteArray &text)
+{
+    const int address = host.PanelAddress();
+    if (address == SelectedEngine) {
+        enqueue({Entry {text, address, 0}});
+        return;
+    }
+    SelectedEngine = TEngineAddress(address);
+    const Entry selection {SelectCommand(address), 0, 0};
+    const Entry command {text, address, 0};
+    if (const char letter = engines.TakePendingStepLetter(address))
+        enqueue({selection, Entry {QByteArray(1, letter) + CmdQueryEngine, address, 0}, command});
+    else
+        enqueue({selection, command});
+}
+
+bool TrackTick::SendEngineCommand(int address, const QByteArray &command, bool waitIfBusy)
+{
+    // Something already waiting for a slot goes first, so a text that
+    // would not wait must not overtake it either.
+    if (!waitIfBusy && (SlotsFull() || !waiting.empty()))
+        return false;
+    if (address == SelectedEngine) {
+        enqueue({Entry {command, address, 0}});
+    } else {
+        SelectedEngine = TEngineAddress(address);
+        enqueue({Entry {SelectCommand(address) + command, 0, 0}});
+    }
+    return true;
+}

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "dcc_types.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <deque>
+
+class EngineTable;
+
+// What the tick needs of the window around it. The window implements it
+// with its link, speed bar, address panel and reply handlers.
+class TrackTickHost
+{
+public:
+    virtual ~TrackTickHost() = default;
+
+    // The link's two operations.
+    virtual void SendCommand(const QByteArray &text) = 0;
+    virtual QByteArray ReadLine() = 0;
+
+    // The speed bar: position (signed speed; the bar keeps it within its
+    // range), its maximum and its hint.
+    virtual int SpeedPosition() const = 0;
+    virtual void SetSpeedPosition(int position) = 0;
+    virtual int SpeedMaximum() const = 0;
+    virtual void SetSpeedHint(const QString &hint) = 0;
+
+    // The engine of the address panel.
+    virtual int PanelAddress() const = 0;
+
+    // One reply line, by its prefix. Each may open a message box.
+    virtual void TrackStatusLine(const QByteArray &line) = 0;
+    virtual void EngineStatusLine(const QByteArray &line) = 0;
+    virtual void AnalogSpeedLine(const QByteArray &line) = 0;
+    virtual void ControllerError(const QByteArray &line) = 0;
+
+    // A text that is not an accessory command went into the queue.
+    virtual void QueuedOtherThanAccessory() = 0;
+
+    // True while the window's timer will run the next tick by itself.
+    virtual bool TimerRunning() const = 0;
+    // Lets pending events run (the timer's tick among them), blocking until
+    // there is at least one: the wait for a slot never spins.
+    virtual void WaitForEvents() = 0;
+};
+
+// A broadcast that the next tick sends, twice, to every engine.
+enum class BroadcastAction { None, EStopAll, StopAll, DCCReset };
+
+// The operating window's 50 ms tick and its two-slot command queue. The
+// tick is the only place where the window writes to the link (apart from
+// the mode sent when it is shown and the few replies answered at once
+// inside the tick); everything the operator does is either queued here or
+// left as state (a new speed-bar position, a pending broadcast, a
+// re-selection) that the next tick turns into commands.
+//
+// The queue keeps the order of everything queued, also across callers that
+// wait: a text that finds both slots full joins a waiting line, and the
+// tick moves the line into the slots as it empties them. A caller waits
+// (processing events) until its text has entered a slot, but only while
+// the window's timer runs and no tick is in progress; otherwise it sends
+// the slots itself, in order, so no wait can last for ever.
+//
+// Every text in a slot remembers the engine it is meant for when it
+// carries no selection of its own; when the controller has another engine
+// selected by the time the text goes out (the operator picked another
+// engine meanwhile), the engine is selected again first.
+class TrackTick
+{
+public:
+    static constexpr char NoDirection = 'x';
+    static constexpr int StatusInterval = 10; // ticks between status queries
+    static constexpr int SlotCount = 2;
+
+    TrackTick(TrackTickHost &host, EngineTable &engines);
+
+    // --- State cells ---
+    BroadcastAction PendingAction = BroadcastAction::None;
+    // The speed-bar position the tick last acted on or a reply last reported.
+    int LastSpeed = 0;
+    int StatusCounter = 0;
+    // The engine that the last "E" queued or sent selected; 0 makes the next
+    // tick select the panel's engine and query it.
+    TEngineAddress SelectedEngine = 0;
+    // Direction last sent to or reported for the panel's engine: ">", "<",
+    // NoDirection, or 0 before the window was first shown.
+    char LastDirection = 0;
+    // The texts of the two slots; a slot's text stays after it was sent,
+    // only its flag is cleared.
+    std::array<QByteArray, SlotCount> PendingCommand;
+    std::array<bool, SlotCount> PendingFlag {};
+
+    // The window is being shown: the first tick selects and queries the
+    // panel's engine and the next move sends its direction.
+    void Shown();
+
+    // One tick. The window stops its timer before and starts it after.
+    void Run();
+    bool InTick() const { return inTick; }
+
+    // Puts the text into the first free slot, waiting while both are full.
+    void QueueTrackCommand(const QByteArray &text);
+    // Queues the text for the panel's engine, selecting it first when
+    // another engine is selected (with its pending speed-step letter).
+    void SendToSelectedEngine(const QByteArray &text);
+    // The engine windows' send: queues the text for that engine, with "E"
+    // in front when another is selected. Without waitIfBusy it queues
+    // nothing and returns false when no slot is free.
+    bool SendEngineCommand(int address, const QByteArray &command, bool waitIfBusy);
+
+    // Records a broadcast for the next tick; a later one replaces it.
+    void RequestAction(BroadcastAction action) { PendingAction = action; }
+
+    // Inside a tick: sends the text at once to the engine, selecting it
+    // first ("E", the address and a line feed as a write of its own) when
+    // the controller has another engine selected.
+    void SendToEngineNow(int address, const QByteArray &text);
+
+    bool SlotsFull() const { return PendingFlag[0] && PendingFlag[1]; }
+    int WaitingCount() const { return int(waiting.size()); }
+    // The engine the controller has selected after the tick's writes, 0
+    // when not known.
+    int WireEngine() const { return wireEngine; }
+
+    // "E", the address and a line feed.
+    static QByteArray SelectCommand(int address);
+
+private:
+    struct Entry
+    {
+        QByteArray text;
+        int meantFor = 0; // engine the text addresses without a selection of its own; 0 for none
+        std::uint64_t ticket = 0;
+    };
+
+    void enqueue(std::initializer_list<Entry> entries);
+    void admitWaiting();
+    bool stillWaiting(std::uint64_t ticket) const;
+    void sendSlot(int slot);
+    void sendSlotsNow();
+    void send(const QByteArray &text);
+    void dispatch(const QByteArray &line);
+    void noteSelection(int address);
+
+    TrackTickHost &host;
+    EngineTable &engines;
+    std::array<int, SlotCount> slotMeantFor {};
+    std::deque<Entry> waiting;
+    std::uint64_t lastTicket = 0;
+    int wireEngine = 0;
+    bool inTick = false;
+};
