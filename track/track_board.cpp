@@ -11,7 +11,6 @@
 #include "ui_brakmor_pkt.h"
 
 #include <QByteArray>
-#include <QImageReader>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -22,15 +21,6 @@
 namespace {
 
 constexpr std::uint8_t PointCommandQueued = 3;
-
-QString PictureFilter()
-{
-    QStringList patterns;
-    for (const QByteArray &format : QImageReader::supportedImageFormats())
-        patterns.append(QStringLiteral("*.") + QString::fromLatin1(format).toLower());
-    patterns.removeDuplicates();
-    return QStringLiteral("Pictures (") + patterns.join(QLatin1Char(' ')) + QStringLiteral(");;All files (*)");
-}
 
 QList<Points::Point> PointsOf(const QList<TrackControl *> &controls)
 {
@@ -209,8 +199,10 @@ void TrackBoard::btnLoadTrackImageClick()
 {
     host.StopTimer();
     host.ParkEngineWindows();
-    const QString fileName = OpenPictureName(
-        {QStringLiteral("Open Track Image File"), PictureFilter(), QString(), TrackImageFile});
+    FileDialogRequest request = host.PictureDialog();
+    if (!TrackImageFile.isEmpty())
+        request.fileName = TrackImageFile;
+    const QString fileName = OpenPictureName(request);
     if (!fileName.isEmpty()) {
         if (LoadPicture(fileName)) {
             TrackImageFile = fileName;

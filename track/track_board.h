@@ -8,6 +8,7 @@
 
 #include "track_control.h"
 
+struct FileDialogRequest;
 class QByteArray;
 class QLabel;
 class QMenu;
@@ -33,6 +34,8 @@ public:
     virtual void StartTimer() = 0;
     // The layout changed since it was last shown, loaded or saved.
     virtual void SetModified() = 0;
+    // The window's picture dialog: title and the picture formats offered.
+    virtual FileDialogRequest PictureDialog() const = 0;
 };
 
 // What the operating window holds of its track picture: the controls in

@@ -50,6 +50,10 @@ public:
     void StopTimer() override { log.append(QStringLiteral("timer off")); }
     void StartTimer() override { log.append(QStringLiteral("timer on")); }
     void SetModified() override { ++modified; }
+    FileDialogRequest PictureDialog() const override
+    {
+        return {QStringLiteral("Open Track Image File"), QStringLiteral("Pictures (*.png);;All files (*)"), {}, {}};
+    }
 };
 
 // A pointer move as the window system reports it, to a widget that tracks the mouse.
@@ -569,8 +573,7 @@ private slots:
         QCOMPARE(dialogs->fileRequests().size(), 1);
         const FileDialogRequest request = dialogs->fileRequests().at(0);
         QCOMPARE(request.title, QStringLiteral("Open Track Image File"));
-        QVERIFY(request.filter.contains(QStringLiteral("*.png")));
-        QVERIFY(request.filter.contains(QStringLiteral("*.bmp")));
+        QVERIFY(request.fileName.isEmpty());
         QCOMPARE(host->log, QStringList({"timer off", "park", "restore", "timer on"}));
         QCOMPARE(picture->size(), QSize(40, 30));
         QVERIFY(picture->hasScaledContents());
