@@ -13,7 +13,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
-#include <QToolButton>
 
 #include <algorithm>
 
@@ -38,11 +37,11 @@ LayoutSettings TTrackForm::CurrentLayout() const
 
     for (const QPushButton *button : EngineButtons)
         layout.engines.append({LayoutSteps(Engines.SpeedStepMode(Tag(button))), button->text(), Tag(button)});
-    for (const QToolButton *point : PointControls)
-        layout.points.append({point->toolTip(), Tag(point), point->text(), point->x(), point->y()});
-    for (const QToolButton *packet : PacketControls)
+    for (const TrackControl *point : PointControls)
+        layout.points.append({point->hint(), point->Tag, point->caption(), point->x(), point->y()});
+    for (const TrackControl *packet : PacketControls)
         layout.packets.append(
-            {packet->text(), packet->toolTip(), packet->x(), packet->y(), ToLayoutColour(PanelColour(packet))});
+            {packet->caption(), packet->hint(), packet->x(), packet->y(), ToLayoutColour(packet->colour())});
 
     layout.panelSize = ui->pnF1->width();
     for (int function = 0; function < FunctionCount; ++function)
@@ -98,13 +97,10 @@ void TTrackForm::saveLayout()
 
 void TTrackForm::clearLayoutControls()
 {
-    MovingControl = nullptr;
-    qDeleteAll(PointControls);
-    PointControls.clear();
+    // Ends a move before any control goes.
+    trackBoard->ClearControls();
     qDeleteAll(EngineButtons);
     EngineButtons.clear();
-    qDeleteAll(PacketControls);
-    PacketControls.clear();
     closeEngineWindows();
 }
 
@@ -116,16 +112,35 @@ void TTrackForm::applyTrackPicture(const LayoutSettings &layout)
         MessageDlg(QStringLiteral("Cannot find track image file: ") + layout.image, MsgKind::Warning, MsgButtons::Ok);
         return;
     }
-    const QPixmap picture(layout.image);
-    if (picture.isNull()) {
+    if (!trackBoard->LoadPicture(layout.image)) {
         MessageDlg(QStringLiteral("Cannot read track image file: ") + layout.image, MsgKind::Warning, MsgButtons::Ok);
         return;
     }
     TrackImageFile = layout.image;
-    ui->imTrack->setScaledContents(true);
-    ui->imTrack->setPixmap(picture);
+    // Stretched to the size it had when saved, which is its zoom.
     ui->imTrack->resize(std::max(1, layout.imageWidth), std::max(1, layout.imageHeight));
-    ui->ScrollBox1Contents->resize(ui->imTrack->size());
+    trackBoard->UpdateScrollRange();
+}
+
+void TTrackForm::createLoadedTrackControls(const LayoutSettings &layout)
+{
+    for (const LayoutPointControl &point : layout.points) {
+        TrackControl *control = CreatePointControl();
+        PointControls.append(control);
+        control->setHint(point.label);
+        control->Tag = point.address;
+        control->setCaption(point.value);
+        control->move(point.x, point.y);
+    }
+    for (const LayoutPacketControl &packet : layout.packets) {
+        TrackControl *control = CreatePacketControl();
+        PacketControls.append(control);
+        control->setCaption(packet.label);
+        control->setHint(packet.packet);
+        control->move(packet.x, packet.y);
+        control->setColour(FromLayoutColour(packet.colour));
+    }
+    trackBoard->UpdateScrollRange();
 }
 
 void TTrackForm::createLoadedEngineButtons(const LayoutSettings &layout, QString &outOfRange)
@@ -218,6 +233,7 @@ void TTrackForm::loadLayout()
     }
 
     applyTrackPicture(layout);
+    createLoadedTrackControls(layout);
 
     // Volume, speed-step mode and labels of every address start over; which
     // potentiometer drives an engine is the controller's to say and stays.

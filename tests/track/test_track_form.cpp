@@ -1266,6 +1266,9 @@ private slots:
         if (asked)
             fixture->dialogs.expectMessage(MsgKind::Confirmation, QStringLiteral("Save settings before closing ?"),
                 MsgButtons::YesNo, MsgResult::Yes, [] { QVERIFY(!TrackForm->Timer.isActive()); });
+        // Yes runs the save with its own dialog; cancelled here.
+        if (asked)
+            fixture->dialogs.expectSaveFile(QString());
         TrackForm->Close();
         TrackForm->EngineButtons.clear();
         QVERIFY(!TrackForm->isVisible());

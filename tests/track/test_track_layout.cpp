@@ -6,6 +6,7 @@
 #include "commport.h"
 #include "eng_form.h"
 #include "ini_file.h"
+#include "track_control.h"
 #include "track_form.h"
 #include "ui_track_form.h"
 #include "window_fixture.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -335,6 +337,77 @@ private slots:
         QTest::mouseClick(ui().btnLoadSettings, Qt::LeftButton);
         QCOMPARE(fixture->dialogs.fileRequests().size(), 1);
         verifyWorking();
+    }
+
+    void pointAndPacketControlsWithoutSectionsTakeTheDefaults()
+    {
+        open();
+        writeFile(path(QStringLiteral("j.dsf")), "[Point_Control]\nCount=2\n[Packet_Control]\nCount=1\n");
+        fixture->dialogs.expectOpenFile(path(QStringLiteral("j.dsf")));
+        QTest::mouseClick(ui().btnLoadSettings, Qt::LeftButton);
+        QCOMPARE(TrackForm->PointControls.size(), 2);
+        for (const TrackControl *point : TrackForm->PointControls) {
+            QCOMPARE(point->pos(), QPoint(100, 100));
+            QCOMPARE(point->Tag, 17);
+            QCOMPARE(point->caption(), QStringLiteral("0"));
+            QVERIFY(point->hint().isEmpty());
+        }
+        QCOMPARE(TrackForm->PacketControls.size(), 1);
+        TrackControl *packet = TrackForm->PacketControls[0];
+        QCOMPARE(packet->caption(), QStringLiteral("XXXXXX"));
+        QCOMPARE(packet->pos(), QPoint(0, 0));
+        QCOMPARE(packet->colour(), QColor(TTrackForm::Silver));
+        fixture->recorder.clear();
+        TrackForm->board()->PacketControlClick(packet);
+        TrackForm->TimerTimer();
+        fixture->serve();
+        QCOMPARE(fixture->recorder.sends, QByteArrayList {"PQ000000\n"});
+    }
+
+    void controlsAndPictureComeBackAsSaved()
+    {
+        open();
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        const QString picture = path(QStringLiteral("track.png"));
+        QVERIFY(image.save(picture));
+        writeFile(path(QStringLiteral("k.dsf")),
+            ("[Track]\nImage=" + picture.toUtf8()
+                + "\nImage_Width=300\nImage_Height=200\n"
+                  "[Point_Control]\nCount=1\n[Point_1]\nLabel=Yard\nAddress=600\nValue=9\nX=50\nY=60\n"
+                  "[Packet_Control]\nCount=1\n[Packet_1]\nLabel=Stop\nPQ=H\nX=5\nY=6\nColour=255\n"));
+        fixture->dialogs.expectOpenFile(path(QStringLiteral("k.dsf")));
+        QTest::mouseClick(ui().btnLoadSettings, Qt::LeftButton);
+        QCOMPARE(TrackForm->TrackImageFile, picture);
+        QCOMPARE(ui().imTrack->size(), QSize(300, 200));
+        // Taken as read, out of range or not.
+        QCOMPARE(TrackForm->PointControls.value(0)->Tag, 600);
+        QCOMPARE(TrackForm->PointControls.value(0)->caption(), QStringLiteral("9"));
+        QCOMPARE(TrackForm->PointControls.value(0)->hint(), QStringLiteral("Yard"));
+        QCOMPARE(TrackForm->PointControls.value(0)->pos(), QPoint(50, 60));
+        QCOMPARE(TrackForm->PacketControls.value(0)->colour(), QColor(Qt::red));
+        QCOMPARE(TrackForm->PacketControls.value(0)->hint(), QStringLiteral("H"));
+
+        fixture->dialogs.expectSaveFile(path(QStringLiteral("l.dsf")));
+        QTest::mouseClick(ui().btnSaveSettings, Qt::LeftButton);
+        const QByteArray saved = contents(path(QStringLiteral("l.dsf")));
+        QVERIFY(saved.contains("Image_Width=300\nImage_Height=200\n"));
+        QVERIFY(saved.contains("[Point_1]\nLabel=Yard\nAddress=600\nValue=9\nX=50\nY=60\n"));
+        QVERIFY(saved.contains("[Packet_1]\nLabel=Stop\nPQ=H\nX=5\nY=6\nColour=255\n"));
+    }
+
+    void loadingEndsAMove()
+    {
+        open();
+        writeFile(path(QStringLiteral("m.dsf")), "[Point_Control]\nCount=1\n");
+        fixture->dialogs.expectOpenFile(path(QStringLiteral("m.dsf")));
+        QTest::mouseClick(ui().btnLoadSettings, Qt::LeftButton);
+        TrackForm->MovingControl = TrackForm->PointControls.value(0);
+        fixture->dialogs.expectOpenFile(path(QStringLiteral("m.dsf")));
+        QTest::mouseClick(ui().btnLoadSettings, Qt::LeftButton);
+        QVERIFY(!TrackForm->MovingControl);
+        TrackForm->board()->imTrackMouseMove(QPoint(300, 300));
+        QCOMPARE(TrackForm->PointControls.value(0)->pos(), QPoint(100, 100));
     }
 
     void aSavedLayoutComesBackInAFreshWindow()
