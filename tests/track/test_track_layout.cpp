@@ -248,6 +248,29 @@ private slots:
         verifyWorking();
     }
 
+    void anAddressNoEngineCanHaveIsLoadedButIndexesNothing()
+    {
+        open(QByteArray("CST:0:128:L:0:3:0:0:2000:3200:0"));
+        QCOMPARE(ComPortForm->MaxEngineAddress, 10239);
+        writeFile(path(QStringLiteral("n.dsf")),
+            "[Engine]\nCount=2\n[Eng_1]\nLabel=Far\nAddress=20000\nSteps=128\n"
+            "[Eng_2]\nLabel=Zero\nAddress=0\nSteps=128\n");
+        fixture->dialogs.expectOpenFile(path(QStringLiteral("n.dsf")));
+        fixture->dialogs.expectMessage(MsgKind::Warning,
+            QStringLiteral("The controller is set for 14 bit addressing.\r\n"
+                           "There are addresses loaded outside this range:\r\nFar Zero"),
+            MsgButtons::Ok);
+        QTest::mouseClick(ui().btnLoadSettings, Qt::LeftButton);
+        QCOMPARE(buttonLabels(), (QStringList {QStringLiteral("Far"), QStringLiteral("Zero")}));
+        // No table holds a mode for them, so they are saved with 28 steps.
+        fixture->dialogs.expectSaveFile(path(QStringLiteral("o.dsf")));
+        QTest::mouseClick(ui().btnSaveSettings, Qt::LeftButton);
+        const IniFile saved(path(QStringLiteral("o.dsf")));
+        QCOMPARE(saved.readInteger(QStringLiteral("Eng_1"), QStringLiteral("Address"), 0), 20000);
+        QCOMPARE(saved.readInteger(QStringLiteral("Eng_1"), QStringLiteral("Steps"), 0), 28);
+        QCOMPARE(saved.readInteger(QStringLiteral("Eng_2"), QStringLiteral("Steps"), 0), 28);
+    }
+
     void anOversizeWindowFillsTheScreen()
     {
         open();
