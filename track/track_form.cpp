@@ -166,6 +166,7 @@ void TTrackForm::wireHandlers()
         watched->installEventFilter(events);
     for (QLabel *panel : FunctionPanels)
         panel->installEventFilter(events);
+    wireEnginePanel();
 }
 
 void TTrackForm::wirePopups()
@@ -789,6 +790,8 @@ bool TTrackForm::panelEvent(QObject *watched, QEvent *event)
             pnButtonsResize();
         return false;
     }
+    if (enginePanelEvent(watched, event))
+        return false;
     if (watched == ui->btnEmergencyStop) {
         // Any mouse button, on the press.
         if (event->type() == QEvent::MouseButtonPress)

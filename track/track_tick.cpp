@@ -83,21 +83,7 @@ void TrackTick::Run()
     const TickScope scope(inTick);
 
     // Broadcast: its character twice, as two writes; no status query then.
-    bool broadcast = false;
-    if (PendingAction != BroadcastAction::None) {
-        const char *character = PendingAction == BroadcastAction::DCCReset ? CmdDCCReset
-            : PendingAction == BroadcastAction::EStopAll                   ? CmdEmergencyStop
-                                                                           : CmdStopAll;
-        // A reset decoder starts over; its direction is no longer known.
-        if (PendingAction == BroadcastAction::DCCReset)
-            LastDirection = NoDirection;
-        PendingAction = BroadcastAction::None;
-        send(character);
-        send(character);
-        LastSpeed = 0;
-        host.SetSpeedPosition(0);
-        broadcast = true;
-    }
+    const bool broadcast = sendBroadcast();
 
     if (!broadcast && ++StatusCounter >= StatusInterval) {
         StatusCounter = 0;
@@ -151,6 +137,30 @@ void TrackTick::Run()
     QByteArray line = host.ReadLine();
     if (!line.isEmpty())
         dispatch(line);
+}
+
+bool TrackTick::sendBroadcast()
+{
+    if (PendingAction == BroadcastAction::None)
+        return false;
+    const char *character = PendingAction == BroadcastAction::DCCReset ? CmdDCCReset
+        : PendingAction == BroadcastAction::EStopAll                   ? CmdEmergencyStop
+                                                                       : CmdStopAll;
+    // A reset decoder starts over; its direction is no longer known.
+    if (PendingAction == BroadcastAction::DCCReset)
+        LastDirection = NoDirection;
+    PendingAction = BroadcastAction::None;
+    send(character);
+    send(character);
+    LastSpeed = 0;
+    host.SetSpeedPosition(0);
+    return true;
+}
+
+void TrackTick::SendPendingNow()
+{
+    sendBroadcast();
+    sendSlotsNow();
 }
 
 void TrackTick::dispatch(const QByteArray &line)

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <limits>
 
 class EngineTable;
 
@@ -80,7 +81,9 @@ public:
 
     // --- State cells ---
     BroadcastAction PendingAction = BroadcastAction::None;
-    // The speed-bar position the tick last acted on or a reply last reported.
+    // The speed-bar position the tick last acted on or a reply last reported;
+    // SpeedUnknown makes the next tick send the bar's position whatever it is.
+    static constexpr int SpeedUnknown = std::numeric_limits<int>::min();
     int LastSpeed = 0;
     int StatusCounter = 0;
     // The engine that the last "E" queued or sent selected; 0 makes the next
@@ -115,6 +118,11 @@ public:
     // Records a broadcast for the next tick; a later one replaces it.
     void RequestAction(BroadcastAction action) { PendingAction = action; }
 
+    // While the window's timer is stopped by a tool window (which must not
+    // hold back a stop): sends a pending broadcast and the queued slots now,
+    // as the next tick would.
+    void SendPendingNow();
+
     // Inside a tick: sends the text at once to the engine, selecting it
     // first ("E", the address and a line feed as a write of its own) when
     // the controller has another engine selected.
@@ -142,6 +150,7 @@ private:
     bool stillWaiting(std::uint64_t ticket) const;
     void sendSlot(int slot);
     void sendSlotsNow();
+    bool sendBroadcast();
     void send(const QByteArray &text);
     void dispatch(const QByteArray &line);
     void noteSelection(int address);
