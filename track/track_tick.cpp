@@ -260,7 +260,12 @@ void TrackTick::QueueTrackCommand(const QByteArray &text)
 void TrackTick::SendToSelectedEngine(const QByteArray &text)
 {
     const int address = host.PanelAddress();
-    if (address == SelectedEngine) {
+    // With a re-selection due (the operator chose another engine), the next
+    // tick selects the panel's engine and queries it before it sends the
+    // slots; the text waits for that, and the query brings the status that
+    // enables the panel again. A selection queued here would carry no query
+    // and leave the panel waiting for good.
+    if (address == SelectedEngine || SelectedEngine == 0) {
         enqueue({Entry {text, address, 0}});
         return;
     }

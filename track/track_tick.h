@@ -108,7 +108,8 @@ public:
     // Puts the text into the first free slot, waiting while both are full.
     void QueueTrackCommand(const QByteArray &text);
     // Queues the text for the panel's engine, selecting it first when
-    // another engine is selected (with its pending speed-step letter).
+    // another engine is selected (with its pending speed-step letter). While
+    // a re-selection is due, the tick's selection and query go first.
     void SendToSelectedEngine(const QByteArray &text);
     // The engine windows' send: queues the text for that engine, with "E"
     // in front when another is selected. Without waitIfBusy it queues

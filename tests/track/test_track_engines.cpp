@@ -171,14 +171,15 @@ private slots:
     void aFunctionOfAnotherAddressQueuesItsSelectionFirst()
     {
         openReady();
-        // The controller has engine 3 selected; the panel shows 9 before any
-        // tick could select it.
-        ui().udEngAddress->stepBy(6);
+        // An engine window's command leaves engine 7 selected.
+        QVERIFY(TrackForm->SendEngineCommand(7, QStringLiteral("F1=1\n"), true));
+        tick();
+        QCOMPARE(sent(), (Writes {"E7\nF1=1\n"}));
         TrackForm->ToggleFunction(ui().pnF3);
-        QCOMPARE(TrackForm->Tick.PendingCommand[0], QByteArray("E9\n"));
+        QCOMPARE(TrackForm->Tick.PendingCommand[0], QByteArray("E3\n"));
         QCOMPARE(TrackForm->Tick.PendingCommand[1], QByteArray("F3=1\n"));
         tick();
-        QCOMPARE(sent(), (Writes {"E9\n", "F3=1\n"}));
+        QCOMPARE(sent(), (Writes {"E3\n", "F3=1\n"}));
     }
 
     void selectingAnotherEngineClearsTheFunctionFlags()
@@ -193,8 +194,12 @@ private slots:
         verifyAwaiting(4);
         // F3 from the keyboard acts on engine 4's own state: on, not off.
         QTest::keyClick(ui().tbarSpeed, Qt::Key_F3);
+        // The selection goes with its query, so the status comes.
         tick();
-        QCOMPARE(sent(), (Writes {"E4\n", "F3=1\n"}));
+        QCOMPARE(sent(), (Writes {"E4\n", "Q", "F3=1\n"}));
+        reply("ES:4:0:4:0:0:0:0:Y:0");
+        QVERIFY(ui().tbarSpeed->isEnabled());
+        QCOMPARE(TTrackForm::Tag(ui().pnF3), 35);
     }
 
     void labelsOfTheAddressAreShownAtSelection()
