@@ -236,6 +236,9 @@ void TTrackForm::pumoSetVolumeClick()
 {
     const int address = ui->udEngAddress->value();
     SetTimerEnabled(false);
+    // "FV=" acts on the engine the controller has selected: that must be
+    // the panel's, also when no tick has sent the popup's selection yet.
+    Tick.SelectNow(address);
     VolumeForm->SetVolume(Engines.Volume(address));
     VolumeForm->OnSpaceBar = [this] { volumeSpaceBar(); };
     const ModalResult result = VolumeForm->ShowModalTo(this);

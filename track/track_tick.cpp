@@ -92,16 +92,8 @@ void TrackTick::Run()
 
     // Re-selection of the panel's engine, with its pending speed-step
     // letter, then its query.
-    if (SelectedEngine == 0) {
-        const int address = host.PanelAddress();
-        SelectedEngine = TEngineAddress(address);
-        send(SelectCommand(address));
-        // Another engine now: what was sent to the last one says nothing of it.
-        LastDirection = NoDirection;
-        if (const char letter = engines.TakePendingStepLetter(address))
-            send(QByteArray(1, letter));
-        send(CmdQueryEngine);
-    }
+    if (SelectedEngine == 0)
+        reselect(host.PanelAddress());
 
     sendSlot(0);
     sendSlot(1);
@@ -137,6 +129,29 @@ void TrackTick::Run()
     QByteArray line = host.ReadLine();
     if (!line.isEmpty())
         dispatch(line);
+}
+
+void TrackTick::reselect(int address)
+{
+    SelectedEngine = TEngineAddress(address);
+    send(SelectCommand(address));
+    // Another engine now: what was sent to the last one says nothing of it.
+    LastDirection = NoDirection;
+    if (const char letter = engines.TakePendingStepLetter(address))
+        send(QByteArray(1, letter));
+    send(CmdQueryEngine);
+}
+
+void TrackTick::SelectNow(int address)
+{
+    sendSlotsNow();
+    if (SelectedEngine == 0) {
+        reselect(address);
+    } else if (wireEngine != address) {
+        send(SelectCommand(address));
+        SelectedEngine = TEngineAddress(address);
+    }
+    wireEngine = address;
 }
 
 bool TrackTick::sendBroadcast()

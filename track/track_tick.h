@@ -124,6 +124,12 @@ public:
     // as the next tick would.
     void SendPendingNow();
 
+    // Before a command that goes straight to the link and names no engine,
+    // while the window's timer is stopped: sends the queued slots, then
+    // makes the controller select the address (as a tick's re-selection,
+    // with its query, when one is due).
+    void SelectNow(int address);
+
     // Inside a tick: sends the text at once to the engine, selecting it
     // first ("E", the address and a line feed as a write of its own) when
     // the controller has another engine selected.
@@ -152,6 +158,7 @@ private:
     void sendSlot(int slot);
     void sendSlotsNow();
     bool sendBroadcast();
+    void reselect(int address);
     void send(const QByteArray &text);
     void dispatch(const QByteArray &line);
     void noteSelection(int address);

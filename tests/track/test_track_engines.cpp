@@ -666,6 +666,42 @@ private slots:
         QVERIFY(TrackForm->TimerEnabled());
     }
 
+    void theVolumeGoesToThePopupsEngine()
+    {
+        openReady();
+        QPushButton *button = TrackForm->CreateEngineButton(QStringLiteral("Sound"), 45);
+        TrackForm->Engines.SetVolume(45, 7);
+        // Chosen from the popup before any tick sent its selection.
+        popupOn(button);
+        QTimer::singleShot(0, this, [&] {
+            VolumeForm->TimerTimer();
+            VolumeForm->Close(ModalResult::Ok);
+        });
+        choose(button, ui().pumoSetVolume);
+        QCOMPARE(sent(), (Writes {"E45\n", "Q", "FV=7\n"}));
+        QCOMPARE(TrackForm->Tick.SelectedEngine, TEngineAddress(45));
+        // Selected already: the next one goes alone.
+        QTimer::singleShot(0, this, [&] {
+            VolumeForm->TimerTimer();
+            VolumeForm->Close(ModalResult::Ok);
+        });
+        choose(button, ui().pumoSetVolume);
+        QCOMPARE(sent(), (Writes {"FV=7\n"}));
+    }
+
+    void aRightClickOnAButtonOpensItsPopupAndSelectsIt()
+    {
+        openReady();
+        QPushButton *button = TrackForm->CreateEngineButton(QStringLiteral("Right"), 12);
+        TrackForm->ArrangeEngineButtons();
+        emit button->customContextMenuRequested(QPoint(4, 4));
+        QVERIFY(ui().pumuEngine->isVisible());
+        QCOMPARE(TrackForm->PopupComponent, button);
+        verifyAwaiting(12);
+        QVERIFY(button->font().bold());
+        ui().pumuEngine->hide();
+    }
+
     void closingTheVolumeWindowOtherwiseStoresNothing()
     {
         openReady();
