@@ -22,7 +22,8 @@ SpeedTilesLook SpeedTilesFor(int position)
     if (position > 0)
         return {Silver, Silver, Lime, QStringLiteral("Increase Foward Speed"),
             QStringLiteral("Decrease Forward Speed")};
-    return {Silver, Red, Silver, QStringLiteral("Increase Forward Speed"), QStringLiteral("Increase Reverse Speed")};
+    return {Silver, Red, Silver, QStringLiteral("Increase Forward Speed"),
+        QStringLiteral("Increase Reverse Speed")};
 }
 
 std::optional<int> FittedFunctionWidth(int textWidth, int clientWidth)
@@ -75,7 +76,8 @@ AddressEntry ReadEngineAddress(const QString &text, int maxAddress)
         return {AddressEntry::Result::Invalid, 0, QStringLiteral("Engine address invalid: ") + text};
     if (*number < 1 || *number > maxAddress)
         return {AddressEntry::Result::OutOfRange, 0,
-            QStringLiteral("Engine address must be from 1 to ") + QString::number(maxAddress) + QStringLiteral(".")};
+            QStringLiteral("Engine address must be from 1 to ") + QString::number(maxAddress)
+                + QStringLiteral(".")};
     return {AddressEntry::Result::Valid, int(*number), {}};
 }
 

@@ -60,8 +60,8 @@ void TTrackForm::wireEnginePanel()
     connect(ui->pumoEngineAddress, &QAction::triggered, this, &TTrackForm::pumoEngineAddressClick);
     connect(ui->pumoRemoveEngine, &QAction::triggered, this, &TTrackForm::pumoRemoveEngineClick);
 
-    for (QWidget *watched : std::initializer_list<QWidget *> {ui->pnEngAddress, ui->pnEngControl, ui->pnEngStop,
-             ui->pnEngFaster, ui->pnEngSlower, ui->sbFunctions, ui->sbEngBtns})
+    for (QWidget *watched : std::initializer_list<QWidget *> {ui->pnEngAddress, ui->pnEngControl,
+             ui->pnEngStop, ui->pnEngFaster, ui->pnEngSlower, ui->sbFunctions, ui->sbEngBtns})
         watched->installEventFilter(panelEvents);
 }
 
@@ -261,8 +261,8 @@ void TTrackForm::AssignPot(int address, int pot)
 {
     if (!EngineTable::ValidAddress(address) || pot < 1 || pot > EngineTable::PotCount)
         return;
-    QueueTrackCommand(QByteArray("P") + QByteArray::number(pot) + "EA=" + QByteArray::number(address) + LineEnd
-        + CmdQueryEngine);
+    QueueTrackCommand(QByteArray("P") + QByteArray::number(pot) + "EA=" + QByteArray::number(address)
+        + LineEnd + CmdQueryEngine);
     Engines.SetEnginePot(address, pot);
 }
 
@@ -309,7 +309,8 @@ void TTrackForm::changeFunctionLabel(bool allEngines)
     if (!InputQuery(QStringLiteral("Function Label"), QStringLiteral("Enter function button label :"), label))
         return;
     const int clientWidth = panel->contentsRect().width();
-    const auto fitted = FittedFunctionWidth(QFontMetrics(panel->font()).horizontalAdvance(label), clientWidth);
+    const auto fitted
+        = FittedFunctionWidth(QFontMetrics(panel->font()).horizontalAdvance(label), clientWidth);
     if (fitted
         && MessageDlg(QStringLiteral("Resize function panel to fit label ?"), MsgKind::Confirmation,
                MsgButtons::YesNo)
@@ -386,7 +387,8 @@ void TTrackForm::pnEngControlResize()
     const std::array<QLabel *, 5> tiles {
         ui->pnEngReverse, ui->pnEngSlower, ui->pnEngStop, ui->pnEngFaster, ui->pnEngForward};
     for (std::size_t i = 0; i < tiles.size(); ++i)
-        tiles[i]->setGeometry(client.left() + spans[i].left, tiles[i]->y(), spans[i].width, tiles[i]->height());
+        tiles[i]->setGeometry(
+            client.left() + spans[i].left, tiles[i]->y(), spans[i].width, tiles[i]->height());
 }
 
 void TTrackForm::sbFunctionsResize()
@@ -452,7 +454,8 @@ void TTrackForm::ArrangeEngineButtons()
     }
     // The client width: less the vertical scroll bar when the buttons need it.
     const QSize full = box->maximumViewportSize();
-    const int clientWidth = full.width() - (bottom > full.height() ? box->verticalScrollBar()->sizeHint().width() : 0);
+    const int clientWidth
+        = full.width() - (bottom > full.height() ? box->verticalScrollBar()->sizeHint().width() : 0);
     const std::vector<ButtonPlace> places = StackButtons(heights, clientWidth);
     for (qsizetype i = 0; i < EngineButtons.size(); ++i) {
         const ButtonPlace &place = places[std::size_t(i)];
@@ -486,7 +489,8 @@ void TTrackForm::pumoEngineAddressClick()
     const int limit = std::max(1, ComPortForm->MaxEngineAddress);
     QString text = QString::number(Tag(button));
     if (!InputQuery(EngineButtonLabel(button),
-            QStringLiteral("Enter Engine Address (1..") + QString::number(limit) + QStringLiteral(") :"), text))
+            QStringLiteral("Enter Engine Address (1..") + QString::number(limit) + QStringLiteral(") :"),
+            text))
         return;
     const AddressEntry entry = ReadEngineAddress(text, limit);
     if (entry.result != AddressEntry::Result::Valid) {

@@ -18,12 +18,15 @@ private slots:
         QTest::addColumn<QString>("faster");
         QTest::addColumn<QString>("slower");
         const QRgb lime = 0x00FF00, red = 0xFF0000, silver = 0xC0C0C0;
-        QTest::newRow("0") << 0 << silver << red << silver << "Increase Forward Speed" << "Increase Reverse Speed";
-        QTest::newRow("-5") << -5 << lime << silver << silver << "Decrease Reverse Speed" << "Increase Reverse Speed";
+        QTest::newRow("0") << 0 << silver << red << silver << "Increase Forward Speed"
+                           << "Increase Reverse Speed";
+        QTest::newRow("-5") << -5 << lime << silver << silver << "Decrease Reverse Speed"
+                            << "Increase Reverse Speed";
         QTest::newRow("-126") << -126 << lime << silver << silver << "Decrease Reverse Speed"
                               << "Increase Reverse Speed";
         // The forward hint keeps the system's own spelling.
-        QTest::newRow("5") << 5 << silver << silver << lime << "Increase Foward Speed" << "Decrease Forward Speed";
+        QTest::newRow("5") << 5 << silver << silver << lime << "Increase Foward Speed"
+                           << "Decrease Forward Speed";
     }
 
     void tilesFollowTheBar()
@@ -48,7 +51,8 @@ private slots:
     void tilesShareTheRowEquallyTwoApart()
     {
         const auto spans = TileSpans(144);
-        const std::array<Span, 5> expected {Span {2, 26}, Span {30, 26}, Span {58, 26}, Span {86, 26}, Span {114, 26}};
+        const std::array<Span, 5> expected {
+            Span {2, 26}, Span {30, 26}, Span {58, 26}, Span {86, 26}, Span {114, 26}};
         QCOMPARE(spans, expected);
         // Too narrow a row gives empty tiles, never negative ones.
         QCOMPARE(TileSpans(5)[4], (Span {10, 0}));
@@ -64,7 +68,8 @@ private slots:
     {
         const std::vector<ButtonPlace> places = StackButtons({30, 30, 30}, 146);
         QCOMPARE(places,
-            (std::vector<ButtonPlace> {ButtonPlace {8, 2, 130}, ButtonPlace {8, 34, 130}, ButtonPlace {8, 66, 130}}));
+            (std::vector<ButtonPlace> {
+                ButtonPlace {8, 2, 130}, ButtonPlace {8, 34, 130}, ButtonPlace {8, 66, 130}}));
         QCOMPARE(StackButtons({30}, 10).front().width, 0);
     }
 
@@ -88,7 +93,8 @@ private slots:
         QTest::newRow("12a") << "12a" << 127 << R::Invalid << 0 << "Engine address invalid: 12a";
         QTest::newRow("empty") << "" << 127 << R::Invalid << 0 << "Engine address invalid: ";
         QTest::newRow("space") << " 12" << 127 << R::Invalid << 0 << "Engine address invalid:  12";
-        QTest::newRow("huge") << "99999999999" << 127 << R::Invalid << 0 << "Engine address invalid: 99999999999";
+        QTest::newRow("huge") << "99999999999" << 127 << R::Invalid << 0
+                              << "Engine address invalid: 99999999999";
     }
 
     void typedEngineAddresses()

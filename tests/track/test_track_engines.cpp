@@ -399,10 +399,12 @@ private slots:
         QTest::addColumn<QColor>("forward");
         QTest::addColumn<QString>("faster");
         QTest::addColumn<QString>("slower");
-        QTest::newRow("5") << 5 << Silver << Silver << Lime << "Increase Foward Speed" << "Decrease Forward Speed";
+        QTest::newRow("5") << 5 << Silver << Silver << Lime << "Increase Foward Speed"
+                           << "Decrease Forward Speed";
         QTest::newRow("-5") << -5 << Lime << Silver << Silver << "Decrease Reverse Speed"
                             << "Increase Reverse Speed";
-        QTest::newRow("0") << 0 << Silver << Red << Silver << "Increase Forward Speed" << "Increase Reverse Speed";
+        QTest::newRow("0") << 0 << Silver << Red << Silver << "Increase Forward Speed"
+                           << "Increase Reverse Speed";
     }
 
     void theBarRecoloursTheTiles()
@@ -429,8 +431,8 @@ private slots:
         const QString label = QStringLiteral("Whistle long");
         fixture->dialogs.expectInput(
             QStringLiteral("Function Label"), QStringLiteral("Enter function button label :"), true, label);
-        fixture->dialogs.expectMessage(MsgKind::Confirmation, QStringLiteral("Resize function panel to fit label ?"),
-            MsgButtons::YesNo, MsgResult::Yes);
+        fixture->dialogs.expectMessage(MsgKind::Confirmation,
+            QStringLiteral("Resize function panel to fit label ?"), MsgButtons::YesNo, MsgResult::Yes);
         choose(ui().pnF5, ui().MenuItem3);
         const int text = QFontMetrics(ui().pnF5->font()).horizontalAdvance(label);
         int left = 2;
@@ -450,8 +452,8 @@ private slots:
         open();
         fixture->dialogs.expectInput(QStringLiteral("Function Label"),
             QStringLiteral("Enter function button label :"), true, QStringLiteral("Whistle long"));
-        fixture->dialogs.expectMessage(MsgKind::Confirmation, QStringLiteral("Resize function panel to fit label ?"),
-            MsgButtons::YesNo, MsgResult::No);
+        fixture->dialogs.expectMessage(MsgKind::Confirmation,
+            QStringLiteral("Resize function panel to fit label ?"), MsgButtons::YesNo, MsgResult::No);
         choose(ui().pnF5, ui().MenuItem3);
         for (QLabel *panel : TrackForm->FunctionPanels)
             QCOMPARE(panel->size(), QSize(22, 19));
@@ -473,8 +475,8 @@ private slots:
     void aCancelledLabelChangesNothing()
     {
         open();
-        fixture->dialogs.expectInput(QStringLiteral("Function Label"),
-            QStringLiteral("Enter function button label :"), false);
+        fixture->dialogs.expectInput(
+            QStringLiteral("Function Label"), QStringLiteral("Enter function button label :"), false);
         choose(ui().pnF5, ui().MenuItem4);
         QCOMPARE(ui().pnF5->text(), QStringLiteral("F5"));
         QVERIFY(!TrackForm->Modified);
@@ -758,8 +760,8 @@ private slots:
         const QRect client = ui().pnEngControl->contentsRect();
         const int w = (client.width() - 12) / 5;
         int left = client.left() + 2;
-        for (QLabel *tile : {ui().pnEngReverse, ui().pnEngSlower, ui().pnEngStop, ui().pnEngFaster,
-                 ui().pnEngForward}) {
+        for (QLabel *tile :
+            {ui().pnEngReverse, ui().pnEngSlower, ui().pnEngStop, ui().pnEngFaster, ui().pnEngForward}) {
             QCOMPARE(tile->x(), left);
             QCOMPARE(tile->width(), w);
             left += w + 2;
@@ -777,8 +779,8 @@ private slots:
     {
         open();
         for (const QString &label : {QStringLiteral("One"), QStringLiteral("Two"), QString()})
-            fixture->dialogs.expectInput(QStringLiteral("Engine Label"), QStringLiteral("Enter Engine Label :"), true,
-                label);
+            fixture->dialogs.expectInput(
+                QStringLiteral("Engine Label"), QStringLiteral("Enter Engine Label :"), true, label);
         for (int n = 0; n < 3; ++n)
             QTest::mouseClick(ui().btnAddEngine, Qt::LeftButton);
         QCOMPARE(TrackForm->EngineButtons.size(), 3);
@@ -825,8 +827,8 @@ private slots:
         tick();
         QVERIFY(sent().isEmpty());
 
-        fixture->dialogs.expectInput(QStringLiteral("Engine Label"), QStringLiteral("Enter Engine Label :"), true,
-            QStringLiteral("New"));
+        fixture->dialogs.expectInput(QStringLiteral("Engine Label"), QStringLiteral("Enter Engine Label :"),
+            true, QStringLiteral("New"));
         TrackForm->btnAddEngineClick();
         QCOMPARE(TTrackForm::Tag(TrackForm->EngineButtons[2]), 3);
         QCOMPARE(TTrackForm::Tag(TrackForm->EngineButtons[1]), 3);
@@ -835,7 +837,8 @@ private slots:
     void aCancelledAddChangesNothing()
     {
         open();
-        fixture->dialogs.expectInput(QStringLiteral("Engine Label"), QStringLiteral("Enter Engine Label :"), false);
+        fixture->dialogs.expectInput(
+            QStringLiteral("Engine Label"), QStringLiteral("Enter Engine Label :"), false);
         TrackForm->btnAddEngineClick();
         QVERIFY(TrackForm->EngineButtons.isEmpty());
         QVERIFY(!TrackForm->Modified);
@@ -844,15 +847,15 @@ private slots:
     void labelsShowAsTyped()
     {
         open();
-        fixture->dialogs.expectInput(QStringLiteral("Engine Label"), QStringLiteral("Enter Engine Label :"), true,
-            QStringLiteral("Bar & Grill"));
+        fixture->dialogs.expectInput(QStringLiteral("Engine Label"), QStringLiteral("Enter Engine Label :"),
+            true, QStringLiteral("Bar & Grill"));
         TrackForm->btnAddEngineClick();
         QPushButton *button = TrackForm->EngineButtons[0];
         QCOMPARE(TTrackForm::EngineButtonLabel(button), QStringLiteral("Bar & Grill"));
         QCOMPARE(button->text(), QStringLiteral("Bar && Grill"));
         // "Change Address" names the engine by its label.
-        fixture->dialogs.expectInput(QStringLiteral("Bar & Grill"), QStringLiteral("Enter Engine Address (1..127) :"),
-            false);
+        fixture->dialogs.expectInput(
+            QStringLiteral("Bar & Grill"), QStringLiteral("Enter Engine Address (1..127) :"), false);
         choose(button, ui().pumoEngineAddress);
     }
 
@@ -860,11 +863,16 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("error");
-        QTest::newRow("128") << "128" << "Engine address must be from 1 to 127.";
-        QTest::newRow("0") << "0" << "Engine address must be from 1 to 127.";
-        QTest::newRow("12a") << "12a" << "Engine address invalid: 12a";
-        QTest::newRow("-5") << "-5" << "Engine address must be from 1 to 127.";
-        QTest::newRow("45") << "45" << "";
+        QTest::newRow("128") << "128"
+                             << "Engine address must be from 1 to 127.";
+        QTest::newRow("0") << "0"
+                           << "Engine address must be from 1 to 127.";
+        QTest::newRow("12a") << "12a"
+                             << "Engine address invalid: 12a";
+        QTest::newRow("-5") << "-5"
+                            << "Engine address must be from 1 to 127.";
+        QTest::newRow("45") << "45"
+                            << "";
     }
 
     void changeAddressEntries()
@@ -879,8 +887,8 @@ private slots:
         reply("ES:7:0:0:0:0:0:0:Y:0");
         sent();
         TrackForm->Modified = false;
-        fixture->dialogs.expectInput(QStringLiteral("Tank"), QStringLiteral("Enter Engine Address (1..127) :"), true,
-            text);
+        fixture->dialogs.expectInput(
+            QStringLiteral("Tank"), QStringLiteral("Enter Engine Address (1..127) :"), true, text);
         if (!error.isEmpty())
             fixture->dialogs.expectMessage(MsgKind::Error, error, MsgButtons::Ok);
         choose(button, ui().pumoEngineAddress);
