@@ -694,7 +694,7 @@ void TTrackForm::pumoNewEngFormClick()
     auto *button = qobject_cast<QPushButton *>(PopupComponent);
     if (!button || !EngineButtons.contains(button) || !EngineTable::ValidAddress(Tag(button)))
         return;
-    CreateEngineWindow(TEngineAddress(Tag(button)), button->text());
+    CreateEngineWindow(TEngineAddress(Tag(button)), EngineButtonLabel(button));
     Modified = true;
 }
 

@@ -412,7 +412,8 @@ void TTrackForm::sbFunctionsResize()
 
 QString TTrackForm::EngineButtonLabel(const QPushButton *button)
 {
-    return button->property("Label").toString();
+    const QVariant label = button->property("Label");
+    return label.isValid() ? label.toString() : button->text();
 }
 
 void TTrackForm::SetEngineButtonLabel(QPushButton *button, const QString &label)
