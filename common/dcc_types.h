@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 
 // An engine (multi-function decoder) address: 1 to 10239; 1 to 127 are short
@@ -13,3 +15,7 @@ using TFunctionNumber = std::uint8_t;
 constexpr TEngineAddress MaxLongEngineAddress = 10239;
 constexpr TEngineAddress MaxShortEngineAddress = 127;
 constexpr TFunctionNumber MaxFunctionNumber = 28;
+
+// The maker's name for an NMRA manufacturer id (the value of CV 8), or
+// "Unknown " and the id in decimal for an id without a name.
+QString ManufacturerName(std::uint8_t id);

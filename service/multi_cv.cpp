@@ -1,7 +1,14 @@
 #include "multi_cv.h"
 #include "ui_multi_cv.h"
 
+#include "commport.h"
 #include "os_utils.h"
+
+#include <QCoreApplication>
+#include <QShowEvent>
+#include <QTableWidget>
+#include <QTimer>
+
 TMultiCVForm *MultiCVForm = nullptr;
 
 TMultiCVForm::TMultiCVForm(QWidget *parent)
@@ -9,7 +16,99 @@ TMultiCVForm::TMultiCVForm(QWidget *parent)
     , ui(std::make_unique<Ui::TMultiCVForm>())
 {
     ui->setupUi(this);
+    // No border icons: the window closes only by itself, when its run ends.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFixedSize(276, 62);
+    setEscapeCloses(false);
+    setDefaultButtons(false);
     SetDefaultFont(this);
+    connect(ui->btnStop, &QPushButton::clicked, this, &TMultiCVForm::btnStopClick);
 }
 
 TMultiCVForm::~TMultiCVForm() = default;
+
+void TMultiCVForm::showEvent(QShowEvent *event)
+{
+    TForm::showEvent(event);
+    if (event->spontaneous() || running)
+        return;
+    // The run starts once the modal loop is up, once per showing.
+    runPending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (runPending && isVisible())
+            FormActivate();
+    });
+}
+
+void TMultiCVForm::FormActivate()
+{
+    if (running)
+        return;
+    runPending = false;
+    stopRequested = false;
+    running = true;
+    MultiCVRun(*this).Run(Operation, FirstCV, LastCV, CVFileName);
+    running = false;
+    Close();
+}
+
+void TMultiCVForm::FormClose()
+{
+    ui->btnStop->hide();
+    ui->ProgressBar->setRange(0, 100);
+    ui->ProgressBar->setValue(0);
+}
+
+void TMultiCVForm::SendCommand(const QByteArray &command)
+{
+    ComPortForm->SendCommand(command);
+}
+
+QByteArray TMultiCVForm::ReadLine()
+{
+    QByteArray line;
+    ComPortForm->ReadLine(line);
+    return line;
+}
+
+void TMultiCVForm::ProcessEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void TMultiCVForm::SetCaption(const QString &caption)
+{
+    setWindowTitle(caption);
+}
+
+void TMultiCVForm::SetInfo(const QString &info)
+{
+    ui->lbInfo->setText(info);
+}
+
+void TMultiCVForm::SetProgressRange(int minimum, int maximum)
+{
+    ui->ProgressBar->setRange(minimum, maximum);
+}
+
+void TMultiCVForm::SetProgress(int position)
+{
+    ui->ProgressBar->setValue(position);
+}
+
+void TMultiCVForm::ShowStop()
+{
+    ui->btnStop->show();
+}
+
+QString TMultiCVForm::GridValue(int row) const
+{
+    const QTableWidgetItem *item = Grid ? Grid->item(row, 1) : nullptr;
+    return item ? item->text() : QString();
+}
+
+void TMultiCVForm::SetGridValue(int row, const QString &text)
+{
+    if (QTableWidgetItem *item = Grid ? Grid->item(row, 1) : nullptr)
+        item->setText(text);
+}

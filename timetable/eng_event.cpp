@@ -27,15 +27,9 @@ TEngineEventForm::TEngineEventForm(QWidget *parent)
     connect(ui->lbEngAddress, &QWidget::customContextMenuRequested, this,
         [this](const QPoint &at) { pumuEngine->popup(ui->lbEngAddress->viewport()->mapToGlobal(at)); });
 
-    ui->bbOK->setDefault(true);
-    connect(ui->bbOK, &QPushButton::clicked, this, [this] {
-        bbOKClick();
-        Close(ModalResult::Ok);
-    });
-    connect(ui->bbCancel, &QPushButton::clicked, this, [this] { Close(ModalResult::Cancel); });
-
-    ui->edComment->installEventFilter(this);
-    ui->seTime->installEventFilter(this);
+    ConnectOkCancel(this, ui->bbOK, ui->bbCancel, [this] { bbOKClick(); });
+    KeepLabelAligned(ui->lbComment, ui->edComment);
+    KeepLabelAligned(ui->lbTime, ui->seTime);
     FormCreate();
 }
 
@@ -97,15 +91,4 @@ void TEngineEventForm::pumoNameEngineForAddressClick()
 {
     if (RenameSelectedEntry(ui->lbEngAddress))
         emit NamesChanged();
-}
-
-bool TEngineEventForm::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::Resize) {
-        if (watched == ui->edComment)
-            AlignLabel(ui->lbComment, ui->edComment);
-        else if (watched == ui->seTime)
-            AlignLabel(ui->lbTime, ui->seTime);
-    }
-    return TForm::eventFilter(watched, event);
 }

@@ -1,9 +1,42 @@
 #include "event_editor.h"
 
 #include "dialogs.h"
+#include "form.h"
+#include "os_utils.h"
 #include "timetable_events.h"
 
+#include <QEvent>
 #include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+
+// Lives as a child of the field it watches, so it goes with it.
+class LabelAligner : public QObject
+{
+public:
+    LabelAligner(QWidget *label, QWidget *field)
+        : QObject(field)
+        , label(label)
+        , field(field)
+    {
+        field->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == field && event->type() == QEvent::Resize && label)
+            AlignLabel(label, field);
+        return false;
+    }
+
+private:
+    QPointer<QWidget> label;
+    QWidget *field;
+};
+
+} // namespace
 
 int SelectedEntry(const QListWidget *list)
 {
@@ -70,4 +103,19 @@ void SetEditorFont(QWidget *window)
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(12);
     window->setFont(font);
+}
+
+void ConnectOkCancel(TForm *editor, QPushButton *ok, QPushButton *cancel, std::function<void()> accept)
+{
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, editor, [editor, accept = std::move(accept)] {
+        accept();
+        editor->Close(ModalResult::Ok);
+    });
+    QObject::connect(cancel, &QPushButton::clicked, editor, [editor] { editor->Close(ModalResult::Cancel); });
+}
+
+void KeepLabelAligned(QWidget *label, QWidget *field)
+{
+    new LabelAligner(label, field);
 }

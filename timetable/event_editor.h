@@ -2,10 +2,15 @@
 
 #include <QStringList>
 
-class QListWidget;
-class QWidget;
+#include <functional>
 
-// What the two event editors share: their name lists and the rename of an entry.
+class QListWidget;
+class QPushButton;
+class QWidget;
+class TForm;
+
+// What the timetable's editors share: the event editors' name lists and the
+// rename of an entry, and the buttons and labels of every editor.
 
 // The index of the list's selected entry, or -1 when none is selected.
 int SelectedEntry(const QListWidget *list);
@@ -24,3 +29,10 @@ bool RenameSelectedEntry(QListWidget *list);
 
 // The editors' common look: Arial at 12 pixels.
 void SetEditorFont(QWidget *window);
+
+// OK becomes the editor's default button and closes it with Ok once accept
+// has taken in what the operator entered; Cancel closes it with Cancel.
+void ConnectOkCancel(TForm *editor, QPushButton *ok, QPushButton *cancel, std::function<void()> accept);
+
+// Keeps label centred on field's height each time field is resized.
+void KeepLabelAligned(QWidget *label, QWidget *field);

@@ -11,7 +11,6 @@
 #include <QGridLayout>
 #include <QMenu>
 #include <QRadioButton>
-#include <QResizeEvent>
 #include <QShowEvent>
 
 TPointEventForm *PointEventForm = nullptr;
@@ -40,15 +39,9 @@ TPointEventForm::TPointEventForm(QWidget *parent)
     connect(ui->lbPointAddress, &QWidget::customContextMenuRequested, this,
         [this](const QPoint &at) { pumuPoints->popup(ui->lbPointAddress->viewport()->mapToGlobal(at)); });
 
-    ui->bbOK->setDefault(true);
-    connect(ui->bbOK, &QPushButton::clicked, this, [this] {
-        bbOKClick();
-        Close(ModalResult::Ok);
-    });
-    connect(ui->bbCancel, &QPushButton::clicked, this, [this] { Close(ModalResult::Cancel); });
-
-    ui->edComment->installEventFilter(this);
-    ui->seTime->installEventFilter(this);
+    ConnectOkCancel(this, ui->bbOK, ui->bbCancel, [this] { bbOKClick(); });
+    KeepLabelAligned(ui->lbComment, ui->edComment);
+    KeepLabelAligned(ui->lbTime, ui->seTime);
     FormCreate();
 }
 
@@ -120,15 +113,4 @@ void TPointEventForm::pumoNamePointsForAddressClick()
 {
     if (RenameSelectedEntry(ui->lbPointAddress))
         emit NamesChanged();
-}
-
-bool TPointEventForm::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::Resize) {
-        if (watched == ui->edComment)
-            AlignLabel(ui->lbComment, ui->edComment);
-        else if (watched == ui->seTime)
-            AlignLabel(ui->lbTime, ui->seTime);
-    }
-    return TForm::eventFilter(watched, event);
 }

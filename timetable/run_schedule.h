@@ -35,8 +35,9 @@ public:
     int position() const { return row; }
 
 private:
-    // Makes target the row to play next; false when its Time cannot be read.
-    bool moveTo(int target, const RowReader &reader);
+    // Makes target the row to play next and the pass's next row; a Time that
+    // cannot be read ends the run there.
+    void moveTo(int target, const RowReader &reader, RunPass &result);
 
     qint64 startMs = 0;
     double due = 0.0;

@@ -31,6 +31,33 @@ std::optional<double> timeForEdit(const QString &text)
     return time;
 }
 
+// Where an insert item puts its event, as TargetRow takes it: before the
+// chosen row, or after it, given as the negative row. An empty table, or no
+// row chosen, appends.
+int insertTarget(int eventCount, int row, bool after)
+{
+    if (eventCount == 0 || row == 0)
+        return 0;
+    return -(after ? row + 1 : row);
+}
+
+// Whether row holds one of the table's events.
+bool isEventRow(int eventCount, int row)
+{
+    return eventCount >= 1 && row >= 1 && row <= eventCount;
+}
+
+// Runs the time editor over owner with the given caption and time; the
+// time entered, or nullopt when the operator cancelled.
+std::optional<double> askTime(QWidget *owner, const QString &caption, double time)
+{
+    TimeEditForm->setWindowTitle(caption);
+    TimeEditForm->form()->seTime->setValue(time);
+    if (TimeEditForm->ShowModalTo(owner) != ModalResult::Ok)
+        return std::nullopt;
+    return TimeEditForm->form()->seTime->value();
+}
+
 } // namespace
 
 void TTimeTableForm::createEditingItems()
@@ -69,12 +96,12 @@ void TTimeTableForm::pumoAddEngineEventClick()
 
 void TTimeTableForm::pumoInsertEngineEventBeforeClick()
 {
-    EditEngineEvent(EventCount == 0 || EventRow() == 0 ? 0 : -EventRow());
+    EditEngineEvent(insertTarget(EventCount, EventRow(), false));
 }
 
 void TTimeTableForm::pumoInsertEngineEventAfterClick()
 {
-    EditEngineEvent(EventCount == 0 || EventRow() == 0 ? 0 : -(EventRow() + 1));
+    EditEngineEvent(insertTarget(EventCount, EventRow(), true));
 }
 
 void TTimeTableForm::pumoAddPointsEventClick()
@@ -84,12 +111,12 @@ void TTimeTableForm::pumoAddPointsEventClick()
 
 void TTimeTableForm::MenuItem5Click()
 {
-    EditPointsEvent(EventCount == 0 || EventRow() == 0 ? 0 : -EventRow());
+    EditPointsEvent(insertTarget(EventCount, EventRow(), false));
 }
 
 void TTimeTableForm::pumoInsertPointsEventAfterClick()
 {
-    EditPointsEvent(EventCount == 0 || EventRow() == 0 ? 0 : -(EventRow() + 1));
+    EditPointsEvent(insertTarget(EventCount, EventRow(), true));
 }
 
 void TTimeTableForm::pumoAddTableRepeatClick()
@@ -112,7 +139,7 @@ void TTimeTableForm::sgTableDblClick()
 void TTimeTableForm::pumoEditSelectedEventClick()
 {
     const int row = EventRow();
-    if (EventCount < 1 || row < 1 || row > EventCount)
+    if (!isEventRow(EventCount, row))
         return;
     const QString decoder = CellText(row, 1);
     if (decoder == DecoderEngine)
@@ -128,7 +155,7 @@ void TTimeTableForm::pumoEditSelectedEventClick()
 void TTimeTableForm::pumoEditTimeClick()
 {
     const int row = EventRow();
-    if (EventCount < 1 || row < 1 || row > EventCount)
+    if (!isEventRow(EventCount, row))
         return;
     EditRowTime(row, CellText(row, 1) + QStringLiteral(" - ") + CellText(row, 2));
 }
@@ -136,7 +163,7 @@ void TTimeTableForm::pumoEditTimeClick()
 void TTimeTableForm::pumoDeleteSelectedEventClick()
 {
     const int row = EventRow();
-    if (EventCount < 1 || row < 1 || row > EventCount)
+    if (!isEventRow(EventCount, row))
         return;
     if (EventCount >= 2) {
         --EventCount;
@@ -175,12 +202,11 @@ bool TTimeTableForm::EditRowTime(int row, const QString &caption)
     const auto time = timeForEdit(CellText(row, 0));
     if (!time)
         return false;
-    TimeEditForm->setWindowTitle(caption);
-    TimeEditForm->form()->seTime->setValue(*time);
-    if (TimeEditForm->ShowModalTo(this) != ModalResult::Ok)
+    const auto entered = askTime(this, caption, *time);
+    if (!entered)
         return false;
     Modified = true;
-    SetCellText(row, 0, FormatTime(TimeEditForm->form()->seTime->value()));
+    SetCellText(row, 0, FormatTime(*entered));
     return true;
 }
 
@@ -190,13 +216,12 @@ void TTimeTableForm::AddSpecialRow(const QString &caption, const TimetableEvent 
     const auto time = timeForEdit(proposed);
     if (!time)
         return;
-    TimeEditForm->setWindowTitle(caption);
-    TimeEditForm->form()->seTime->setValue(*time);
-    if (TimeEditForm->ShowModalTo(this) != ModalResult::Ok)
+    const auto entered = askTime(this, caption, *time);
+    if (!entered)
         return;
     Modified = true;
     TimetableEvent row = event;
-    row.Time = FormatTime(TimeEditForm->form()->seTime->value());
+    row.Time = FormatTime(*entered);
     SetEventAt(TargetRow(0), row);
 }
 

@@ -16,12 +16,7 @@ TTimeEditForm::TTimeEditForm(QWidget *parent)
     setFixedSize(size());
     // Arial at 12 pixels; unlike the event editors it keeps that font.
     SetEditorFont(this);
-    ui->bbOK->setDefault(true);
-    connect(ui->bbOK, &QPushButton::clicked, this, [this] {
-        ui->seTime->interpretText();
-        Close(ModalResult::Ok);
-    });
-    connect(ui->bbCancel, &QPushButton::clicked, this, [this] { Close(ModalResult::Cancel); });
+    ConnectOkCancel(this, ui->bbOK, ui->bbCancel, [this] { ui->seTime->interpretText(); });
 }
 
 TTimeEditForm::~TTimeEditForm() = default;

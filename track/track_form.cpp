@@ -61,6 +61,29 @@ private:
     TTrackForm *window;
 };
 
+// The track picture's view of the window.
+class TrackFormPictureHost final : public TrackBoardHost
+{
+public:
+    explicit TrackFormPictureHost(TTrackForm &window)
+        : window(window)
+    {
+    }
+
+    void QueueTrackCommand(const QByteArray &text) override { window.QueueTrackCommand(text); }
+    void RequestStopAll(bool stopAll) override { window.RequestStopAll(stopAll); }
+    void RequestDCCReset() override { window.RequestDCCReset(); }
+    void ParkEngineWindows() override { window.ParkEngineWindows(); }
+    void RestoreEngineWindows() override { window.RestoreEngineWindows(); }
+    void StopTimer() override { window.SetTimerEnabled(false); }
+    void StartTimer() override { window.SetTimerEnabled(true); }
+    void SetModified() override { window.Modified = true; }
+    FileDialogRequest PictureDialog() const override { return window.OpenPictureDialog; }
+
+private:
+    TTrackForm &window;
+};
+
 TTrackForm::TTrackForm(QWidget *parent)
     : TForm(parent)
     , Tick(*this, Engines)
@@ -72,8 +95,10 @@ TTrackForm::TTrackForm(QWidget *parent)
 
 TTrackForm::~TTrackForm()
 {
-    // The panels' events must not reach the handlers while the widgets go.
+    // The panels' events must not reach the handlers while the widgets go,
+    // nor the picture's controls a board whose window is half gone.
     delete panelEvents;
+    delete trackBoard;
 }
 
 // ---------------------------------------------------------------------------
@@ -144,6 +169,31 @@ void TTrackForm::FormCreate()
 
     wireHandlers();
     wirePopups();
+    wirePicture();
+}
+
+void TTrackForm::wirePicture()
+{
+    boardHost = std::make_unique<TrackFormPictureHost>(*this);
+    trackBoard = new TrackBoard(*boardHost, *this, ui->ScrollBox1Contents, ui->imTrack, ui->pumuPointOptions,
+        ui->pumuPktButton, this);
+    TrackBoard *b = trackBoard;
+    connect(ui->btnZoomOut, &QPushButton::clicked, b, &TrackBoard::btnZoomOutClick);
+    connect(ui->btnZoomIn, &QPushButton::clicked, b, &TrackBoard::btnZoomInClick);
+    connect(ui->btnLoadTrackImage, &QPushButton::clicked, b, &TrackBoard::btnLoadTrackImageClick);
+    connect(ui->MenuItem1, &QAction::triggered, b, &TrackBoard::MenuItem1Click);
+    connect(ui->pumoCheckSetup, &QAction::triggered, b, &TrackBoard::pumoCheckSetupClick);
+    connect(ui->pumoAddDCCPacketControl, &QAction::triggered, b, &TrackBoard::pumoAddDCCPacketControlClick);
+    connect(ui->pumoDCCConceptsSetup, &QAction::triggered, b, &TrackBoard::pumoDCCConceptsSetupClick);
+    connect(ui->pumuAccessoryTests, &QAction::triggered, b, &TrackBoard::pumuAccessoryTestsClick);
+    connect(ui->pumoChangePointDirection, &QAction::triggered, b, &TrackBoard::pumoChangePointDirectionClick);
+    connect(ui->pumoChangePointAddress, &QAction::triggered, b, &TrackBoard::pumoChangePointAddressClick);
+    connect(ui->MenuItem5, &QAction::triggered, b, &TrackBoard::MenuItem5Click);
+    connect(ui->pumoMovePoint, &QAction::triggered, b, &TrackBoard::pumoMovePointClick);
+    connect(ui->pumoDeletePoint, &QAction::triggered, b, &TrackBoard::pumoDeletePointClick);
+    connect(ui->MenuItem6, &QAction::triggered, b, &TrackBoard::MenuItem6Click);
+    connect(ui->MenuItem7, &QAction::triggered, b, &TrackBoard::MenuItem7Click);
+    connect(ui->MenuItem8, &QAction::triggered, b, &TrackBoard::MenuItem8Click);
 }
 
 void TTrackForm::wireHandlers()

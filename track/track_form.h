@@ -3,6 +3,7 @@
 #include "dialogs.h"
 #include "engine_table.h"
 #include "form.h"
+#include "track_board.h"
 #include "track_tick.h"
 
 #include <QColor>
@@ -18,7 +19,6 @@ class QKeyEvent;
 class QLabel;
 class QMenu;
 class QPushButton;
-class QToolButton;
 class TEngineForm;
 
 namespace Ui {
@@ -35,7 +35,7 @@ class TTrackForm;
 // apart from the operating mode sent when it is shown and the few replies
 // that the tick's reply handlers send at once. Everything else it and its
 // engine windows do is queued there or left as state for the next tick.
-class TTrackForm : public TForm, private TrackTickHost
+class TTrackForm : public TForm, public TrackPictureState, private TrackTickHost
 {
     Q_OBJECT
 
@@ -55,15 +55,12 @@ public:
     static constexpr int FunctionCount = EngineTable::FunctionCount;
 
     // --- What the window's parts share ---
-    int LastMouseX = 0; // last mouse position over the track picture
-    int LastMouseY = 0;
+    // The track picture's fields (PointControls, PacketControls,
+    // MovingControl, LastMouseX, LastMouseY, TrackImageFile) come with
+    // TrackPictureState.
     QList<QPushButton *> EngineButtons; // in sbEngBtns, in order of making
-    QList<QToolButton *> PointControls; // on the track picture, in order of making
-    QList<QToolButton *> PacketControls;
-    QToolButton *MovingControl = nullptr; // the control being moved, if any
     std::array<QColor, FunctionCount> FunctionOnColour; // a function panel's colour while on
     std::array<QLabel *, FunctionCount> FunctionPanels {}; // pnFL, pnF1 ... pnF28
-    QString TrackImageFile;
     // The open engine windows, in order of creation. Each deletes itself
     // when it closes and is taken out of the list through RemoveEngineWindow.
     QList<TEngineForm *> EngineWindows;
@@ -149,6 +146,14 @@ public:
     void pumoRemoveEngineClick();
     void sbEngBtnsResize();
 
+    // --- Track picture ---
+    // The picture with its point and packet controls and their handlers.
+    TrackBoard *board() const { return trackBoard; }
+    // A new control, neither listed nor placed (the layout file sets it up).
+    TrackControl *CreatePointControl() { return trackBoard->CreatePointControl(); }
+    TrackControl *CreatePacketControl() { return trackBoard->CreatePacketControl(); }
+    void PromptPointAddress(TrackControl *control) { trackBoard->PromptPointAddress(control); }
+
     // --- Engine windows ---
     // Makes an engine window owned by this window, wired to its callbacks
     // and listed, but not shown: the layout file loads its section first.
@@ -211,6 +216,7 @@ private:
     void FormShow();
     void wireHandlers();
     void wirePopups();
+    void wirePicture();
 
     // TrackTickHost
     void SendCommand(const QByteArray &text) override;
@@ -252,6 +258,8 @@ private:
     void closeEngineWindows();
 
     std::unique_ptr<Ui::TTrackForm> ui;
+    std::unique_ptr<TrackBoardHost> boardHost;
+    TrackBoard *trackBoard = nullptr;
     QObject *panelEvents = nullptr;
     bool timerWanted = false;
     bool shownBefore = false;

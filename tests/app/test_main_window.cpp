@@ -182,11 +182,16 @@ private slots:
         QTest::addColumn<QByteArray>("settings");
         QTest::addColumn<QList<QByteArray>>("before");
         QTest::addColumn<QList<QByteArray>>("after");
+        // The window itself puts the controller into service mode and
+        // chooses output A when it shows; the overload currents are the
+        // main window's alone.
         QTest::newRow("with a current sensor")
-            << QByteArray("CST:0:28:S:0:3:0:0:2000:3200:0") << QList<QByteArray> {"OLC=500"}
+            << QByteArray("CST:0:28:S:0:3:0:0:2000:3200:0")
+            << QList<QByteArray> {"OLC=500", "M2", "M2", "PA1", "PB0"}
             << QList<QByteArray> {"M0", "M0", "OLC=2000"};
-        QTest::newRow("without a current sensor") << QByteArray("CST:0:28:S:0:3:0:0:0:3200:0")
-                                                  << QList<QByteArray> {} << QList<QByteArray> {"M0", "M0"};
+        QTest::newRow("without a current sensor")
+            << QByteArray("CST:0:28:S:0:3:0:0:0:3200:0") << QList<QByteArray> {"M2", "M2", "PA1", "PB0"}
+            << QList<QByteArray> {"M0", "M0"};
     }
 
     void serviceModeSendsItsOverloadCurrentAround()

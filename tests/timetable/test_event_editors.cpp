@@ -3,6 +3,7 @@
 #include "point_event.h"
 #include "time_table.h"
 #include "timeform.h"
+#include "timetable_window.h"
 #include "ui_eng_event.h"
 #include "ui_point_event.h"
 #include "ui_timeform.h"
@@ -40,21 +41,9 @@ private:
     static Ui::TEngineEventForm &engines() { return *EngineEventForm->form(); }
 
 private slots:
-    void init()
-    {
-        fixture = std::make_unique<WindowFixture>(LoopbackGroup);
-        QVERIFY(fixture->connectController(Transport::Tcp));
-        TimeTableForm->show();
-    }
+    void init() { openTimetable(fixture, LoopbackGroup); }
 
-    void cleanup()
-    {
-        TimeTableForm->Close();
-        QString report;
-        const bool answered = fixture->dialogsAnswered(&report);
-        fixture.reset();
-        QVERIFY2(answered, qPrintable(report));
-    }
+    void cleanup() { closeTimetable(fixture); }
 
     void thePointEditorStartsWithEveryAddressByNumber()
     {
@@ -117,6 +106,29 @@ private slots:
             ModalResult::Ok);
         QCOMPARE(PointEventForm->SelectedIndex, -1);
         QCOMPARE(PointEventForm->PointDirection(), -1);
+    }
+
+    void eachLabelStaysCentredBesideItsFieldWhenTheFieldResizes()
+    {
+        const auto centredBeside = [](const QWidget *label, const QWidget *field) {
+            return label->y() == field->y() + (field->height() - label->height()) / 2;
+        };
+        const auto check = [&](QLabel *timeLabel, QWidget *time, QLabel *commentLabel, QWidget *comment) {
+            time->resize(time->width(), time->height() + 20);
+            comment->resize(comment->width(), comment->height() + 30);
+            QVERIFY(centredBeside(timeLabel, time));
+            QVERIFY(centredBeside(commentLabel, comment));
+        };
+        QCOMPARE(openEditor(
+                     PointEventForm,
+                     [&] { check(points().lbTime, points().seTime, points().lbComment, points().edComment); },
+                     false),
+            ModalResult::Cancel);
+        QCOMPARE(openEditor(
+                     EngineEventForm,
+                     [&] { check(engines().lbTime, engines().seTime, engines().lbComment, engines().edComment); },
+                     false),
+            ModalResult::Cancel);
     }
 
     void theEngineListIsFilledOnceToTheControllersLimit()

@@ -2,6 +2,7 @@
 #include "point_event.h"
 #include "time_table.h"
 #include "timeform.h"
+#include "timetable_window.h"
 #include "ui_eng_event.h"
 #include "ui_point_event.h"
 #include "ui_time_table.h"
@@ -101,21 +102,12 @@ private:
     std::unique_ptr<WindowFixture> fixture;
 
 private slots:
-    void init()
-    {
-        fixture = std::make_unique<WindowFixture>(LoopbackGroup);
-        QVERIFY(fixture->connectController(Transport::Tcp));
-        TimeTableForm->show();
-    }
+    void init() { openTimetable(fixture, LoopbackGroup); }
 
     void cleanup()
     {
         TimeTableForm->Modified = false;
-        TimeTableForm->Close();
-        QString report;
-        const bool answered = fixture->dialogsAnswered(&report);
-        fixture.reset();
-        QVERIFY2(answered, qPrintable(report));
+        closeTimetable(fixture);
     }
 
     void theMenuHoldsTheEditingItemsFirst()

@@ -2,6 +2,8 @@
 #include "eng_event.h"
 #include "point_event.h"
 #include "time_table.h"
+#include "timetable_golden.h"
+#include "timetable_window.h"
 #include "ui_eng_event.h"
 #include "ui_point_event.h"
 #include "window_fixture.h"
@@ -16,14 +18,6 @@ namespace {
 
 constexpr int LoopbackGroup = 44;
 
-QByteArray golden(const QString &name)
-{
-    QFile file(QStringLiteral(TIMETABLE_GOLDEN_DIR "/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing golden file %s", qPrintable(name));
-    return file.readAll();
-}
-
 QByteArray contents(const QString &path)
 {
     QFile file(path);
@@ -35,16 +29,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
-}
-
-QList<TimetableEvent> namedEvents()
-{
-    return {
-        {"2.00", DecoderEngine, "Shunter", "SPEED -5", "Leave the yard"},
-        {"4.50", DecoderPoints, "Yard Entry", "3", ""},
-        {"9.00", DecoderEngine, AddressAll, ActionStopAll, ""},
-        {"12.30", DecoderTimetable, "", ActionRepeat, CommentRepeat},
-    };
 }
 
 } // namespace
@@ -71,21 +55,15 @@ private:
 private slots:
     void init()
     {
-        fixture = std::make_unique<WindowFixture>(LoopbackGroup);
-        QVERIFY(fixture->connectController(Transport::Tcp));
         dir = std::make_unique<QTemporaryDir>();
-        TimeTableForm->show();
+        openTimetable(fixture, LoopbackGroup);
     }
 
     void cleanup()
     {
         TimeTableForm->Modified = false;
-        TimeTableForm->Close();
-        QString report;
-        const bool answered = fixture->dialogsAnswered(&report);
-        fixture.reset();
+        closeTimetable(fixture);
         dir.reset();
-        QVERIFY2(answered, qPrintable(report));
     }
 
     void savingWritesTheWholeFile()

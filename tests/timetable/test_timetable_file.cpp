@@ -1,30 +1,8 @@
 #include "ini_file.h"
 #include "timetable_file.h"
+#include "timetable_golden.h"
 
-#include <QFile>
 #include <QTest>
-
-namespace {
-
-QByteArray golden(const QString &name)
-{
-    QFile file(QStringLiteral(TIMETABLE_GOLDEN_DIR "/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing golden file %s", qPrintable(name));
-    return file.readAll();
-}
-
-QList<TimetableEvent> namedEvents()
-{
-    return {
-        {"2.00", DecoderEngine, "Shunter", "SPEED -5", "Leave the yard"},
-        {"4.50", DecoderPoints, "Yard Entry", "3", ""},
-        {"9.00", DecoderEngine, AddressAll, ActionStopAll, ""},
-        {"12.30", DecoderTimetable, "", ActionRepeat, CommentRepeat},
-    };
-}
-
-} // namespace
 
 class TestTimetableFile : public QObject
 {

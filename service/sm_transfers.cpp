@@ -1,0 +1,197 @@
+// The service-mode window's speed table and CV transfers: the grid's linear
+// fill and ".spt" files, and the runs handed to the multi-CV window.
+#include "sm_unit.h"
+#include "ui_sm_unit.h"
+
+#include "clock.h"
+#include "dialogs.h"
+#include "multi_cv.h"
+#include "os_utils.h"
+#include "sm_values.h"
+#include "speed_table.h"
+#include "text_file.h"
+
+namespace {
+
+// The pauses around stopping the timer before a multi-CV run, in ms.
+constexpr int PauseBeforeTimerStopMs = 150;
+constexpr int PauseAfterTimerStopMs = 75;
+
+FileDialogRequest openSpeedTableRequest()
+{
+    return {QStringLiteral("Read Speed Table From File"),
+        QStringLiteral("Speed Table Files (*.spt);;All Files (*.*)"), QStringLiteral("spt"), QString()};
+}
+
+FileDialogRequest saveSpeedTableRequest()
+{
+    return {QStringLiteral("Save Speed Table To File"),
+        QStringLiteral("Speed Table Files (*.spt);;All Files (*.*)"), QStringLiteral("spt"), QString()};
+}
+
+FileDialogRequest saveCVRequest()
+{
+    return {QStringLiteral("Save Decoder CVs To File"), QStringLiteral("CV Files (*.cvs);;All Files (*.*)"),
+        QStringLiteral("cvs"), QString()};
+}
+
+FileDialogRequest openCVRequest()
+{
+    return {QStringLiteral("Load Decoder CVs From File"), QStringLiteral("CVs File (*.cvs);;All Files (*.*)"),
+        QStringLiteral("cvs"), QString()};
+}
+
+} // namespace
+
+void TServiceModeForm::btnLinearFillClick()
+{
+    QString text = QStringLiteral("1");
+    if (!InputQuery(
+            QStringLiteral("Fill Step Size"), QStringLiteral("Enter step size for each value :"), text))
+        return;
+    const std::optional<int> step = TypedInteger(text);
+    if (!step) {
+        warn(QStringLiteral("Invalid value entered (not a number)"));
+        return;
+    }
+    text = QStringLiteral("3");
+    if (!InputQuery(QStringLiteral("Fill Start Value"), QStringLiteral("Enter first step value :"), text))
+        return;
+    const std::optional<int> start = TypedInteger(text);
+    if (!start) {
+        warn(QStringLiteral("Invalid start value entered (not a number)"));
+        return;
+    }
+    const LinearFillResult fill = LinearFill(*start, *step);
+    for (int row = 1; row <= fill.values.size(); ++row)
+        SetSpeedTableValue(row, fill.values.at(row - 1));
+    if (fill.overflow)
+        warn(QStringLiteral("Invalid start value entered (not a number)"));
+}
+
+void TServiceModeForm::btnSaveSpeedTableClick()
+{
+    const QString fileName = SaveFileName(saveSpeedTableRequest());
+    if (fileName.isEmpty())
+        return;
+    QStringList values;
+    for (int row = 1; row <= SpeedTableSteps; ++row)
+        values << SpeedTableValue(row);
+    if (!WriteTextFile(fileName, SpeedTableFileText(values)))
+        MessageDlg(
+            QStringLiteral("Failed to save speed table file: ") + fileName, MsgKind::Error, MsgButtons::Ok);
+}
+
+void TServiceModeForm::btnLoadSpeedTableClick()
+{
+    const QString fileName = OpenFileName(openSpeedTableRequest());
+    if (fileName.isEmpty())
+        return;
+    const std::optional<QByteArray> bytes = ReadTextFile(fileName);
+    if (!bytes) {
+        MessageDlg(
+            QStringLiteral("Failed to read speed table file: ") + fileName, MsgKind::Error, MsgButtons::Ok);
+        return;
+    }
+    const SpeedTableFile file = ReadSpeedTableFile(*bytes);
+    for (int row = 1; row <= file.values.size(); ++row)
+        SetSpeedTableValue(row, file.values.at(row - 1));
+    if (file.error)
+        MessageDlg(QStringLiteral("Error in speed table file."), MsgKind::Error, MsgButtons::Ok);
+}
+
+void TServiceModeForm::btnReadSpeedTableClick()
+{
+    ui->btnReadSpeedTable->setEnabled(false);
+    RunMultiCV(TOperation::read_speed_table, QString(), 0, 0);
+    ui->btnReadSpeedTable->setEnabled(true);
+}
+
+void TServiceModeForm::btnWriteSpeedTableClick()
+{
+    // Every cell is checked before anything goes out.
+    for (int row = 1; row <= SpeedTableSteps; ++row) {
+        const QString text = SpeedTableValue(row);
+        if (!SpeedTableCellValue(text)) {
+            warn(QStringLiteral("Speed table value invalid in step %1: %2").arg(row).arg(text));
+            return;
+        }
+    }
+    ui->btnWriteSpeedTable->setEnabled(false);
+    RunMultiCV(TOperation::write_speed_table, QString(), 0, 0);
+    ui->btnWriteSpeedTable->setEnabled(true);
+}
+
+void TServiceModeForm::RunMultiCV(TOperation kind, const QString &fileName, int firstCV, int lastCV)
+{
+    const bool isRead = kind == TOperation::read_speed_table || kind == TOperation::read_cvs;
+    if (!CanOperate(isRead))
+        return;
+    Operation operation(*this);
+    Sleep(PauseBeforeTimerStopMs);
+    // From here on only the multi-CV window reads the controller's lines.
+    setTimerEnabled(false);
+    Sleep(PauseAfterTimerStopMs);
+    MultiCVForm->FirstCV = firstCV;
+    MultiCVForm->LastCV = lastCV;
+    MultiCVForm->Grid = ui->sgSpeedtable;
+    MultiCVForm->CVFileName = fileName;
+    MultiCVForm->Operation = kind;
+    MultiCVForm->ShowModalTo(this);
+    setTimerEnabled(true);
+}
+
+bool TServiceModeForm::cvFileItemMayStart()
+{
+    if (!TrackPowerOn()) {
+        warn(QStringLiteral("Track Power is OFF."));
+        return false;
+    }
+    if (busy()) {
+        NoBeep(2);
+        return false;
+    }
+    return true;
+}
+
+void TServiceModeForm::moSaveCVsClick()
+{
+    if (!cvFileItemMayStart() || !CanOperate(true))
+        return;
+    const QString fileName = SaveFileName(saveCVRequest());
+    if (fileName.isEmpty())
+        return;
+    RunMultiCV(TOperation::read_cvs, fileName, 1, 1024);
+}
+
+void TServiceModeForm::moSaveCVRangeClick()
+{
+    if (!cvFileItemMayStart() || !CanOperate(true))
+        return;
+    QString first = QStringLiteral("1");
+    if (!InputQuery(QStringLiteral("Start CV"), QStringLiteral("Enter first CV to save :"), first))
+        return;
+    QString last = QStringLiteral("1024");
+    if (!InputQuery(QStringLiteral("End CV"), QStringLiteral("Enter last CV to save :"), last))
+        return;
+    const std::optional<int> firstCV = TypedInteger(first);
+    const std::optional<int> lastCV = TypedInteger(last);
+    if (!firstCV || !lastCV) {
+        MessageDlg(QStringLiteral("Bad CV number entered."), MsgKind::Error, MsgButtons::Ok);
+        return;
+    }
+    const QString fileName = SaveFileName(saveCVRequest());
+    if (fileName.isEmpty())
+        return;
+    RunMultiCV(TOperation::read_cvs, fileName, *firstCV, *lastCV);
+}
+
+void TServiceModeForm::moLoadCVsClick()
+{
+    if (!cvFileItemMayStart() || !CanOperate(false))
+        return;
+    const QString fileName = OpenFileName(openCVRequest());
+    if (fileName.isEmpty())
+        return;
+    RunMultiCV(TOperation::write_cv_file, fileName, 0, 0);
+}

@@ -1,0 +1,80 @@
+#include "speed_table.h"
+
+#include "controller_settings.h"
+#include "sm_values.h"
+
+#include <limits>
+
+namespace {
+
+constexpr qsizetype MaximumTokenLength = 255;
+
+bool isBlank(char c)
+{
+    return static_cast<unsigned char>(c) <= 32;
+}
+
+} // namespace
+
+QByteArray SpeedTableFileText(const QStringList &values)
+{
+    QByteArray text;
+    for (int row = 0; row < SpeedTableSteps; ++row) {
+        if (row < values.size())
+            text += values.at(row).toUtf8();
+        text += '\n';
+    }
+    return text;
+}
+
+SpeedTableFile ReadSpeedTableFile(const QByteArray &bytes)
+{
+    SpeedTableFile file;
+    qsizetype at = 0;
+    const qsizetype size = bytes.size();
+    for (int row = 0; row < SpeedTableSteps; ++row) {
+        while (at < size && isBlank(bytes.at(at)))
+            ++at;
+        if (at >= size) {
+            file.values << QStringLiteral("0");
+            continue;
+        }
+        const qsizetype begin = at;
+        while (at < size && !isBlank(bytes.at(at)) && at - begin < MaximumTokenLength)
+            ++at;
+        const std::optional<int> value = ToInteger(bytes.mid(begin, at - begin));
+        if (!value) {
+            file.error = true;
+            return file;
+        }
+        file.values << QString::number(*value);
+        // The rest of the line goes, its line feed included.
+        while (at < size && bytes.at(at) != '\n')
+            ++at;
+        if (at < size)
+            ++at;
+    }
+    return file;
+}
+
+LinearFillResult LinearFill(qint64 start, qint64 step)
+{
+    LinearFillResult result;
+    qint64 value = start;
+    for (int row = 0; row < SpeedTableSteps; ++row) {
+        if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) {
+            result.overflow = true;
+            break;
+        }
+        result.values << QString::number(value);
+        value += step; // both lie in 32 bits, so the sum cannot leave 64
+    }
+    return result;
+}
+
+std::optional<int> SpeedTableCellValue(const QString &text)
+{
+    if (text.isEmpty())
+        return 0;
+    return CVValueFromText(text);
+}

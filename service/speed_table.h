@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The 28-step speed table of a decoder (CV 67 to CV 94) as the service-mode
+// window's grid holds it: one text per step, row 1 being step 1 (CV 67).
+// The file codec, the linear fill and the check before a write run live
+// here, without widgets.
+
+constexpr int SpeedTableSteps = 28;
+constexpr int SpeedTableFirstCV = 67;
+constexpr int SpeedTableLastCV = SpeedTableFirstCV + SpeedTableSteps - 1;
+
+// The ".spt" file: exactly 28 lines, line r the text of row r as it stands
+// (an empty cell gives an empty line), each ended by a line feed.
+QByteArray SpeedTableFileText(const QStringList &values);
+
+// Reading a ".spt" file: for each row in turn, characters of codes 32 and
+// below are skipped (blank lines too); at the end of the file the value is
+// 0; otherwise the characters up to the next such character (at most 255)
+// are a decimal integer with an optional sign, and the rest of that line is
+// skipped. A token that is no integer stops the reading there.
+struct SpeedTableFile
+{
+    QStringList values; // the rows read, in order, each in decimal
+    bool error = false; // a token was no integer; values holds the rows before it
+};
+SpeedTableFile ReadSpeedTableFile(const QByteArray &bytes);
+
+// A linear fill: row r gets start + (r - 1) * step. Values are not held to
+// 0 to 255. A value that would leave the signed 32-bit range stops the fill
+// there: values holds the rows before it.
+struct LinearFillResult
+{
+    QStringList values;
+    bool overflow = false;
+};
+LinearFillResult LinearFill(qint64 start, qint64 step);
+
+// The value a write run sends for a cell: 0 for an empty cell, else a whole
+// number from 0 to 255 (blanks around it allowed); none for anything else.
+std::optional<int> SpeedTableCellValue(const QString &text);

@@ -1,0 +1,27 @@
+// Speed-table (".spt") files as the operator loads them.
+
+#include "fuzz_support.h"
+#include "speed_table.h"
+
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const SpeedTableFile file = ReadSpeedTableFile(inputBytes(data, size));
+    // Never more rows than the table has; a file that reads without error
+    // fills all of them; every value is a number again.
+    FUZZ_REQUIRE(file.values.size() <= SpeedTableSteps);
+    if (!file.error)
+        FUZZ_REQUIRE(file.values.size() == SpeedTableSteps);
+    for (const QString &value : file.values) {
+        bool ok = false;
+        value.toInt(&ok);
+        FUZZ_REQUIRE(ok);
+    }
+    // What the program writes, it reads back the same.
+    if (!file.error) {
+        const SpeedTableFile again = ReadSpeedTableFile(SpeedTableFileText(file.values));
+        FUZZ_REQUIRE(!again.error && again.values == file.values);
+    }
+    return 0;
+}

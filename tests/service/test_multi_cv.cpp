@@ -1,0 +1,478 @@
+// The speed table, the CV files and the multi-CV window, driven from the
+// service-mode window against a scripted controller on the fake clock.
+#include "multi_cv.h"
+#include "service_window_harness.h"
+#include "ui_multi_cv.h"
+#include "ui_sm_unit.h"
+
+#include <QAction>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+class TestMultiCv : public QObject, private ServiceWindowHarness
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+
+    static Ui::TServiceModeForm &ui() { return *ServiceModeForm->form(); }
+    static Ui::TMultiCVForm &multi() { return *MultiCVForm->form(); }
+
+    QString path(const QString &name) const { return dir->filePath(name); }
+
+    static QByteArray readFile(const QString &name)
+    {
+        QFile file(name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+    }
+
+    static void writeFile(const QString &name, const QByteArray &bytes)
+    {
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    static QStringList grid()
+    {
+        QStringList values;
+        for (int row = 1; row <= 28; ++row)
+            values << ServiceModeForm->SpeedTableValue(row);
+        return values;
+    }
+
+    void fillGrid(const std::function<QString(int)> &value)
+    {
+        for (int row = 1; row <= 28; ++row)
+            ServiceModeForm->SetSpeedTableValue(row, value(row));
+    }
+
+    // Everything the controller received, status queries included.
+    QList<QByteArray> rawWire()
+    {
+        controller->serve(link());
+        const QList<QByteArray> commands = controller->commands();
+        controller->clearReceived();
+        return commands;
+    }
+
+    void expectRangeInputs(const QString &first, const QString &last)
+    {
+        dialogs->expectInput(
+            QStringLiteral("Start CV"), QStringLiteral("Enter first CV to save :"), true, first);
+        dialogs->expectInput(QStringLiteral("End CV"), QStringLiteral("Enter last CV to save :"), true, last);
+    }
+
+private slots:
+    void init()
+    {
+        startHarness(22);
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+    }
+
+    void cleanup()
+    {
+        stopHarness();
+        dir.reset();
+    }
+
+    // --- the hand-over to the multi-CV window -------------------------------------------
+
+    void aSpeedTableWriteRunsAloneWhileTheServiceTimerIsStopped()
+    {
+        open();
+        fillGrid([](int row) { return QString::number(row * 9); });
+        ServiceModeForm->SetSpeedTableValue(5, QString());
+        bool sawRun = false;
+        bool timerStopped = true;
+        bool modalToService = false;
+        bool closeBox = true;
+        clock->onSleep = [&](int) {
+            fixture->serve();
+            if (!MultiCVForm->isVisible())
+                return;
+            sawRun = true;
+            timerStopped = timerStopped && !ServiceModeForm->Timer->isActive();
+            modalToService = MultiCVForm->parentWidget() == ServiceModeForm && MultiCVForm->isModal();
+            closeBox = MultiCVForm->windowFlags().testFlag(Qt::WindowCloseButtonHint)
+                || !MultiCVForm->windowFlags().testFlag(Qt::CustomizeWindowHint);
+        };
+        const qsizetype sleepsBefore = clock->sleeps.size();
+        QTest::mouseClick(ui().btnWriteSpeedTable, Qt::LeftButton);
+
+        QVERIFY(sawRun);
+        QVERIFY(timerStopped);
+        QVERIFY(modalToService);
+        QVERIFY(!closeBox);
+        // The timer stops between two pauses, before the run's 1 ms tries.
+        const QList<int> sleeps = clock->sleeps.mid(sleepsBefore);
+        QCOMPARE(sleeps.mid(0, 3), (QList<int> {150, 75, 1}));
+
+        QList<QByteArray> expected;
+        for (int cv = 67; cv <= 94; ++cv)
+            expected << "WV" + QByteArray::number(cv) + '='
+                    + QByteArray::number(cv == 71 ? 0 : (cv - 66) * 9);
+        const QList<QByteArray> sent = rawWire();
+        const qsizetype first = sent.indexOf("WV67=9");
+        QVERIFY(first >= 0);
+        QCOMPARE(sent.mid(first, 28), expected); // no status query among them
+
+        // The window closed itself and the service timer runs again.
+        QVERIFY(!MultiCVForm->isVisible());
+        QVERIFY(ServiceModeForm->Timer->isActive());
+        QCOMPARE(MultiCVForm->windowTitle(), QStringLiteral("Writing Speed Table"));
+        QCOMPARE(multi().ProgressBar->value(), 0);
+        QVERIFY(!multi().btnStop->isVisible());
+        QVERIFY(ui().btnWriteSpeedTable->isEnabled());
+        pump(100);
+        QVERIFY(rawWire().contains("?TS"));
+        checkDialogs();
+    }
+
+    void readingTheSpeedTable()
+    {
+        open();
+        for (int cv = 67; cv <= 94; ++cv)
+            decoder.cvs[cv] = "CV" + QByteArray::number(cv) + '=' + QByteArray::number(cv - 60);
+        decoder.silent.insert(70);
+        fillGrid([](int) { return QStringLiteral("old"); });
+        QTest::mouseClick(ui().btnReadSpeedTable, Qt::LeftButton);
+        QCOMPARE(wire().size(), 28);
+        QStringList expected;
+        for (int cv = 67; cv <= 94; ++cv)
+            expected << (cv == 70 ? QString() : QString::number(cv - 60));
+        QCOMPARE(grid(), expected);
+        QCOMPARE(MultiCVForm->windowTitle(), QStringLiteral("Reading Speed Table"));
+        checkDialogs();
+    }
+
+    void aBadCellStopsTheWriteBeforeAnythingGoesOut_data()
+    {
+        QTest::addColumn<QString>("cell");
+        QTest::newRow("word") << "fast";
+        QTest::newRow("above a byte") << "256";
+        QTest::newRow("negative") << "-35";
+        QTest::newRow("a command behind") << "5\nWV8=8";
+    }
+
+    void aBadCellStopsTheWriteBeforeAnythingGoesOut()
+    {
+        QFETCH(QString, cell);
+        open();
+        fillGrid([](int row) { return QString::number(row); });
+        ServiceModeForm->SetSpeedTableValue(3, cell);
+        dialogs->expectMessage(
+            MsgKind::Warning, QStringLiteral("Speed table value invalid in step 3: ") + cell, MsgButtons::Ok);
+        bool shown = false;
+        clock->onSleep = [&](int) {
+            fixture->serve();
+            shown = shown || MultiCVForm->isVisible();
+        };
+        QTest::mouseClick(ui().btnWriteSpeedTable, Qt::LeftButton);
+        QVERIFY(!shown);
+        QCOMPARE(wire(), QList<QByteArray> {});
+        checkDialogs();
+    }
+
+    // --- CV files ---------------------------------------------------------------------------------
+
+    void savingACvRange()
+    {
+        open();
+        for (int cv = 1; cv <= 30; ++cv)
+            decoder.cvs[cv] = "CV" + QByteArray::number(cv) + '=' + QByteArray::number(cv + 100);
+        decoder.silent.insert(12);
+        expectRangeInputs(QStringLiteral("1"), QStringLiteral("30"));
+        dialogs->expectSaveFile(path("range.cvs"));
+        ServiceModeForm->moSaveCVRange->trigger();
+
+        QByteArray expected;
+        QList<QByteArray> asked;
+        for (int cv = 1; cv <= 30; ++cv) {
+            asked << "RV" + QByteArray::number(cv);
+            if (cv != 12)
+                expected += "CV" + QByteArray::number(cv) + '=' + QByteArray::number(cv + 100) + '\n';
+        }
+        QCOMPARE(wire(), asked);
+        QCOMPARE(readFile(path("range.cvs")), expected);
+        QCOMPARE(MultiCVForm->windowTitle(), QStringLiteral("Reading CVs"));
+        QCOMPARE(multi().lbInfo->text(), QStringLiteral("30/30"));
+
+        const FileDialogRequest request = dialogs->fileRequests().constLast();
+        QCOMPARE(request.title, QStringLiteral("Save Decoder CVs To File"));
+        QCOMPARE(request.filter, QStringLiteral("CV Files (*.cvs);;All Files (*.*)"));
+        QCOMPARE(request.defaultExt, QStringLiteral("cvs"));
+        checkDialogs();
+    }
+
+    void anEmptyRangeWritesAnEmptyFile()
+    {
+        open();
+        writeFile(path("old.cvs"), "CV1=1\n");
+        expectRangeInputs(QStringLiteral("40"), QStringLiteral("30"));
+        dialogs->expectSaveFile(path("old.cvs"));
+        ServiceModeForm->moSaveCVRange->trigger();
+        QCOMPARE(wire(), QList<QByteArray> {});
+        QCOMPARE(readFile(path("old.cvs")), QByteArray());
+        checkDialogs();
+    }
+
+    void aRangeThatIsNoNumberStartsNothing_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("first") << "x"
+                               << "30";
+        QTest::newRow("last") << "1"
+                              << "";
+    }
+
+    void aRangeThatIsNoNumberStartsNothing()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        open();
+        expectRangeInputs(first, last);
+        dialogs->expectMessage(MsgKind::Error, QStringLiteral("Bad CV number entered."), MsgButtons::Ok);
+        ServiceModeForm->moSaveCVRange->trigger();
+        QCOMPARE(wire(), QList<QByteArray> {});
+        checkDialogs();
+    }
+
+    void stopEndsASaveOfAllCvsMidway()
+    {
+        open();
+        dialogs->expectSaveFile(path("all.cvs"));
+        clock->onSleep = [this](int) {
+            fixture->serve();
+            if (multi().btnStop->isVisible() && controller->commands().contains("RV300"))
+                QTest::mouseClick(multi().btnStop, Qt::LeftButton);
+        };
+        ServiceModeForm->moSaveCVs->trigger();
+        const QList<QByteArray> asked = wire();
+        QCOMPARE(asked.size(), 300);
+        QCOMPARE(asked.constLast(), QByteArray("RV300"));
+        const QByteArray text = readFile(path("all.cvs"));
+        QCOMPARE(text.count('\n'), 300);
+        QVERIFY(text.startsWith("CV1=0\nCV2=0\n"));
+        QVERIFY(text.endsWith("CV300=0\n"));
+        QCOMPARE(multi().lbInfo->text(), QStringLiteral("300/1024"));
+        QVERIFY(!MultiCVForm->isVisible());
+        QVERIFY(ServiceModeForm->Timer->isActive());
+        checkDialogs();
+    }
+
+    void aFailedSaveIsReportedAndTheWindowStillCloses()
+    {
+        open();
+        const QString name = path("no such folder/all.cvs");
+        expectRangeInputs(QStringLiteral("1"), QStringLiteral("2"));
+        dialogs->expectSaveFile(name);
+        dialogs->expectMessage(
+            MsgKind::Error, QStringLiteral("Failed to save CV file: ") + name, MsgButtons::Ok);
+        ServiceModeForm->moSaveCVRange->trigger();
+        QVERIFY(!MultiCVForm->isVisible());
+        QVERIFY(ServiceModeForm->Timer->isActive());
+        QVERIFY(ServiceModeForm->FormCloseQuery());
+        checkDialogs();
+    }
+
+    void loadingACvFile()
+    {
+        open();
+        writeFile(path("load.cvs"),
+            "CV1=3\r\n# my shunter\nCV08=8\nCV8 = 8\nCV8=145\n  CV 29 = 34 "
+            "\nPA0\nWV8=8\n\nCV1025=1\nCV17=195\n");
+        dialogs->expectOpenFile(path("load.cvs"));
+        dialogs->expectMessage(MsgKind::Information,
+            QStringLiteral(
+                "4 lines of the CV file were skipped: they are not of the form CV number = value."),
+            MsgButtons::Ok);
+        ServiceModeForm->moLoadCVs->trigger();
+        QCOMPARE(wire(), (QList<QByteArray> {"WV1=3", "WV29=34", "WV17=195"}));
+        QCOMPARE(multi().lbInfo->text(), QStringLiteral("11/11"));
+        const FileDialogRequest request = dialogs->fileRequests().constLast();
+        QCOMPARE(request.title, QStringLiteral("Load Decoder CVs From File"));
+        QCOMPARE(request.filter, QStringLiteral("CVs File (*.cvs);;All Files (*.*)"));
+        checkDialogs();
+    }
+
+    void aSavedFileLoadsBackUnchanged()
+    {
+        open();
+        decoder.cvs[1] = "CV1=3";
+        decoder.cvs[2] = "CV2=250\r";
+        expectRangeInputs(QStringLiteral("1"), QStringLiteral("3"));
+        dialogs->expectSaveFile(path("copy.cvs"));
+        ServiceModeForm->moSaveCVRange->trigger();
+        QCOMPARE(readFile(path("copy.cvs")), QByteArray("CV1=3\nCV2=250\r\nCV3=0\n"));
+        wire();
+        dialogs->expectOpenFile(path("copy.cvs"));
+        ServiceModeForm->moLoadCVs->trigger();
+        QCOMPARE(wire(), (QList<QByteArray> {"WV1=3", "WV2=250", "WV3=0"}));
+        checkDialogs();
+    }
+
+    void cancellingAFileDialogStartsNothing()
+    {
+        open();
+        dialogs->expectSaveFile(QString());
+        ServiceModeForm->moSaveCVs->trigger();
+        dialogs->expectOpenFile(QString());
+        ServiceModeForm->moLoadCVs->trigger();
+        dialogs->expectInput(QStringLiteral("Start CV"), QStringLiteral("Enter first CV to save :"), false);
+        ServiceModeForm->moSaveCVRange->trigger();
+        QCOMPARE(wire(), QList<QByteArray> {});
+        checkDialogs();
+    }
+
+    void withThePowerOffEveryTransferWarnsOnce()
+    {
+        open();
+        decoder.status = "TS:-- 0";
+        pumpUntil([] { return !ServiceModeForm->TrackAOn; });
+        for (QAction *item :
+            {ServiceModeForm->moSaveCVs, ServiceModeForm->moSaveCVRange, ServiceModeForm->moLoadCVs}) {
+            dialogs->expectMessage(MsgKind::Warning, QStringLiteral("Track Power is OFF."), MsgButtons::Ok);
+            item->trigger();
+        }
+        for (QPushButton *button : {ui().btnReadSpeedTable, ui().btnWriteSpeedTable}) {
+            dialogs->expectMessage(MsgKind::Warning, QStringLiteral("Track Power is OFF."), MsgButtons::Ok);
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+        QCOMPARE(wire(), QList<QByteArray> {});
+        checkDialogs();
+    }
+
+    void whileAReadWaitsTheCvFileItemsDoNothing()
+    {
+        open();
+        decoder.silent.insert(1);
+        QTimer::singleShot(0, [] {
+            ServiceModeForm->moSaveCVs->trigger();
+            ServiceModeForm->moLoadCVs->trigger();
+        });
+        QTest::mouseClick(ui().btnCVRead, Qt::LeftButton);
+        QCOMPARE(wire(), QList<QByteArray> {"RV1"});
+        checkDialogs();
+    }
+
+    // --- the grid: fill and speed-table files -----------------------------------------------------
+
+    void linearFill_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("warning");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("3 to 30") << "1"
+                                 << "3"
+                                 << ""
+                                 << "3"
+                                 << "30";
+        QTest::newRow("descending") << "-5"
+                                    << "100"
+                                    << ""
+                                    << "100"
+                                    << "-35";
+        QTest::newRow("step no number") << "x"
+                                        << ""
+                                        << "Invalid value entered (not a number)"
+                                        << "old"
+                                        << "old";
+        QTest::newRow("start no number") << "1"
+                                         << "y"
+                                         << "Invalid start value entered (not a number)"
+                                         << "old"
+                                         << "old";
+        QTest::newRow("leaves 32 bits") << "100000000"
+                                        << "2000000000"
+                                        << "Invalid start value entered (not a number)"
+                                        << "2000000000"
+                                        << "old";
+    }
+
+    void linearFill()
+    {
+        QFETCH(QString, step);
+        QFETCH(QString, start);
+        QFETCH(QString, warning);
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        open();
+        fillGrid([](int) { return QStringLiteral("old"); });
+        dialogs->expectInput(
+            QStringLiteral("Fill Step Size"), QStringLiteral("Enter step size for each value :"), true, step);
+        if (!start.isEmpty())
+            dialogs->expectInput(
+                QStringLiteral("Fill Start Value"), QStringLiteral("Enter first step value :"), true, start);
+        if (!warning.isEmpty())
+            dialogs->expectMessage(MsgKind::Warning, warning, MsgButtons::Ok);
+        QTest::mouseClick(ui().btnLinearFill, Qt::LeftButton);
+        QCOMPARE(grid().constFirst(), first);
+        QCOMPARE(grid().constLast(), last);
+        QCOMPARE(wire(), QList<QByteArray> {});
+        checkDialogs();
+    }
+
+    void savingAndLoadingTheSpeedTable()
+    {
+        open();
+        fillGrid([](int row) { return QString::number(row + 2); });
+        ServiceModeForm->SetSpeedTableValue(7, QString());
+        dialogs->expectSaveFile(path("table.spt"));
+        QTest::mouseClick(ui().btnSaveSpeedTable, Qt::LeftButton);
+        const QByteArray text = readFile(path("table.spt"));
+        QCOMPARE(text.count('\n'), 28);
+        QVERIFY(text.startsWith("3\n4\n5\n6\n7\n8\n\n10\n"));
+        QCOMPARE(dialogs->fileRequests().constLast().title, QStringLiteral("Save Speed Table To File"));
+        QCOMPARE(dialogs->fileRequests().constLast().filter,
+            QStringLiteral("Speed Table Files (*.spt);;All Files (*.*)"));
+
+        // Loading it back moves the values after the empty row up by one.
+        dialogs->expectOpenFile(path("table.spt"));
+        QTest::mouseClick(ui().btnLoadSpeedTable, Qt::LeftButton);
+        QCOMPARE(grid().at(6), QStringLiteral("10"));
+        QCOMPARE(grid().at(26), QStringLiteral("30"));
+        QCOMPARE(grid().at(27), QStringLiteral("0"));
+        QCOMPARE(dialogs->fileRequests().constLast().title, QStringLiteral("Read Speed Table From File"));
+        checkDialogs();
+    }
+
+    void aBadSpeedTableFileKeepsTheRowsFromTheBadToken()
+    {
+        open();
+        fillGrid([](int) { return QStringLiteral("old"); });
+        writeFile(path("bad.spt"), "1\n2\n3\n4\nfast\n6\n");
+        dialogs->expectOpenFile(path("bad.spt"));
+        dialogs->expectMessage(MsgKind::Error, QStringLiteral("Error in speed table file."), MsgButtons::Ok);
+        QTest::mouseClick(ui().btnLoadSpeedTable, Qt::LeftButton);
+        QCOMPARE(grid().mid(0, 5), (QStringList {"1", "2", "3", "4", "old"}));
+        QCOMPARE(grid().constLast(), QStringLiteral("old"));
+        checkDialogs();
+    }
+
+    void speedTableFilesThatCannotBeReadOrWrittenAreReported()
+    {
+        open();
+        const QString missing = path("missing.spt");
+        dialogs->expectOpenFile(missing);
+        dialogs->expectMessage(
+            MsgKind::Error, QStringLiteral("Failed to read speed table file: ") + missing, MsgButtons::Ok);
+        QTest::mouseClick(ui().btnLoadSpeedTable, Qt::LeftButton);
+        const QString unwritable = path("no such folder/t.spt");
+        dialogs->expectSaveFile(unwritable);
+        dialogs->expectMessage(
+            MsgKind::Error, QStringLiteral("Failed to save speed table file: ") + unwritable, MsgButtons::Ok);
+        QTest::mouseClick(ui().btnSaveSpeedTable, Qt::LeftButton);
+        checkDialogs();
+    }
+};
+
+QTEST_MAIN(TestMultiCv)
+#include "test_multi_cv.moc"

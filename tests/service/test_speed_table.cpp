@@ -1,0 +1,149 @@
+#include "speed_table.h"
+
+#include <QTest>
+
+namespace {
+
+QStringList rows(std::initializer_list<const char *> first, const char *rest = "0")
+{
+    QStringList values;
+    for (const char *value : first)
+        values << QString::fromLatin1(value);
+    while (values.size() < SpeedTableSteps)
+        values << QString::fromLatin1(rest);
+    return values;
+}
+
+} // namespace
+
+class TestSpeedTable : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void reading_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<bool>("error");
+        QTest::newRow("empty file") << QByteArray() << rows({}) << false;
+        QTest::newRow("blank line between") << QByteArray("10\n\n20\n") << rows({"10", "20"}) << false;
+        QTest::newRow("two numbers on a line") << QByteArray("12 34\n56\n") << rows({"12", "56"}) << false;
+        QTest::newRow("signs") << QByteArray("-5\n+7\n") << rows({"-5", "7"}) << false;
+        QTest::newRow("CRLF") << QByteArray("1\r\n2\r\n3\r\n") << rows({"1", "2", "3"}) << false;
+        QTest::newRow("tabs and leading blanks") << QByteArray("\t 4\n   5") << rows({"4", "5"}) << false;
+        QTest::newRow("leading zeros") << QByteArray("007\n") << rows({"7"}) << false;
+        QTest::newRow("word in fifth place")
+            << QByteArray("1\n2\n3\n4\nfast\n6\n") << QStringList {"1", "2", "3", "4"} << true;
+        QTest::newRow("digits then letters") << QByteArray("1x\n") << QStringList {} << true;
+        QTest::newRow("a sign alone") << QByteArray("-\n") << QStringList {} << true;
+        QTest::newRow("too large") << QByteArray("1\n99999999999\n") << QStringList {"1"} << true;
+        QStringList many;
+        QByteArray text;
+        for (int i = 1; i <= 30; ++i) {
+            text += QByteArray::number(i * 3) + '\n';
+            if (i <= SpeedTableSteps)
+                many << QString::number(i * 3);
+        }
+        QTest::newRow("more than 28 values") << text << many << false;
+        // A token longer than 255 characters is cut there; the cut-off part is no number.
+        QTest::newRow("very long token") << QByteArray(300, '1') << QStringList {} << true;
+    }
+
+    void reading()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, values);
+        QFETCH(bool, error);
+        const SpeedTableFile read = ReadSpeedTableFile(file);
+        QCOMPARE(read.values, values);
+        QCOMPARE(read.error, error);
+    }
+
+    void writingGivesTwentyEightLines()
+    {
+        QStringList values = rows({"3", "4"}, "9");
+        values[6] = QString();
+        values[7] = QStringLiteral("odd text");
+        const QByteArray text = SpeedTableFileText(values);
+        QCOMPARE(text.count('\n'), 28);
+        QVERIFY(text.endsWith("9\n"));
+        QCOMPARE(text.split('\n').at(6), QByteArray());
+        QCOMPARE(text.split('\n').at(7), QByteArray("odd text"));
+        QVERIFY(text.startsWith("3\n4\n9\n"));
+    }
+
+    void anEmptyRowShiftsTheLaterValuesWhenLoadedBack()
+    {
+        QStringList values;
+        for (int i = 1; i <= SpeedTableSteps; ++i)
+            values << QString::number(i);
+        values[6] = QString();
+        const SpeedTableFile read = ReadSpeedTableFile(SpeedTableFileText(values));
+        QVERIFY(!read.error);
+        QCOMPARE(read.values.at(6), QStringLiteral("8"));
+        QCOMPARE(read.values.at(26), QStringLiteral("28"));
+        QCOMPARE(read.values.at(27), QStringLiteral("0"));
+    }
+
+    void linearFill_data()
+    {
+        QTest::addColumn<qint64>("start");
+        QTest::addColumn<qint64>("step");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("overflow");
+        QTest::newRow("3 to 30") << qint64(3) << qint64(1) << "3"
+                                 << "30" << 28 << false;
+        QTest::newRow("descending") << qint64(100) << qint64(-5) << "100"
+                                    << "-35" << 28 << false;
+        QTest::newRow("flat") << qint64(7) << qint64(0) << "7"
+                              << "7" << 28 << false;
+        QTest::newRow("leaves the top") << qint64(2147483600) << qint64(10) << "2147483600"
+                                        << "2147483640" << 5 << true;
+        QTest::newRow("leaves the bottom") << qint64(-2147483648LL) << qint64(-1) << "-2147483648"
+                                           << "-2147483648" << 1 << true;
+        QTest::newRow("largest steps") << qint64(2147483647) << qint64(-2147483648LL) << "2147483647"
+                                       << "-1" << 2 << true;
+    }
+
+    void linearFill()
+    {
+        QFETCH(qint64, start);
+        QFETCH(qint64, step);
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        QFETCH(int, count);
+        QFETCH(bool, overflow);
+        const LinearFillResult fill = LinearFill(start, step);
+        QCOMPARE(fill.values.size(), count);
+        QCOMPARE(fill.values.constFirst(), first);
+        QCOMPARE(fill.values.constLast(), last);
+        QCOMPARE(fill.overflow, overflow);
+    }
+
+    void cellsBeforeAWriteRun_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("value"); // -1: refused
+        QTest::newRow("empty sends 0") << "" << 0;
+        QTest::newRow("number") << "128" << 128;
+        QTest::newRow("blanks") << " 9 " << 9;
+        QTest::newRow("255") << "255" << 255;
+        QTest::newRow("256") << "256" << -1;
+        QTest::newRow("negative from a fill") << "-35" << -1;
+        QTest::newRow("word") << "fast" << -1;
+        QTest::newRow("a second command") << "5\nWV8=8" << -1;
+    }
+
+    void cellsBeforeAWriteRun()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, value);
+        QCOMPARE(SpeedTableCellValue(text).value_or(-1), value);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSpeedTable)
+#include "test_speed_table.moc"
