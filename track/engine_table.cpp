@@ -1,5 +1,7 @@
 #include "engine_table.h"
 
+#include <algorithm>
+
 EngineTable::EngineTable()
     : volume(MaxLongEngineAddress + 1, 0)
     , stepMode(MaxLongEngineAddress + 1, StepsUnknown)
@@ -110,6 +112,10 @@ std::uint8_t EngineTable::EnginePot(int address) const
 
 void EngineTable::SetEnginePot(int address, int value)
 {
-    if (ValidAddress(address) && value >= 0 && value <= 255)
-        pot[std::size_t(address)] = std::uint8_t(value);
+    if (!ValidAddress(address) || value < 0 || value > PotCount)
+        return;
+    // A potentiometer drives one engine: it leaves any other it was noted for.
+    if (value != 0)
+        std::replace(pot.begin(), pot.end(), std::uint8_t(value), std::uint8_t(0));
+    pot[std::size_t(address)] = std::uint8_t(value);
 }

@@ -57,7 +57,10 @@ public:
     // and its letter is returned; otherwise 0 and nothing changes.
     char TakePendingStepLetter(int address);
 
-    // 0 when no potentiometer drives the engine.
+    // The controller's analog potentiometers, 1 to 8.
+    static constexpr int PotCount = 8;
+    // 0 when no potentiometer drives the engine. Setting potentiometer n for
+    // an engine takes it from any other; numbers above 8 are not taken.
     std::uint8_t EnginePot(int address) const;
     void SetEnginePot(int address, int pot);
 

@@ -217,6 +217,7 @@ void TTrackForm::wireHandlers()
         watched->installEventFilter(events);
     for (QLabel *panel : FunctionPanels)
         panel->installEventFilter(events);
+    wireEnginePanel();
 }
 
 void TTrackForm::wirePopups()
@@ -738,7 +739,7 @@ void TTrackForm::pumoNewEngFormClick()
     auto *button = qobject_cast<QPushButton *>(PopupComponent);
     if (!button || !EngineButtons.contains(button) || !EngineTable::ValidAddress(Tag(button)))
         return;
-    CreateEngineWindow(TEngineAddress(Tag(button)), button->text());
+    CreateEngineWindow(TEngineAddress(Tag(button)), EngineButtonLabel(button));
     Modified = true;
 }
 
@@ -834,6 +835,8 @@ bool TTrackForm::panelEvent(QObject *watched, QEvent *event)
             pnButtonsResize();
         return false;
     }
+    if (enginePanelEvent(watched, event))
+        return false;
     if (watched == ui->btnEmergencyStop) {
         // Any mouse button, on the press.
         if (event->type() == QEvent::MouseButtonPress)

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 
+class QAction;
 class QKeyEvent;
 class QLabel;
 class QMenu;
@@ -108,6 +109,43 @@ public:
     // --- Engine panel ---
     void ToggleFunction(QLabel *panel);
     void DecoderFunctionClick(QLabel *panel);
+    // Makes the button's engine the panel's engine; sends nothing (the next
+    // tick selects and queries it). A button whose address the controller
+    // cannot drive leaves the panel as it is.
+    void SelectEngineButton(QPushButton *button);
+    // Hands the engine to potentiometer pot (1 to 8).
+    void AssignPot(int address, int pot);
+    void udEngAddressClick();
+    void tbarSpeedChange();
+    void pnEngFasterClick();
+    void pnEngSlowerClick();
+    void pnEngStopMouseDown();
+    void pumuEnginePopup();
+    void pumoSpeedSteps28Click();
+    void pumoSpeedSteps128Click();
+    void pumoSetVolumeClick();
+    void pumoPOT_N_Click(QAction *item);
+    void pumoDeactivateAnalogueControlClick();
+    void MenuItem2Click();
+    void MenuItem3Click();
+    void MenuItem4Click();
+    void pumoHideEnginePanelClick();
+    void pnEngAddressResize();
+    void pnEngControlResize();
+    void sbFunctionsResize();
+
+    // --- Engine buttons ---
+    // A new engine button in sbEngBtns with its label, address, hint, popup
+    // and click wired, appended to EngineButtons; not yet arranged.
+    QPushButton *CreateEngineButton(const QString &label, int address);
+    // An engine button's label, shown as plain text.
+    static QString EngineButtonLabel(const QPushButton *button);
+    static void SetEngineButtonLabel(QPushButton *button, const QString &label);
+    void ArrangeEngineButtons();
+    void btnAddEngineClick();
+    void pumoEngineAddressClick();
+    void pumoRemoveEngineClick();
+    void sbEngBtnsResize();
 
     // --- Track picture ---
     // The picture with its point and packet controls and their handlers.
@@ -202,6 +240,23 @@ private:
     void QueuedOtherThanAccessory() override;
     bool TimerRunning() const override { return Timer.isActive(); }
     void WaitForEvents() override;
+
+    void wireEnginePanel();
+    // Resizes and clicks of the engine panel's parts; true when watched is one.
+    bool enginePanelEvent(QObject *watched, QEvent *event);
+    // The panel shows the address with its labels, every function off and
+    // disabled, the controls disabled, until its status arrives.
+    void showPanelEngine(int address);
+    // The right-clicked engine button, if the popup came from one.
+    QPushButton *popupEngineButton() const;
+    QLabel *popupFunctionPanel() const;
+    // The controller can be told to select the address.
+    bool drivable(int address) const;
+    void changeFunctionLabel(bool allEngines);
+    void setSpeedSteps(char mode);
+    void showPotTicks(int address);
+    // The space bar in the volume window, while this window's timer is stopped.
+    void volumeSpaceBar();
 
     void powerClick(bool outputOn, const char *switchOn, const char *switchOff);
     bool askOverloadReset();

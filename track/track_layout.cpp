@@ -36,7 +36,8 @@ LayoutSettings TTrackForm::CurrentLayout() const
     layout.imageHeight = ui->imTrack->height();
 
     for (const QPushButton *button : EngineButtons)
-        layout.engines.append({LayoutSteps(Engines.SpeedStepMode(Tag(button))), button->text(), Tag(button)});
+        layout.engines.append(
+            {LayoutSteps(Engines.SpeedStepMode(Tag(button))), EngineButtonLabel(button), Tag(button)});
     for (const TrackControl *point : PointControls)
         layout.points.append({point->hint(), point->Tag, point->caption(), point->x(), point->y()});
     for (const TrackControl *packet : PacketControls)
@@ -146,10 +147,8 @@ void TTrackForm::createLoadedTrackControls(const LayoutSettings &layout)
 void TTrackForm::createLoadedEngineButtons(const LayoutSettings &layout, QString &outOfRange)
 {
     const int limit = ComPortForm->MaxEngineAddress;
-    int top = 0;
     for (const LayoutEngineButton &engine : layout.engines) {
-        auto *button = new QPushButton(engine.label, ui->sbEngBtnsContents);
-        SetTag(button, engine.address);
+        CreateEngineButton(engine.label, engine.address);
         // A number the controller cannot address is loaded all the same and
         // listed in one warning.
         if (engine.address > limit || engine.address < 1)
@@ -157,15 +156,8 @@ void TTrackForm::createLoadedEngineButtons(const LayoutSettings &layout, QString
         // The per-engine tables cover 1 to 10239 only.
         if (EngineTable::ValidAddress(engine.address))
             Engines.SetSpeedStepMode(engine.address, LayoutStepMode(engine.steps));
-        button->setToolTip(QStringLiteral("Address ") + QString::number(engine.address));
-        button->setAutoDefault(false);
-        attachPopup(button, ui->pumuEngine);
-        button->setGeometry(0, top, ui->sbEngBtnsContents->width(), button->sizeHint().height());
-        top += button->height();
-        button->show();
-        EngineButtons.append(button);
     }
-    ui->sbEngBtnsContents->resize(ui->sbEngBtnsContents->width(), std::max(top, ui->sbEngBtns->height() - 2));
+    ArrangeEngineButtons();
 }
 
 void TTrackForm::applyFunctionPanels(const LayoutSettings &layout)
@@ -178,14 +170,13 @@ void TTrackForm::applyFunctionPanels(const LayoutSettings &layout)
             SetPanelColour(FunctionPanels[f], FunctionOnColour[f]);
     }
     const int panelWidth = std::clamp(layout.panelSize, MinFunctionPanelWidth, 4 * ui->pnButtons->width());
-    int left = 2;
+    const int shown = Tag(ui->pnEngAddress);
     for (int function = 0; function < FunctionCount; ++function) {
         QLabel *panel = FunctionPanels[std::size_t(function)];
-        panel->setText(Engines.FunctionLabel(PanelAddress(), function));
-        panel->setGeometry(left, panel->y(), panelWidth, panel->height());
-        left += panelWidth + 2;
+        panel->setText(Engines.FunctionLabel(shown, function));
+        panel->resize(panelWidth, panel->height());
     }
-    ui->sbFunctionsContents->resize(left, ui->sbFunctionsContents->height());
+    sbFunctionsResize();
 }
 
 void TTrackForm::loadLayout()

@@ -83,21 +83,7 @@ void TrackTick::Run()
     const TickScope scope(inTick);
 
     // Broadcast: its character twice, as two writes; no status query then.
-    bool broadcast = false;
-    if (PendingAction != BroadcastAction::None) {
-        const char *character = PendingAction == BroadcastAction::DCCReset ? CmdDCCReset
-            : PendingAction == BroadcastAction::EStopAll                   ? CmdEmergencyStop
-                                                                           : CmdStopAll;
-        // A reset decoder starts over; its direction is no longer known.
-        if (PendingAction == BroadcastAction::DCCReset)
-            LastDirection = NoDirection;
-        PendingAction = BroadcastAction::None;
-        send(character);
-        send(character);
-        LastSpeed = 0;
-        host.SetSpeedPosition(0);
-        broadcast = true;
-    }
+    const bool broadcast = sendBroadcast();
 
     if (!broadcast && ++StatusCounter >= StatusInterval) {
         StatusCounter = 0;
@@ -106,16 +92,8 @@ void TrackTick::Run()
 
     // Re-selection of the panel's engine, with its pending speed-step
     // letter, then its query.
-    if (SelectedEngine == 0) {
-        const int address = host.PanelAddress();
-        SelectedEngine = TEngineAddress(address);
-        send(SelectCommand(address));
-        // Another engine now: what was sent to the last one says nothing of it.
-        LastDirection = NoDirection;
-        if (const char letter = engines.TakePendingStepLetter(address))
-            send(QByteArray(1, letter));
-        send(CmdQueryEngine);
-    }
+    if (SelectedEngine == 0)
+        reselect(host.PanelAddress());
 
     sendSlot(0);
     sendSlot(1);
@@ -151,6 +129,53 @@ void TrackTick::Run()
     QByteArray line = host.ReadLine();
     if (!line.isEmpty())
         dispatch(line);
+}
+
+void TrackTick::reselect(int address)
+{
+    SelectedEngine = TEngineAddress(address);
+    send(SelectCommand(address));
+    // Another engine now: what was sent to the last one says nothing of it.
+    LastDirection = NoDirection;
+    if (const char letter = engines.TakePendingStepLetter(address))
+        send(QByteArray(1, letter));
+    send(CmdQueryEngine);
+}
+
+void TrackTick::SelectNow(int address)
+{
+    sendSlotsNow();
+    if (SelectedEngine == 0) {
+        reselect(address);
+    } else if (wireEngine != address) {
+        send(SelectCommand(address));
+        SelectedEngine = TEngineAddress(address);
+    }
+    wireEngine = address;
+}
+
+bool TrackTick::sendBroadcast()
+{
+    if (PendingAction == BroadcastAction::None)
+        return false;
+    const char *character = PendingAction == BroadcastAction::DCCReset ? CmdDCCReset
+        : PendingAction == BroadcastAction::EStopAll                   ? CmdEmergencyStop
+                                                                       : CmdStopAll;
+    // A reset decoder starts over; its direction is no longer known.
+    if (PendingAction == BroadcastAction::DCCReset)
+        LastDirection = NoDirection;
+    PendingAction = BroadcastAction::None;
+    send(character);
+    send(character);
+    LastSpeed = 0;
+    host.SetSpeedPosition(0);
+    return true;
+}
+
+void TrackTick::SendPendingNow()
+{
+    sendBroadcast();
+    sendSlotsNow();
 }
 
 void TrackTick::dispatch(const QByteArray &line)
@@ -250,7 +275,12 @@ void TrackTick::QueueTrackCommand(const QByteArray &text)
 void TrackTick::SendToSelectedEngine(const QByteArray &text)
 {
     const int address = host.PanelAddress();
-    if (address == SelectedEngine) {
+    // With a re-selection due (the operator chose another engine), the next
+    // tick selects the panel's engine and queries it before it sends the
+    // slots; the text waits for that, and the query brings the status that
+    // enables the panel again. A selection queued here would carry no query
+    // and leave the panel waiting for good.
+    if (address == SelectedEngine || SelectedEngine == 0) {
         enqueue({Entry {text, address, 0}});
         return;
     }

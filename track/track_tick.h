@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <limits>
 
 class EngineTable;
 
@@ -80,7 +81,9 @@ public:
 
     // --- State cells ---
     BroadcastAction PendingAction = BroadcastAction::None;
-    // The speed-bar position the tick last acted on or a reply last reported.
+    // The speed-bar position the tick last acted on or a reply last reported;
+    // SpeedUnknown makes the next tick send the bar's position whatever it is.
+    static constexpr int SpeedUnknown = std::numeric_limits<int>::min();
     int LastSpeed = 0;
     int StatusCounter = 0;
     // The engine that the last "E" queued or sent selected; 0 makes the next
@@ -105,7 +108,8 @@ public:
     // Puts the text into the first free slot, waiting while both are full.
     void QueueTrackCommand(const QByteArray &text);
     // Queues the text for the panel's engine, selecting it first when
-    // another engine is selected (with its pending speed-step letter).
+    // another engine is selected (with its pending speed-step letter). While
+    // a re-selection is due, the tick's selection and query go first.
     void SendToSelectedEngine(const QByteArray &text);
     // The engine windows' send: queues the text for that engine, with "E"
     // in front when another is selected. Without waitIfBusy it queues
@@ -114,6 +118,17 @@ public:
 
     // Records a broadcast for the next tick; a later one replaces it.
     void RequestAction(BroadcastAction action) { PendingAction = action; }
+
+    // While the window's timer is stopped by a tool window (which must not
+    // hold back a stop): sends a pending broadcast and the queued slots now,
+    // as the next tick would.
+    void SendPendingNow();
+
+    // Before a command that goes straight to the link and names no engine,
+    // while the window's timer is stopped: sends the queued slots, then
+    // makes the controller select the address (as a tick's re-selection,
+    // with its query, when one is due).
+    void SelectNow(int address);
 
     // Inside a tick: sends the text at once to the engine, selecting it
     // first ("E", the address and a line feed as a write of its own) when
@@ -142,6 +157,8 @@ private:
     bool stillWaiting(std::uint64_t ticket) const;
     void sendSlot(int slot);
     void sendSlotsNow();
+    bool sendBroadcast();
+    void reselect(int address);
     void send(const QByteArray &text);
     void dispatch(const QByteArray &line);
     void noteSelection(int address);

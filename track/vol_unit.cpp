@@ -1,6 +1,11 @@
 #include "vol_unit.h"
 #include "ui_vol_unit.h"
 
+#include "commport.h"
+
+#include <QKeyEvent>
+#include <QShowEvent>
+
 TVolumeForm *VolumeForm = nullptr;
 
 TVolumeForm::TVolumeForm(QWidget *parent)
@@ -8,6 +13,70 @@ TVolumeForm::TVolumeForm(QWidget *parent)
     , ui(std::make_unique<Ui::TVolumeForm>())
 {
     ui->setupUi(this);
+    // A tool window with a title and no border icons.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setKeyPreview(true);
+    Timer.setInterval(200);
+    connect(&Timer, &QTimer::timeout, this, &TVolumeForm::TimerTimer);
+    connect(ui->btnClose, &QPushButton::clicked, this, &TVolumeForm::btnCloseClick);
 }
 
 TVolumeForm::~TVolumeForm() = default;
+
+int TVolumeForm::Volume() const
+{
+    return ui->tbVolume->value();
+}
+
+void TVolumeForm::SetVolume(int volume)
+{
+    ui->tbVolume->setValue(volume);
+}
+
+void TVolumeForm::showEvent(QShowEvent *event)
+{
+    TForm::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TVolumeForm::FormShow()
+{
+    // The first tick sends the volume shown, whatever it is.
+    Sender.Start();
+    Timer.start();
+}
+
+void TVolumeForm::FormClose()
+{
+    Timer.stop();
+}
+
+void TVolumeForm::TimerTimer()
+{
+    if (const auto volume = Sender.Tick(Volume()))
+        send(*volume);
+}
+
+void TVolumeForm::btnCloseClick()
+{
+    // The position the operator leaves is the one stored, so it must have
+    // reached the engine: send it now if the timer has not yet.
+    if (const auto volume = Sender.Finish(Volume()))
+        send(*volume);
+    Close(ModalResult::Ok);
+}
+
+void TVolumeForm::send(int volume)
+{
+    ComPortForm->SendCommand(QByteArray("FV=") + QByteArray::number(volume) + '\n');
+}
+
+bool TVolumeForm::FormKeyDown(QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Space || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    if (!event->isAutoRepeat() && OnSpaceBar)
+        OnSpaceBar();
+    return true;
+}

@@ -1,14 +1,24 @@
 #pragma once
 
+#include "engine_panel.h"
 #include "form.h"
 
+#include <QTimer>
+
+#include <functional>
 #include <memory>
+
+class QKeyEvent;
 
 namespace Ui {
 class TVolumeForm;
 }
 
-// The volume window of the selected engine.
+// The volume window of the panel's engine: a tool window of the operating
+// window, modal to it, without border icons. While it shows, its own 200 ms
+// timer sends the slider's position ("FV=" and the volume) straight to the
+// link whenever it changed; the operating window's timer is stopped for
+// that time, so the two never run together.
 class TVolumeForm : public TForm
 {
     Q_OBJECT
@@ -19,8 +29,32 @@ public:
 
     Ui::TVolumeForm *form() const { return ui.get(); }
 
+    int Volume() const;
+    void SetVolume(int volume);
+    // The last volume sent while the window showed, -1 for none.
+    int LastSent() const { return Sender.LastSent(); }
+
+    // Every 200 ms while the window shows; tests may lengthen its interval
+    // and call TimerTimer.
+    QTimer Timer;
+    void TimerTimer();
+
+    // The space bar pressed in this window: the operating window's
+    // space-bar action, which must act although its own timer is stopped.
+    std::function<void()> OnSpaceBar;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void FormClose() override;
+    bool FormKeyDown(QKeyEvent *event) override;
+
 private:
+    void FormShow();
+    void btnCloseClick();
+    void send(int volume);
+
     std::unique_ptr<Ui::TVolumeForm> ui;
+    VolumeSender Sender;
 };
 
 extern TVolumeForm *VolumeForm;

@@ -125,6 +125,22 @@ private slots:
         table.SetSpeedStepMode(3, 'Q');
         QCOMPARE(table.SpeedStepMode(3), 'X');
     }
+
+    void aPotentiometerDrivesOneEngineAndOnlyEightExist()
+    {
+        EngineTable table;
+        table.SetEnginePot(3, 5);
+        table.SetEnginePot(1234, 5);
+        QCOMPARE(table.EnginePot(3), std::uint8_t(0));
+        QCOMPARE(table.EnginePot(1234), std::uint8_t(5));
+        table.SetEnginePot(3, 2);
+        table.SetEnginePot(3, 0);
+        QCOMPARE(table.EnginePot(1234), std::uint8_t(5));
+        // No ninth potentiometer: the engine keeps the one it has.
+        table.SetEnginePot(1234, 9);
+        table.SetEnginePot(1234, 200);
+        QCOMPARE(table.EnginePot(1234), std::uint8_t(5));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestEngineTable)

@@ -76,7 +76,7 @@ private:
     {
         QStringList labels;
         for (const QPushButton *button : TrackForm->EngineButtons)
-            labels.append(button->text());
+            labels.append(TTrackForm::EngineButtonLabel(button));
         return labels;
     }
 
@@ -224,6 +224,11 @@ private slots:
         QVERIFY(!TrackForm->Modified);
         verifyWorking();
 
+        // A loaded button selects its engine like any other.
+        QTest::mouseClick(TrackForm->EngineButtons[0], Qt::LeftButton);
+        QCOMPARE(ui().pnEngAddress->text(), QStringLiteral("66"));
+        QCOMPARE(ui().pnF1->text(), QStringLiteral("F1"));
+
         // Saved again at once: the pending modes are still their steps.
         fixture->dialogs.expectSaveFile(path(QStringLiteral("c.dsf")));
         QTest::mouseClick(ui().btnSaveSettings, Qt::LeftButton);
@@ -236,7 +241,7 @@ private slots:
     {
         open();
         writeFile(path(QStringLiteral("d.dsf")),
-            "[Engine]\nCount=3\n[Eng_1]\nLabel=A\nAddress=200\n[Eng_2]\nLabel=In\nAddress=3\n"
+            "[Engine]\nCount=3\n[Eng_1]\nLabel=A\nAddress=200\n[Eng_2]\nLabel=In & Out\nAddress=3\n"
             "[Eng_3]\nLabel=B\nAddress=3000\n");
         fixture->dialogs.expectOpenFile(path(QStringLiteral("d.dsf")));
         fixture->dialogs.expectMessage(MsgKind::Warning,
@@ -244,8 +249,12 @@ private slots:
                            "There are addresses loaded outside this range:\r\nA B"),
             MsgButtons::Ok);
         QTest::mouseClick(ui().btnLoadSettings, Qt::LeftButton);
-        QCOMPARE(buttonLabels(), (QStringList {QStringLiteral("A"), QStringLiteral("In"), QStringLiteral("B")}));
+        QCOMPARE(buttonLabels(), (QStringList {QStringLiteral("A"), QStringLiteral("In & Out"), QStringLiteral("B")}));
         verifyWorking();
+        // The label goes back to the file as it came.
+        fixture->dialogs.expectSaveFile(path(QStringLiteral("d2.dsf")));
+        QTest::mouseClick(ui().btnSaveSettings, Qt::LeftButton);
+        QVERIFY(contents(path(QStringLiteral("d2.dsf"))).contains("Label=In & Out\n"));
     }
 
     void anAddressNoEngineCanHaveIsLoadedButIndexesNothing()

@@ -387,6 +387,17 @@ private slots:
         QCOMPARE(window.take(), Writes {"F3=0\n"});
     }
 
+    void aPanelCommandWhileAReselectionIsDueFollowsItsQuery()
+    {
+        settle();
+        window.panel = 4;
+        tick->SelectedEngine = 0; // the operator chose engine 4
+        tick->SendToSelectedEngine("F3=1\n");
+        tick->Run();
+        QCOMPARE(window.take(), (Writes {"E4\n", "Q", "F3=1\n"}));
+        QCOMPARE(tick->SelectedEngine, TEngineAddress(4));
+    }
+
     void accessoryCommandsAloneKeepTheLearnSetupAvailable()
     {
         settle();

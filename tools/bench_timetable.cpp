@@ -2,7 +2,7 @@
 // reports how late each event's bytes reach the simulator, against the
 // event's own time, and the processor time the program used meanwhile.
 //
-//   bench_timetable [--events N] [--spacing MS]
+//   bench-timetable [--events N] [--spacing MS]
 //
 // It starts vorlok-sim on a loopback address with its traffic log, connects
 // the program's configuration window to it over TCP, plays N point events

@@ -6,7 +6,7 @@
 // receiving the next "RV" command is the program's (the loopback wire
 // included); the time from a command to its reply is the simulator's.
 //
-// Run: QT_QPA_PLATFORM=offscreen build/tests/service/bench_cv_save
+// Run: QT_QPA_PLATFORM=offscreen build/tools/bench-cv-save
 
 #include "commport.h"
 #include "fake_runner.h"
