@@ -1,5 +1,6 @@
 // The speed table, the CV files and the multi-CV window, driven from the
 // service-mode window against a scripted controller on the fake clock.
+#include "cv_test_files.h"
 #include "multi_cv.h"
 #include "service_window_harness.h"
 #include "ui_multi_cv.h"
@@ -23,18 +24,8 @@ private:
 
     QString path(const QString &name) const { return dir->filePath(name); }
 
-    static QByteArray readFile(const QString &name)
-    {
-        QFile file(name);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
-    }
-
-    static void writeFile(const QString &name, const QByteArray &bytes)
-    {
-        QFile file(name);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
+    static QByteArray readFile(const QString &name) { return CvTestFiles::readFile(name); }
+    static void writeFile(const QString &name, const QByteArray &bytes) { CvTestFiles::writeFile(name, bytes); }
 
     static QStringList grid()
     {

@@ -1,3 +1,4 @@
+#include "cv_test_files.h"
 #include "fake_clock.h"
 #include "multi_cv_run.h"
 #include "scripted_dialogs.h"
@@ -87,18 +88,8 @@ private:
 
     QString path(const QString &name) const { return dir->filePath(name); }
 
-    static QByteArray readFile(const QString &name)
-    {
-        QFile file(name);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
-    }
-
-    static void writeFile(const QString &name, const QByteArray &bytes)
-    {
-        QFile file(name);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
+    static QByteArray readFile(const QString &name) { return CvTestFiles::readFile(name); }
+    static void writeFile(const QString &name, const QByteArray &bytes) { CvTestFiles::writeFile(name, bytes); }
 
     void checkDialogs() { QVERIFY2(dialogs->allAnswered(), qPrintable(dialogs->report())); }
 

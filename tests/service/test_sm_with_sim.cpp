@@ -4,6 +4,7 @@
 
 #include "brakmor_start.h"
 #include "commport.h"
+#include "cv_test_files.h"
 #include "fake_runner.h"
 #include "multi_cv.h"
 #include "scripted_dialogs.h"
@@ -125,11 +126,7 @@ private:
         QCOMPARE(ui().edModel->text(), QStringLiteral("42"));
     }
 
-    static QByteArray readFile(const QString &name)
-    {
-        QFile file(name);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
-    }
+    static QByteArray readFile(const QString &name) { return CvTestFiles::readFile(name); }
 
 private slots:
     void init()

@@ -11,6 +11,7 @@
 #include "track_form.h"
 #include "ui_brakmor_pkt.h"
 #include "ui_track_form.h"
+#include "track_window_test.h"
 #include "window_fixture.h"
 
 #include <QApplication>
@@ -29,7 +30,7 @@ namespace {
 
 constexpr int LoopbackGroup = 33;
 
-using Writes = QByteArrayList;
+using TrackWindowTest::Writes;
 
 const QColor Lime(0x00, 0xFF, 0x00);
 const QColor Silver(0xC0, 0xC0, 0xC0);
@@ -92,32 +93,18 @@ private:
     // done; the window's own timer never fires by itself here.
     void openAndSettle()
     {
-        QVERIFY(fixture->connectController(Transport::Tcp));
-        TrackForm->Timer.setInterval(24 * 3600 * 1000);
-        TrackForm->show();
-        QVERIFY(TrackForm->isVisible());
+        TrackWindowTest::openWindow(*fixture);
+        if (QTest::currentTestFailed())
+            return;
         tick();
         QCOMPARE(sent(), (Writes {"M1\n", "M1\n", "E3\n", "Q"}));
     }
 
-    Writes sent()
-    {
-        const Writes writes = fixture->recorder.sends;
-        fixture->recorder.clear();
-        return writes;
-    }
+    Writes sent() { return TrackWindowTest::takeWrites(*fixture); }
 
-    void tick()
-    {
-        TrackForm->TimerTimer();
-        fixture->serve();
-    }
+    void tick() { TrackWindowTest::tickWindow(*fixture); }
 
-    void verifyDialogs()
-    {
-        QString report;
-        QVERIFY2(fixture->dialogsAnswered(&report), qPrintable(report));
-    }
+    void verifyDialogs() { TrackWindowTest::verifyDialogsAnswered(*fixture); }
 
     // The operator right-clicks the control and picks item from its menu.
     void choose(QWidget *control, QAction *item)
@@ -159,10 +146,7 @@ private slots:
 
     void cleanup()
     {
-        if (TrackForm && TrackForm->isVisible()) {
-            TrackForm->Modified = false;
-            TrackForm->Close();
-        }
+        TrackWindowTest::closeUnsaved();
         verifyDialogs();
         fixture.reset();
     }

@@ -9,6 +9,7 @@
 #include "ui_track_form.h"
 #include "ui_vol_unit.h"
 #include "vol_unit.h"
+#include "track_window_test.h"
 #include "window_fixture.h"
 
 #include <QApplication>
@@ -23,7 +24,7 @@ namespace {
 
 constexpr int LoopbackGroup = 31;
 
-using Writes = QByteArrayList;
+using TrackWindowTest::Writes;
 
 const QColor Lime(TTrackForm::Lime);
 const QColor Red(TTrackForm::Red);
@@ -51,11 +52,10 @@ private:
     void open(QByteArray version = WindowFixture::DefaultVersion,
         QByteArray settings = WindowFixture::DefaultSettings)
     {
-        QVERIFY(fixture->connectController(Transport::Tcp, ScriptedController::answering(version, settings)));
-        TrackForm->Timer.setInterval(24 * 3600 * 1000);
+        TrackWindowTest::openWindow(*fixture, Transport::Tcp, ScriptedController::answering(version, settings));
+        if (QTest::currentTestFailed())
+            return;
         VolumeForm->Timer.setInterval(24 * 3600 * 1000);
-        TrackForm->show();
-        QVERIFY(TrackForm->isVisible());
     }
 
     // Shown, the first tick done and engine 3's status in: the panel is enabled.
@@ -71,27 +71,11 @@ private:
         sent();
     }
 
-    Writes sent()
-    {
-        const Writes writes = fixture->recorder.sends;
-        fixture->recorder.clear();
-        return writes;
-    }
+    Writes sent() { return TrackWindowTest::takeWrites(*fixture); }
 
-    void tick(int count = 1)
-    {
-        for (int n = 0; n < count; ++n) {
-            TrackForm->TimerTimer();
-            fixture->serve();
-        }
-    }
+    void tick(int count = 1) { TrackWindowTest::tickWindow(*fixture, count); }
 
-    void reply(const QByteArray &line)
-    {
-        fixture->controller->send(line + '\n');
-        fixture->serve();
-        tick();
-    }
+    void reply(const QByteArray &line) { TrackWindowTest::replyLine(*fixture, line); }
 
     // The engine button's popup, opened as a right click opens it.
     void popupOn(QWidget *control)
@@ -106,11 +90,7 @@ private:
         item->trigger();
     }
 
-    void verifyDialogs()
-    {
-        QString report;
-        QVERIFY2(fixture->dialogsAnswered(&report), qPrintable(report));
-    }
+    void verifyDialogs() { TrackWindowTest::verifyDialogsAnswered(*fixture); }
 
     // The panel shows the address and waits for its status.
     void verifyAwaiting(int address)
@@ -137,11 +117,8 @@ private slots:
     {
         if (VolumeForm && VolumeForm->isVisible())
             VolumeForm->Close();
-        if (TrackForm && TrackForm->isVisible()) {
-            // Buttons made here make the layout modified: not saved.
-            TrackForm->Modified = false;
-            TrackForm->Close();
-        }
+        // Buttons made here make the layout modified: not saved.
+        TrackWindowTest::closeUnsaved();
         if (TrackForm) {
             qDeleteAll(TrackForm->EngineButtons);
             TrackForm->EngineButtons.clear();

@@ -9,6 +9,7 @@
 #include "track_form.h"
 #include "ui_eng_form.h"
 #include "ui_track_form.h"
+#include "track_window_test.h"
 #include "window_fixture.h"
 #include "windows.h"
 
@@ -22,7 +23,7 @@ namespace {
 
 constexpr int LoopbackGroup = 60;
 
-using Writes = QByteArrayList;
+using TrackWindowTest::Writes;
 
 const QColor Lime(TTrackForm::Lime);
 const QColor Red(TTrackForm::Red);
@@ -49,10 +50,7 @@ private:
     void open(QByteArray version = WindowFixture::DefaultVersion,
         QByteArray settings = WindowFixture::DefaultSettings, Transport transport = Transport::Tcp)
     {
-        QVERIFY(fixture->connectController(transport, ScriptedController::answering(version, settings)));
-        TrackForm->Timer.setInterval(24 * 3600 * 1000);
-        TrackForm->show();
-        QVERIFY(TrackForm->isVisible());
+        TrackWindowTest::openWindow(*fixture, transport, ScriptedController::answering(version, settings));
     }
 
     // Shown again after a close, on the same connection.
@@ -70,29 +68,11 @@ private:
         QCOMPARE(sent(), (Writes {"M1\n", "M1\n", "E3\n", "Q"}));
     }
 
-    // The writes of the link since the last call, one entry per write.
-    Writes sent()
-    {
-        const Writes writes = fixture->recorder.sends;
-        fixture->recorder.clear();
-        return writes;
-    }
+    Writes sent() { return TrackWindowTest::takeWrites(*fixture); }
 
-    void tick(int count = 1)
-    {
-        for (int n = 0; n < count; ++n) {
-            TrackForm->TimerTimer();
-            fixture->serve();
-        }
-    }
+    void tick(int count = 1) { TrackWindowTest::tickWindow(*fixture, count); }
 
-    // The controller sends a line; the next tick reads it.
-    void reply(const QByteArray &line)
-    {
-        fixture->controller->send(line + '\n');
-        fixture->serve();
-        tick();
-    }
+    void reply(const QByteArray &line) { TrackWindowTest::replyLine(*fixture, line); }
 
     // Engine 3 reported at rest with nothing on: the panel is enabled.
     void panelReady()
@@ -111,11 +91,7 @@ private:
         return window;
     }
 
-    void verifyDialogs()
-    {
-        QString report;
-        QVERIFY2(fixture->dialogsAnswered(&report), qPrintable(report));
-    }
+    void verifyDialogs() { TrackWindowTest::verifyDialogsAnswered(*fixture); }
 
 private slots:
     void init() { fixture = std::make_unique<WindowFixture>(LoopbackGroup); }

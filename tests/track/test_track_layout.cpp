@@ -9,6 +9,7 @@
 #include "track_control.h"
 #include "track_form.h"
 #include "ui_track_form.h"
+#include "track_window_test.h"
 #include "window_fixture.h"
 #include "windows.h"
 
@@ -53,13 +54,11 @@ private:
 
     void open(const QByteArray &settings = WindowFixture::DefaultSettings)
     {
-        QVERIFY(fixture->connectController(
-            Transport::Tcp, ScriptedController::answering(WindowFixture::DefaultVersion, settings)));
-        TrackForm->Timer.setInterval(24 * 3600 * 1000);
-        TrackForm->show();
-        QVERIFY(TrackForm->isVisible());
-        TrackForm->TimerTimer();
-        fixture->serve();
+        TrackWindowTest::openWindow(
+            *fixture, Transport::Tcp, ScriptedController::answering(WindowFixture::DefaultVersion, settings));
+        if (QTest::currentTestFailed())
+            return;
+        TrackWindowTest::tickWindow(*fixture);
         fixture->recorder.clear();
     }
 
@@ -87,11 +86,7 @@ private:
         QVERIFY(!TrackForm->LayoutFileBusy());
     }
 
-    void verifyDialogs()
-    {
-        QString report;
-        QVERIFY2(fixture->dialogsAnswered(&report), qPrintable(report));
-    }
+    void verifyDialogs() { TrackWindowTest::verifyDialogsAnswered(*fixture); }
 
 private slots:
     void init()
@@ -103,10 +98,7 @@ private slots:
 
     void cleanup()
     {
-        if (TrackForm && TrackForm->isVisible()) {
-            TrackForm->Modified = false;
-            TrackForm->Close();
-        }
+        TrackWindowTest::closeUnsaved();
         verifyDialogs();
         fixture.reset();
         dir.reset();
