@@ -11,6 +11,7 @@
 #include "commport.h"
 #include "fake_runner.h"
 #include "scripted_dialogs.h"
+#include "simulator_process.h"
 #include "sm_unit.h"
 #include "ui_commport.h"
 #include "windows.h"
@@ -27,20 +28,6 @@
 #include <map>
 
 namespace {
-
-bool startSimulator(QProcess &sim, const QString &address, const QString &log)
-{
-    sim.start(
-        QStringLiteral(VORLOK_SIM_PATH), {"--address", address, "--no-pty", "--cv-delay", "0", "--log", log});
-    if (!sim.waitForStarted(10000))
-        return false;
-    for (;;) {
-        if (!sim.canReadLine() && !sim.waitForReadyRead(10000))
-            return false;
-        if (QString::fromLocal8Bit(sim.readLine()).trimmed() == QLatin1String("ready"))
-            return true;
-    }
-}
 
 // Microseconds of a log stamp such as 2026-01-01T12:00:00.123456.
 qint64 stampMicroseconds(const QByteArray &stamp)
@@ -62,7 +49,8 @@ int main(int argc, char **argv)
     const QString address = QStringLiteral("127.45.%1.1").arg(QCoreApplication::applicationPid() % 250 + 1);
 
     QProcess sim;
-    if (!startSimulator(sim, address, log)) {
+    if (!StartSimulator(sim, QStringLiteral(VORLOK_SIM_PATH),
+            {"--address", address, "--no-pty", "--cv-delay", "0", "--log", log})) {
         std::fprintf(stderr, "the simulator did not start\n");
         return 1;
     }

@@ -12,6 +12,7 @@
 #include "eng_event.h"
 #include "fake_runner.h"
 #include "scripted_dialogs.h"
+#include "simulator_process.h"
 #include "time_table.h"
 #include "ui_commport.h"
 #include "ui_time_table.h"
@@ -121,17 +122,8 @@ int main(int argc, char **argv)
     const QString logPath = dir.filePath(QStringLiteral("sim.log"));
     const QString address = QStringLiteral("127.77.%1.1").arg(QCoreApplication::applicationPid() % 250 + 1);
     QProcess sim;
-    sim.start(QStringLiteral(VORLOK_SIM_PATH), {"--address", address, "--no-pty", "--log", logPath});
-    bool ready = sim.waitForStarted(10000);
-    while (ready) {
-        if (!sim.canReadLine() && !sim.waitForReadyRead(10000)) {
-            ready = false;
-            break;
-        }
-        if (sim.readLine().trimmed() == "ready")
-            break;
-    }
-    if (!ready) {
+    if (!StartSimulator(
+            sim, QStringLiteral(VORLOK_SIM_PATH), {"--address", address, "--no-pty", "--log", logPath})) {
         std::fprintf(stderr, "the simulator did not start\n");
         return 1;
     }

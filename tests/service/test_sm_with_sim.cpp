@@ -8,6 +8,7 @@
 #include "fake_runner.h"
 #include "multi_cv.h"
 #include "scripted_dialogs.h"
+#include "simulator_process.h"
 #include "sm_unit.h"
 #include "ui_commport.h"
 #include "ui_multi_cv.h"
@@ -40,16 +41,8 @@ private:
         static int host = 0;
         tcpAddress
             = QStringLiteral("127.44.%1.%2").arg(QCoreApplication::applicationPid() % 250 + 1).arg(++host);
-        sim.start(QStringLiteral(VORLOK_SIM_PATH),
+        return StartSimulator(sim, QStringLiteral(VORLOK_SIM_PATH),
             QStringList {"--address", tcpAddress, "--no-pty", "--cv-delay", "20"} + options);
-        if (!sim.waitForStarted(10000))
-            return false;
-        for (;;) {
-            if (!sim.canReadLine() && !sim.waitForReadyRead(10000))
-                return false;
-            if (QString::fromLocal8Bit(sim.readLine()).trimmed() == QLatin1String("ready"))
-                return true;
-        }
     }
 
     // Connects over WiFi, accepts the configuration and opens the service

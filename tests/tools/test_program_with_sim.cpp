@@ -7,6 +7,7 @@
 #include "commport.h"
 #include "fake_runner.h"
 #include "scripted_dialogs.h"
+#include "simulator_process.h"
 #include "track_form.h"
 #include "ui_commport.h"
 #include "ui_track_form.h"
@@ -32,19 +33,10 @@ private:
     bool startSimulator(const QStringList &options)
     {
         static int host = 0;
-        tcpAddress = QStringLiteral("127.43.%1.%2").arg(QCoreApplication::applicationPid() % 250 + 1).arg(++host);
-        sim.start(QStringLiteral(VORLOK_SIM_PATH), QStringList{"--address", tcpAddress} + options);
-        if (!sim.waitForStarted(10000))
-            return false;
-        for (;;) {
-            if (!sim.canReadLine() && !sim.waitForReadyRead(10000))
-                return false;
-            const QString line = QString::fromLocal8Bit(sim.readLine()).trimmed();
-            if (line.startsWith(QLatin1String("pty: ")))
-                ptyPath = line.mid(5);
-            if (line == QLatin1String("ready"))
-                return true;
-        }
+        tcpAddress
+            = QStringLiteral("127.43.%1.%2").arg(QCoreApplication::applicationPid() % 250 + 1).arg(++host);
+        return StartSimulator(
+            sim, QStringLiteral(VORLOK_SIM_PATH), QStringList {"--address", tcpAddress} + options, &ptyPath);
     }
 
     // Everything the simulator received so far, as its traffic log writes
@@ -169,7 +161,8 @@ private slots:
                     }
                     QTest::qWait(10);
                 }
-                qWarning() << "not at the simulator:" << bytes << "in" << simulatorReceived(logPath).mid(mark);
+                qWarning() << "not at the simulator:" << bytes << "in"
+                           << simulatorReceived(logPath).mid(mark);
                 return false;
             };
             // The window's own timer runs: its first ticks select engine 3,
@@ -223,8 +216,8 @@ private slots:
     {
         QVERIFY(startSimulator({"--no-pty", "--no-version"}));
         ScriptedDialogs dialogs;
-        dialogs.expectMessage(MsgKind::Error, QStringLiteral("Failed to read DCC Controller version."),
-                              MsgButtons::Ok);
+        dialogs.expectMessage(
+            MsgKind::Error, QStringLiteral("Failed to read DCC Controller version."), MsgButtons::Ok);
         ComPortForm->form()->edIPAddress->setText(tcpAddress);
         ComPortForm->btnWifiConnectClick();
         QVERIFY2(dialogs.allAnswered(), qPrintable(dialogs.report()));
