@@ -10,14 +10,24 @@ TForm::TForm(QWidget *parent)
     : QDialog(parent)
 {
     setWindowModality(Qt::WindowModal);
-    // Key preview needs to see keys aimed at any control of the window, which
-    // reach the application before the control.
-    qApp->installEventFilter(this);
 }
 
 TForm::~TForm()
 {
-    qApp->removeEventFilter(this);
+    setKeyPreview(false);
+}
+
+void TForm::setKeyPreview(bool on)
+{
+    if (on == keyPreview)
+        return;
+    keyPreview = on;
+    // Keys aimed at any control of the window reach the application before
+    // the control, so the preview watches there.
+    if (on)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
 }
 
 ModalResult TForm::ShowModal()

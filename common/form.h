@@ -44,7 +44,7 @@ public:
     // With key preview on, every key press aimed at this window or one of its
     // controls reaches FormKeyDown first; a key it handles reaches no control
     // and fires no shortcut.
-    void setKeyPreview(bool on) { keyPreview = on; }
+    void setKeyPreview(bool on);
     bool KeyPreview() const { return keyPreview; }
     // Off: Escape does only what FormKeyDown makes of it.
     void setEscapeCloses(bool on) { escapeCloses = on; }
