@@ -2,6 +2,7 @@
 // (an address out of range) or a setting that respects the reader's bounds and survives being
 // written and read again unchanged.
 #include "eng_section.h"
+#include "fuzz_support.h"
 #include "ini_file.h"
 
 #include <QByteArray>
@@ -10,35 +11,26 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const IniFile ini = IniFile::fromText(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+    const IniFile ini = IniFile::fromText(inputBytes(data, size));
     for (int index = 0; index < 3; ++index) {
         const std::optional<EngineWindowSetting> setting = ReadEngineWindowSection(ini, index, 300, 732);
         if (!setting)
             continue;
-        check(setting->address >= 1 && setting->address <= MaxLongEngineAddress);
-        check(std::isfinite(setting->windowScale));
-        check(setting->windowScale >= MinEngineWindowScale && setting->windowScale <= MaxEngineWindowScale);
-        check(setting->buttons.size() <= MaxEngineWindowButtons);
+        FUZZ_REQUIRE(setting->address >= 1 && setting->address <= MaxLongEngineAddress);
+        FUZZ_REQUIRE(std::isfinite(setting->windowScale));
+        FUZZ_REQUIRE(
+            setting->windowScale >= MinEngineWindowScale && setting->windowScale <= MaxEngineWindowScale);
+        FUZZ_REQUIRE(setting->buttons.size() <= MaxEngineWindowButtons);
         for (const EngineButtonSetting &button : setting->buttons)
-            check(IsFunctionCaption(button.caption));
+            FUZZ_REQUIRE(IsFunctionCaption(button.caption));
 
         IniFile written;
         WriteEngineWindowSection(written, index, *setting);
         const IniFile reread = IniFile::fromText(written.toText());
         const std::optional<EngineWindowSetting> again = ReadEngineWindowSection(reread, index, 0, 0);
-        check(again && *again == *setting);
+        FUZZ_REQUIRE(again && *again == *setting);
     }
     return 0;
 }
