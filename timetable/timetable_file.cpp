@@ -1,5 +1,6 @@
 #include "timetable_file.h"
 
+#include "dcc_types.h"
 #include "ini_file.h"
 
 namespace {
@@ -63,7 +64,8 @@ void SaveEngineNames(IniFile &ini, const QStringList &names, int maxEngineAddres
 
 QStringList LoadEngineNames(const IniFile &ini, QStringList names)
 {
-    const int max = qBound(0, ini.readInteger(EnginesSection, MaxEngineKey, 127), HighestEngineAddress);
+    const int max = qBound(
+        0, ini.readInteger(EnginesSection, MaxEngineKey, MaxShortEngineAddress), int(MaxLongEngineAddress));
     for (int i = int(names.size()) + 1; i <= max; ++i)
         names.append(QString::number(i));
     for (int i = 1; i <= max; ++i)

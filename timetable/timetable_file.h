@@ -13,8 +13,6 @@ class IniFile;
 // stored. These functions work on the document alone; reading and writing
 // the file is the caller's.
 
-// The highest engine address any controller has; a file cannot ask for more.
-inline constexpr int HighestEngineAddress = 10239;
 // More events than any layout needs: a damaged count is refused, not allocated.
 inline constexpr int MostEvents = 10000;
 
