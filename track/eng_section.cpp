@@ -47,9 +47,11 @@ std::optional<EngineWindowSetting> ReadEngineWindowSection(
 
     const double scale = ini.readFloat(section, QStringLiteral("WindowScale"), 1.0);
     setting.windowScale
-        = std::isfinite(scale) && scale >= MinEngineWindowScale && scale <= MaxEngineWindowScale ? scale : 1.0;
+        = std::isfinite(scale) && scale >= MinEngineWindowScale && scale <= MaxEngineWindowScale ? scale
+                                                                                                 : 1.0;
 
-    const int count = std::min(ini.readInteger(section, QStringLiteral("Buttons"), 0), MaxEngineWindowButtons);
+    const int count
+        = std::min(ini.readInteger(section, QStringLiteral("Buttons"), 0), MaxEngineWindowButtons);
     for (int k = 1; k <= count; ++k) {
         EngineButtonSetting button;
         const int tag = ini.readInteger(section, buttonKey(k, "Tag"), -1);
@@ -59,7 +61,8 @@ std::optional<EngineWindowSetting> ReadEngineWindowSection(
         } else {
             button.onDuration = ini.readInteger(section, buttonKey(k, "On_Duration"), 0);
             button.iconIndex = ini.readInteger(section, buttonKey(k, "Image_Index"), -1);
-            button.caption = safeCaption(ini.readString(section, buttonKey(k, "Caption"), QStringLiteral("F0")));
+            button.caption
+                = safeCaption(ini.readString(section, buttonKey(k, "Caption"), QStringLiteral("F0")));
         }
         setting.buttons.append(button);
     }
@@ -81,11 +84,10 @@ void WriteEngineWindowSection(IniFile &ini, int index, const EngineWindowSetting
     // The shortest text that reads back exactly; a whole number keeps a point ("1.0", not "1") so the
     // value always reads as a real number.
     const QString scaleKey = QStringLiteral("WindowScale");
-    ini.writeFloat(section, scaleKey, setting.windowScale);
-    static const QRegularExpression whole(QStringLiteral("\\A-?[0-9]+\\z"));
-    const QString scaleText = ini.readString(section, scaleKey, {});
-    if (whole.match(scaleText).hasMatch())
-        ini.writeString(section, scaleKey, scaleText + QStringLiteral(".0"));
+    if (std::trunc(setting.windowScale) == setting.windowScale)
+        ini.writeString(section, scaleKey, QString::number(setting.windowScale, 'f', 1));
+    else
+        ini.writeFloat(section, scaleKey, setting.windowScale);
 
     int k = 0;
     for (const EngineButtonSetting &button : setting.buttons) {
