@@ -2,6 +2,7 @@
 // engine list no longer than the highest engine address, and either no
 // events (with a reason) or at most the events a table may hold; what was
 // read, written again and read back, is the same table with the same names.
+#include "dcc_types.h"
 #include "fuzz_support.h"
 #include "ini_file.h"
 #include "timetable_file.h"
@@ -15,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QStringList points = LoadPointNames(ini);
     FUZZ_REQUIRE(points.size() == PointCount);
     const QStringList engines = LoadEngineNames(ini, {});
-    FUZZ_REQUIRE(engines.size() <= HighestEngineAddress);
-    const LoadedEvents loaded = LoadEvents(ini, engines, HighestEngineAddress);
+    FUZZ_REQUIRE(engines.size() <= MaxLongEngineAddress);
+    const LoadedEvents loaded = LoadEvents(ini, engines, MaxLongEngineAddress);
     FUZZ_REQUIRE(loaded.events.size() <= MostEvents);
     FUZZ_REQUIRE(loaded.error.isEmpty() || loaded.events.isEmpty());
     if (!loaded.error.isEmpty())
@@ -28,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_REQUIRE(LoadPointNames(reread) == points);
     const QStringList enginesAgain = LoadEngineNames(reread, {});
     FUZZ_REQUIRE(enginesAgain == engines);
-    const LoadedEvents again = LoadEvents(reread, enginesAgain, HighestEngineAddress);
+    const LoadedEvents again = LoadEvents(reread, enginesAgain, MaxLongEngineAddress);
     FUZZ_REQUIRE(again.error.isEmpty());
     FUZZ_REQUIRE(again.events == loaded.events);
     return 0;
