@@ -352,7 +352,7 @@ private slots:
         open();
         TrackForm->Modified = true;
         fixture->dialogs.expectMessage(MsgKind::Confirmation, QStringLiteral("Save current settings before loading ?"),
-            MsgButtons::YesNo, MsgResult::No, [this] {
+            MsgButtons::YesNo, MsgResult::No, [] {
                 // Neither starts: no file dialog is asked for here.
                 TrackForm->btnSaveSettingsClick();
                 TrackForm->btnLoadSettingsClick();
