@@ -49,10 +49,14 @@ ControllerSettings ParseSettingsLine(const QByteArray &line)
 int AmpsToMilliamps(double amps)
 {
     // The product must be rounded to nearest as well, whatever mode someone
-    // left set; the mode is given back as it was.
+    // left set; the mode is given back as it was. An optimising compiler
+    // treats the multiplication as free of side effects and moves it across
+    // fesetround (even with -frounding-math); reading the factor and writing
+    // the product through volatile objects pins it between the two calls.
     const int saved = std::fegetround();
+    volatile double factor = amps;
     std::fesetround(FE_TONEAREST);
-    const double milliamps = amps * 1000.0;
+    volatile double milliamps = factor * 1000.0;
     std::fesetround(saved);
     return RoundHalfEven(milliamps);
 }

@@ -13,6 +13,9 @@
 #include <QTest>
 #include <QTimer>
 
+// Declared before any use, or an optimising build instantiates the id first.
+Q_DECLARE_METATYPE(TimetableEvent)
+
 namespace {
 
 constexpr int LoopbackGroup = 43;
@@ -481,8 +484,6 @@ private slots:
         QVERIFY(shown);
     }
 };
-
-Q_DECLARE_METATYPE(TimetableEvent)
 
 QTEST_MAIN(TestTimeTableEdit)
 #include "test_time_table_edit.moc"
