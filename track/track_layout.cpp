@@ -48,13 +48,8 @@ LayoutSettings TTrackForm::CurrentLayout() const
     layout.panelSize = ui->pnF1->width();
     for (int function = 0; function < FunctionCount; ++function)
         layout.onColours[std::size_t(function)] = ToLayoutColour(FunctionOnColour[std::size_t(function)]);
-    for (int address = 1; address <= MaxLongEngineAddress; ++address) {
-        for (int function = 0; function < FunctionCount; ++function) {
-            const QString label = Engines.FunctionLabel(address, function);
-            if (label != EngineTable::DefaultFunctionLabel(function))
-                layout.labels.append({address, function, label});
-        }
-    }
+    for (const EngineTable::Label &label : Engines.ChangedLabels())
+        layout.labels.append({label.address, label.function, label.label});
 
     for (const TEngineForm *window : EngineWindows)
         layout.engineWindows.append(window->Setting());
