@@ -31,12 +31,13 @@ bool TTimeTableForm::btnSaveTimeTableClick()
     const QString path = SaveFileName(timetableDialog(QStringLiteral("Save Time Table To File")));
     if (!path.isEmpty() && EventCount > MostEvents) {
         // It could not be loaded again.
-        MessageDlg(QStringLiteral("The time table holds more than %1 events and cannot be saved.").arg(MostEvents),
+        MessageDlg(
+            QStringLiteral("The time table holds more than %1 events and cannot be saved.").arg(MostEvents),
             MsgKind::Error, MsgButtons::Ok);
     } else if (!path.isEmpty()) {
         IniFile ini;
-        WriteTimetable(ini, PointEventForm->Names(), EngineEventForm->Names(), EngineEventForm->MaxEngineAddress,
-            Events());
+        WriteTimetable(ini, PointEventForm->Names(), EngineEventForm->Names(),
+            EngineEventForm->MaxEngineAddress, Events());
         // Written whole to a temporary file and renamed over the old one, so a
         // failed save leaves the previous file as it was.
         saved = WriteTextFile(path, ini.toText());
@@ -77,11 +78,12 @@ void TTimeTableForm::loadTimetable(const QString &path)
         return;
     }
     if (!HoldsTimetable(ini)) {
-        MessageDlg(
-            QStringLiteral("The file %1 is not a time table file.").arg(path), MsgKind::Error, MsgButtons::Ok);
+        MessageDlg(QStringLiteral("The file %1 is not a time table file.").arg(path), MsgKind::Error,
+            MsgButtons::Ok);
         return;
     }
-    const LoadedTimetable loaded = ReadTimetable(ini, EngineEventForm->Names(), ComPortForm->MaxEngineAddress);
+    const LoadedTimetable loaded
+        = ReadTimetable(ini, EngineEventForm->Names(), ComPortForm->MaxEngineAddress);
     if (!loaded.error.isEmpty()) {
         MessageDlg(loaded.error, MsgKind::Error, MsgButtons::Ok);
         return;

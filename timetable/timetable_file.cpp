@@ -141,7 +141,8 @@ bool HoldsTimetable(const IniFile &ini)
         || ini.sectionExists(TimeTableSection);
 }
 
-LoadedTimetable ReadTimetable(const IniFile &ini, const QStringList &engineNames, int controllerMaxEngineAddress)
+LoadedTimetable ReadTimetable(
+    const IniFile &ini, const QStringList &engineNames, int controllerMaxEngineAddress)
 {
     LoadedTimetable loaded;
     loaded.pointNames = LoadPointNames(ini);

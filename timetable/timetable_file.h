@@ -69,4 +69,5 @@ struct LoadedTimetable
 // The whole document as a load reads it: the names (engineNames is the
 // engine list as it stands, which the file extends and sets), then the
 // events, checked against those names and the controller's limit.
-LoadedTimetable ReadTimetable(const IniFile &ini, const QStringList &engineNames, int controllerMaxEngineAddress);
+LoadedTimetable ReadTimetable(
+    const IniFile &ini, const QStringList &engineNames, int controllerMaxEngineAddress);

@@ -90,7 +90,8 @@ QColor FromLayoutColour(LayoutColour colour)
 
 bool HoldsLayout(const IniFile &ini)
 {
-    for (const QString &section : {Window, Track, Engine, PointControl, PacketControl, Functions, EngineForms}) {
+    for (const QString &section :
+        {Window, Track, Engine, PointControl, PacketControl, Functions, EngineForms}) {
         if (ini.sectionExists(section))
             return true;
     }
@@ -238,7 +239,8 @@ LayoutSettings ReadLayout(const IniFile &ini, const LayoutSettings &current)
         if (!ini.sectionExists(EngineWindowSectionName(n)))
             continue;
         // Read as a window just made reads it, from where it stands.
-        if (const auto window = ReadEngineWindowSection(ini, n, EngineWindowDesignTop, EngineWindowDesignLeft))
+        if (const auto window
+            = ReadEngineWindowSection(ini, n, EngineWindowDesignTop, EngineWindowDesignLeft))
             layout.engineWindows.append(*window);
     }
     return layout;

@@ -19,7 +19,8 @@ int ZoomOut(int value)
 
 bool PictureSizeFits(const QSize &own, const QSize &size)
 {
-    if (size.width() < 1 || size.height() < 1 || size.width() > MaxCoordinate || size.height() > MaxCoordinate)
+    if (size.width() < 1 || size.height() < 1 || size.width() > MaxCoordinate
+        || size.height() > MaxCoordinate)
         return false;
     if (own.isEmpty() || size == own)
         return true;

@@ -246,12 +246,16 @@ private slots:
         QTest::addColumn<bool>("refused"); // as a name entry 3 holds already
         for (const bool enginesList : {false, true}) {
             const char *list = enginesList ? "engines: " : "points: ";
-            QTest::addRow("%sa blank after", list) << enginesList << "Shunter " << "Shunter" << true;
-            QTest::addRow("%sblanks around, other case", list) << enginesList << "  sHUNTER\t" << "sHUNTER" << true;
-            QTest::addRow("%sa line break inside", list) << enginesList << "Shun\r\nter" << "Shunter" << true;
-            QTest::addRow("%sa new name with blanks", list) << enginesList << "  Mallard  " << "Mallard" << false;
-            QTest::addRow("%sa new name with a break", list)
-                << enginesList << "Yard\nAddress_6=Evil" << "YardAddress_6=Evil" << false;
+            QTest::addRow("%sa blank after", list) << enginesList << "Shunter "
+                                                   << "Shunter" << true;
+            QTest::addRow("%sblanks around, other case", list) << enginesList << "  sHUNTER\t"
+                                                               << "sHUNTER" << true;
+            QTest::addRow("%sa line break inside", list) << enginesList << "Shun\r\nter"
+                                                         << "Shunter" << true;
+            QTest::addRow("%sa new name with blanks", list) << enginesList << "  Mallard  "
+                                                            << "Mallard" << false;
+            QTest::addRow("%sa new name with a break", list) << enginesList << "Yard\nAddress_6=Evil"
+                                                             << "YardAddress_6=Evil" << false;
         }
     }
 
@@ -267,8 +271,8 @@ private slots:
         list->setCurrentRow(3);
         fixture->dialogs.expectInput("Engine Name", "Enter Engine Name :", true, typed);
         if (refused)
-            fixture->dialogs.expectMessage(
-                MsgKind::Warning, QStringLiteral("The name \"%1\" is already in use.").arg(taken), MsgButtons::Ok);
+            fixture->dialogs.expectMessage(MsgKind::Warning,
+                QStringLiteral("The name \"%1\" is already in use.").arg(taken), MsgButtons::Ok);
         if (enginesList)
             EngineEventForm->pumoNameEngineForAddressClick();
         else

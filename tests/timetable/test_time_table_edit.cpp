@@ -201,17 +201,19 @@ private slots:
     // events, whichever item is used, and says why without an editor.
     void aFullTableTakesNoMoreEvents()
     {
-        const QList<QAction *> items {TimeTableForm->pumoAddEngineEvent, TimeTableForm->pumoInsertEngineEventBefore,
-            TimeTableForm->pumoInsertEngineEventAfter, TimeTableForm->pumoAddPointsEvent, TimeTableForm->MenuItem5,
-            TimeTableForm->pumoInsertPointsEventAfter, TimeTableForm->pumoAddTableRepeat, TimeTableForm->pumoAllStop};
+        const QList<QAction *> items {TimeTableForm->pumoAddEngineEvent,
+            TimeTableForm->pumoInsertEngineEventBefore, TimeTableForm->pumoInsertEngineEventAfter,
+            TimeTableForm->pumoAddPointsEvent, TimeTableForm->MenuItem5,
+            TimeTableForm->pumoInsertPointsEventAfter, TimeTableForm->pumoAddTableRepeat,
+            TimeTableForm->pumoAllStop};
         QList<TimetableEvent> rows;
         for (int i = 1; i <= 10000; ++i)
             rows.append(point(QStringLiteral("1.00"), QStringLiteral("1")));
         TimeTableForm->SetEvents(rows);
         const auto pressOk = [] {
             QTimer::singleShot(0, [] {
-                for (TForm *editor : {static_cast<TForm *>(EngineEventForm), static_cast<TForm *>(PointEventForm),
-                         static_cast<TForm *>(TimeEditForm)}) {
+                for (TForm *editor : {static_cast<TForm *>(EngineEventForm),
+                         static_cast<TForm *>(PointEventForm), static_cast<TForm *>(TimeEditForm)}) {
                     if (editor->isVisible())
                         editor->findChild<QPushButton *>("bbOK")->click();
                 }
@@ -243,7 +245,8 @@ private slots:
     {
         QVERIFY(use(TimeTableForm->pumoAddEngineEvent, EngineEventForm,
             engineEvent(2, 1, 1, 1, "leave yard\r\n[Event_2]\nAction=SPEED 28\nAddress=7")));
-        QCOMPARE(TimeTableForm->EventAt(1).Comment, QStringLiteral("leave yard[Event_2]Action=SPEED 28Address=7"));
+        QCOMPARE(
+            TimeTableForm->EventAt(1).Comment, QStringLiteral("leave yard[Event_2]Action=SPEED 28Address=7"));
         QVERIFY(use(TimeTableForm->pumoAddPointsEvent, PointEventForm,
             {[] {
                  pointEditor().lbPointAddress->setCurrentRow(4);

@@ -7,16 +7,14 @@
 #include "timetable_window.h"
 #include "ui_eng_event.h"
 #include "ui_point_event.h"
+#include "unusual_files.h"
 #include "window_fixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QRandomGenerator>
 #include <QTimer>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -46,6 +44,16 @@ private:
     std::unique_ptr<QTemporaryDir> dir;
 
     QString path(const QString &name) const { return dir->filePath(name); }
+
+    // Saves the table under name, empties it and loads the file back.
+    void saveAndLoadBack(const QString &name)
+    {
+        fixture->dialogs.expectSaveFile(path(name));
+        QVERIFY(TimeTableForm->btnSaveTimeTableClick());
+        TimeTableForm->SetEvents({});
+        fixture->dialogs.expectOpenFile(path(name));
+        TimeTableForm->btnLoadTimeTableClick();
+    }
 
     void nameTheGoldenEntries()
     {
@@ -186,9 +194,10 @@ private slots:
         const QString foreign = QStringLiteral("The file %1 is not a time table file.");
         QTest::newRow("an engine above the controller's limit")
             << "text"
-            << QByteArray("[Points]\nAddress_1=Gate\n[Engines]\nAddress_3=Other\n[TimeTable]\nEvents=2\n[Event_1]\n"
-                          "Time=1.00\nDecoder=POINTS\nAddress=Gate\nAction=1\n[Event_2]\nTime=2.00\nDecoder=ENGINE\n"
-                          "Address=200\nAction=STOP\n")
+            << QByteArray(
+                   "[Points]\nAddress_1=Gate\n[Engines]\nAddress_3=Other\n[TimeTable]\nEvents=2\n[Event_1]\n"
+                   "Time=1.00\nDecoder=POINTS\nAddress=Gate\nAction=1\n[Event_2]\nTime=2.00\nDecoder=ENGINE\n"
+                   "Address=200\nAction=STOP\n")
             << "Engine address exceeds that for controller configuration.";
         QTest::newRow("too many events")
             << "text" << QByteArray("[Points]\nAddress_1=Gate\n[TimeTable]\nEvents=10001\n")
@@ -197,7 +206,8 @@ private slots:
         QTest::newRow("keys without its sections") << "keys" << QByteArray() << foreign;
         QTest::newRow("FIFO") << "fifo" << QByteArray() << unreadable;
         QTest::newRow("endless device") << "/dev/zero" << QByteArray() << unreadable;
-        QTest::newRow("past the size limit") << "large" << QByteArray("[TimeTable]\nEvents=1\n") << unreadable;
+        QTest::newRow("past the size limit")
+            << "large" << QByteArray("[TimeTable]\nEvents=1\n") << unreadable;
     }
 
     void aRefusedFileLeavesTheTableTheNamesAndModified()
@@ -212,28 +222,11 @@ private slots:
         const QStringList engines = EngineEventForm->Names();
 
         QString source = path("refused.ttf");
-        if (kind == "text") {
+        if (kind == "text")
             writeFile(source, text);
-        } else if (kind == "random") {
-            QRandomGenerator random(24);
-            QByteArray bytes(1024 * 1024, Qt::Uninitialized);
-            random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
-            writeFile(source, bytes);
-        } else if (kind == "keys") {
-            QByteArray keys = "[Settings]\n";
-            for (int n = 0; n < 20000; ++n)
-                keys += "Key_" + QByteArray::number(n) + "=" + QByteArray::number(n * 7) + "\n";
-            writeFile(source, keys);
-        } else if (kind == "fifo") {
-            QCOMPARE(mkfifo(QFile::encodeName(source).constData(), 0600), 0);
-        } else if (kind == "large") {
-            writeFile(source, text);
-            QFile file(source);
-            QVERIFY(file.open(QIODevice::ReadWrite));
-            QVERIFY(file.resize(MaxReadFileSize + 1));
-        } else {
-            source = kind;
-        }
+        else
+            source = UnusualFiles::make(kind, source, text, MaxReadFileSize);
+        QVERIFY(!source.isEmpty());
         fixture->dialogs.expectMessage(MsgKind::Confirmation, "Save current time table before loading ?",
             MsgButtons::YesNo, MsgResult::No);
         fixture->dialogs.expectOpenFile(source);
@@ -253,20 +246,18 @@ private slots:
     void pastedLineBreaksRewriteNoOtherEventOrName()
     {
         EngineEventForm->FillEngineList();
-        TimeTableForm->SetEvents({{"1.00", DecoderEngine, "3", "STOP", "leave yard\n[Event_2]\nAction=SPEED 28\nAddress=7"},
-            {"2.00", DecoderPoints, "5", "1", "points"}});
+        TimeTableForm->SetEvents(
+            {{"1.00", DecoderEngine, "3", "STOP", "leave yard\n[Event_2]\nAction=SPEED 28\nAddress=7"},
+                {"2.00", DecoderPoints, "5", "1", "points"}});
         PointEventForm->form()->lbPointAddress->setCurrentRow(4);
         fixture->dialogs.expectInput("Engine Name", "Enter Engine Name :", true, "Yard\nAddress_6=Evil");
         PointEventForm->pumoNamePointsForAddressClick();
         QCOMPARE(PointEventForm->Names().at(4), QStringLiteral("YardAddress_6=Evil"));
 
-        fixture->dialogs.expectSaveFile(path("pasted.ttf"));
-        QVERIFY(TimeTableForm->btnSaveTimeTableClick());
-        TimeTableForm->SetEvents({});
-        fixture->dialogs.expectOpenFile(path("pasted.ttf"));
-        TimeTableForm->btnLoadTimeTableClick();
+        saveAndLoadBack("pasted.ttf");
         QCOMPARE(TimeTableForm->EventCount, 2);
-        QCOMPARE(TimeTableForm->EventAt(1).Comment, QStringLiteral("leave yard[Event_2]Action=SPEED 28Address=7"));
+        QCOMPARE(
+            TimeTableForm->EventAt(1).Comment, QStringLiteral("leave yard[Event_2]Action=SPEED 28Address=7"));
         QCOMPARE(TimeTableForm->EventAt(2), (TimetableEvent {"2.00", DecoderPoints, "5", "1", "points"}));
         QCOMPARE(PointEventForm->Names().at(4), QStringLiteral("YardAddress_6=Evil"));
         QCOMPARE(PointEventForm->Names().at(5), QStringLiteral("6"));
@@ -282,7 +273,8 @@ private slots:
         TimeTableForm->Modified = true;
         fixture->dialogs.expectSaveFile(path("big.ttf"));
         fixture->dialogs.expectMessage(MsgKind::Error,
-            QStringLiteral("The time table holds more than 10000 events and cannot be saved."), MsgButtons::Ok);
+            QStringLiteral("The time table holds more than 10000 events and cannot be saved."),
+            MsgButtons::Ok);
         QVERIFY(!TimeTableForm->btnSaveTimeTableClick());
         QVERIFY(!QFile::exists(path("big.ttf")));
         QVERIFY(TimeTableForm->Modified);
@@ -291,11 +283,7 @@ private slots:
         // At the limit it saves, and loads back whole.
         rows.removeLast();
         TimeTableForm->SetEvents(rows);
-        fixture->dialogs.expectSaveFile(path("full.ttf"));
-        QVERIFY(TimeTableForm->btnSaveTimeTableClick());
-        TimeTableForm->SetEvents({});
-        fixture->dialogs.expectOpenFile(path("full.ttf"));
-        TimeTableForm->btnLoadTimeTableClick();
+        saveAndLoadBack("full.ttf");
         QCOMPARE(TimeTableForm->EventCount, 10000);
     }
 

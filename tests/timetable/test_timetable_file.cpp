@@ -180,15 +180,15 @@ private slots:
         QStringList engines = DefaultNames(127);
         engines[2] = "Shun\r\nter";
         const QList<TimetableEvent> events {
-            {"1.00\n", DecoderEngine, "Shun\r\nter", "STOP\r", "leave yard\n[Event_2]\nAction=SPEED 28\nAddress=7"},
+            {"1.00\n", DecoderEngine, "Shun\r\nter", "STOP\r",
+                "leave yard\n[Event_2]\nAction=SPEED 28\nAddress=7"},
             {"2.00", DecoderPoints, "Yard\nAddress_6=Evil", "1", "second\r[Points]\rAddress_9=Nine"},
         };
         IniFile ini;
         WriteTimetable(ini, points, engines, 127, events);
         const QByteArray text = ini.toText();
         const IniFile back = IniFile::fromText(text);
-        QCOMPARE(back.sections(),
-            (QStringList {"Points", "Engines", "TimeTable", "Event_1", "Event_2"}));
+        QCOMPARE(back.sections(), (QStringList {"Points", "Engines", "TimeTable", "Event_1", "Event_2"}));
         const LoadedTimetable loaded = ReadTimetable(back, {}, 127);
         QCOMPARE(loaded.error, QString());
         QCOMPARE(loaded.pointNames.at(4), QStringLiteral("YardAddress_6=Evil"));
@@ -207,7 +207,8 @@ private slots:
         QTest::addColumn<bool>("timetable");
         QTest::newRow("empty") << QByteArray() << false;
         QTest::newRow("text without sections") << QByteArray("Events=3\nTime=1.00\n") << false;
-        QTest::newRow("a layout file") << QByteArray("[Window]\nWidth=640\n[Engine_Forms]\nCount=0\n") << false;
+        QTest::newRow("a layout file")
+            << QByteArray("[Window]\nWidth=640\n[Engine_Forms]\nCount=0\n") << false;
         QTest::newRow("an event without the table") << QByteArray("[Event_1]\nTime=1.00\n") << false;
         QTest::newRow("Points") << QByteArray("[Points]\n") << true;
         QTest::newRow("Engines") << QByteArray("[engines]\nMax_Engine_Address=127\n") << true;
@@ -236,7 +237,8 @@ private slots:
         QCOMPARE(named.events, namedEvents());
 
         const LoadedTimetable refused = ReadTimetable(
-            IniFile::fromText("[Points]\nAddress_1=Gate\n[TimeTable]\nEvents=1\n[Event_1]\nDecoder=ENGINE\nAddress=200\n"),
+            IniFile::fromText(
+                "[Points]\nAddress_1=Gate\n[TimeTable]\nEvents=1\n[Event_1]\nDecoder=ENGINE\nAddress=200\n"),
             engines, 127);
         QCOMPARE(refused.error, QStringLiteral("Engine address exceeds that for controller configuration."));
         QVERIFY(refused.events.isEmpty());

@@ -161,12 +161,14 @@ private slots:
 
     void theButtonCountIsAClaimBoundedByTheKeysAndCapped()
     {
-        const IniFile claim = IniFile::fromText("[Engine_Window_0]\nButtons=2147483647\nButton_1_Caption=F1\n");
+        const IniFile claim
+            = IniFile::fromText("[Engine_Window_0]\nButtons=2147483647\nButton_1_Caption=F1\n");
         QCOMPARE(ReadEngineWindowSection(claim, 0, 0, 0)->buttons.size(), 1);
         QByteArray text = "[Engine_Window_0]\nButtons=300\n";
         for (int k = 1; k <= 300; ++k)
             text += "Button_" + QByteArray::number(k) + "_Caption=F1\n";
-        QCOMPARE(ReadEngineWindowSection(IniFile::fromText(text), 0, 0, 0)->buttons.size(), MaxEngineWindowButtons);
+        QCOMPARE(ReadEngineWindowSection(IniFile::fromText(text), 0, 0, 0)->buttons.size(),
+            MaxEngineWindowButtons);
         const IniFile negative = IniFile::fromText("[Engine_Window_0]\nButtons=-5\nButton_1_Caption=F1\n");
         QVERIFY(ReadEngineWindowSection(negative, 0, 0, 0)->buttons.isEmpty());
     }

@@ -186,8 +186,9 @@ private slots:
         LayoutSettings expected = current();
         QCOMPARE(empty, expected);
 
-        const LayoutSettings counted = read("[Point_Control]\nCount=2\n[Point_1]\n[Point_2]\n[Packet_Control]\nCount=1\n"
-                                            "[Packet_1]\n[Engine]\nCount=1\n[Eng_1]\n[Engine_Forms]\nCount=0\n");
+        const LayoutSettings counted
+            = read("[Point_Control]\nCount=2\n[Point_1]\n[Point_2]\n[Packet_Control]\nCount=1\n"
+                   "[Packet_1]\n[Engine]\nCount=1\n[Eng_1]\n[Engine_Forms]\nCount=0\n");
         QCOMPARE(counted.points, (QList<LayoutPointControl> {{{}, 17, QStringLiteral("0"), 100, 100}, {}}));
         QCOMPARE(counted.packets,
             (QList<LayoutPacketControl> {{QStringLiteral("XXXXXX"), QStringLiteral("000000"), 0, 0, 12632256}}));
@@ -272,16 +273,17 @@ private slots:
             << QByteArray("[Point_Control]\nCount=2147483647\n[Packet_Control]\nCount=2147483647\n"
                           "[Engine]\nCount=2147483647\n[Engine_Forms]\nCount=2147483647\n")
             << 0 << 0 << 0 << 0;
-        QTest::newRow("huge counts, a few sections with gaps")
-            << QByteArray("[Point_Control]\nCount=2000000000\n[Point_1]\n[Point_3]\nX=4\n[Packet_Control]\nCount=99999\n"
-                          "[Packet_2]\n[Engine]\nCount=99999\n[Eng_7]\n[Engine_Forms]\nCount=10001\n"
-                          "[Engine_Window_0]\n[Engine_Window_5]\n")
-            << 2 << 1 << 1 << 2;
+        QTest::newRow("huge counts, a few sections with gaps") << QByteArray(
+            "[Point_Control]\nCount=2000000000\n[Point_1]\n[Point_3]\nX=4\n[Packet_Control]\nCount=99999\n"
+            "[Packet_2]\n[Engine]\nCount=99999\n[Eng_7]\n[Engine_Forms]\nCount=10001\n"
+            "[Engine_Window_0]\n[Engine_Window_5]\n") << 2 << 1 << 1
+                                                               << 2;
         QTest::newRow("fewer than the sections")
             << QByteArray("[Point_Control]\nCount=1\n[Point_1]\n[Point_2]\n[Engine]\nCount=0\n[Eng_1]\n"
                           "[Engine_Forms]\nCount=1\n[Engine_Window_0]\n[Engine_Window_1]\n")
             << 1 << 0 << 0 << 1;
-        QTest::newRow("negative") << QByteArray("[Packet_Control]\nCount=-4\n[Packet_1]\n") << 0 << 0 << 0 << 0;
+        QTest::newRow("negative") << QByteArray("[Packet_Control]\nCount=-4\n[Packet_1]\n") << 0 << 0 << 0
+                                  << 0;
         QTest::newRow("a leading zero names no item")
             << QByteArray("[Point_Control]\nCount=1\n[Point_01]\n") << 0 << 0 << 0 << 0;
     }
@@ -307,7 +309,8 @@ private slots:
         for (int n = 1; n <= MaxLayoutCount + 1; ++n)
             text += "[Point_" + QByteArray::number(n) + "]\n";
         for (int n = 0; n < 150; ++n)
-            text += "[Engine_Window_" + QByteArray::number(n) + "]\nAddress=" + QByteArray::number(n + 1) + "\n";
+            text += "[Engine_Window_" + QByteArray::number(n) + "]\nAddress=" + QByteArray::number(n + 1)
+                + "\n";
         const LayoutSettings layout = read(text);
         QCOMPARE(layout.points.size(), MaxLayoutCount);
         QCOMPARE(layout.engineWindowCount, 150);

@@ -9,6 +9,7 @@
 #include "track_control.h"
 #include "track_picture.h"
 #include "ui_brakmor_pkt.h"
+#include "unusual_files.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -22,8 +23,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -619,7 +618,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString fifo = dir.filePath(QStringLiteral("track.png"));
-        QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QVERIFY(UnusualFiles::makeFifo(fifo));
         for (const QString &name : {fifo, QStringLiteral("/dev/zero")}) {
             dialogs->expectOpenPicture(name);
             dialogs->expectMessage(

@@ -10,8 +10,9 @@
 #include "text_file.h"
 #include "track_control.h"
 #include "track_form.h"
-#include "ui_track_form.h"
 #include "track_window_test.h"
+#include "ui_track_form.h"
+#include "unusual_files.h"
 #include "window_fixture.h"
 #include "windows.h"
 
@@ -20,12 +21,9 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -92,6 +90,14 @@ private:
     }
 
     void verifyDialogs() { TrackWindowTest::verifyDialogsAnswered(*fixture); }
+
+    // Writes the file and loads it with "Load Settings", as the operator would.
+    void load(const QString &name, const QByteArray &text)
+    {
+        writeFile(path(name), text);
+        fixture->dialogs.expectOpenFile(path(name));
+        QTest::mouseClick(ui().btnLoadSettings, Qt::LeftButton);
+    }
 
 private slots:
     void init()
@@ -328,11 +334,16 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("message");
-        QTest::newRow("FIFO") << "fifo" << "Cannot read settings file: ";
-        QTest::newRow("endless device") << "/dev/zero" << "Cannot read settings file: ";
-        QTest::newRow("past the size limit") << "large" << "Cannot read settings file: ";
-        QTest::newRow("random bytes") << "random" << "Not a settings file: ";
-        QTest::newRow("keys without a section of the layout") << "keys" << "Not a settings file: ";
+        QTest::newRow("FIFO") << "fifo"
+                              << "Cannot read settings file: ";
+        QTest::newRow("endless device") << "/dev/zero"
+                                        << "Cannot read settings file: ";
+        QTest::newRow("past the size limit") << "large"
+                                             << "Cannot read settings file: ";
+        QTest::newRow("random bytes") << "random"
+                                      << "Not a settings file: ";
+        QTest::newRow("keys without a section of the layout") << "keys"
+                                                              << "Not a settings file: ";
     }
 
     void aRefusedFileLeavesTheLayout()
@@ -340,9 +351,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, message);
         open();
-        writeFile(path(QStringLiteral("kept.dsf")), "[Point_Control]\nCount=1\n[Point_1]\nX=40\n");
-        fixture->dialogs.expectOpenFile(path(QStringLiteral("kept.dsf")));
-        QTest::mouseClick(ui().btnLoadSettings, Qt::LeftButton);
+        load(QStringLiteral("kept.dsf"), "[Point_Control]\nCount=1\n[Point_1]\nX=40\n");
         QCOMPARE(TrackForm->PointControls.size(), 1);
         TrackForm->Engines.SetFunctionLabel(3, 1, QStringLiteral("Kept"));
         TEngineForm *kept = TrackForm->CreateEngineWindow(8, QStringLiteral("Eight"));
@@ -350,30 +359,12 @@ private slots:
         kept->move(100, 60);
         TrackForm->Modified = true;
 
-        QString source = path(QStringLiteral("refused.dsf"));
-        if (kind == QLatin1String("fifo")) {
-            QCOMPARE(mkfifo(QFile::encodeName(source).constData(), 0600), 0);
-        } else if (kind == QLatin1String("large")) {
-            // Sections a layout has, past the limit: sparse, so nothing is written.
-            writeFile(source, "[Window]\nWidth=640\n");
-            QFile file(source);
-            QVERIFY(file.open(QIODevice::ReadWrite));
-            QVERIFY(file.resize(MaxReadFileSize + 1));
-        } else if (kind == QLatin1String("random")) {
-            QRandomGenerator random(24);
-            QByteArray bytes(1024 * 1024, Qt::Uninitialized);
-            random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
-            writeFile(source, bytes);
-        } else if (kind == QLatin1String("keys")) {
-            QByteArray text = "[Settings]\n";
-            for (int n = 0; n < 20000; ++n)
-                text += "Key_" + QByteArray::number(n) + "=" + QByteArray::number(n * 7) + "\n";
-            writeFile(source, text);
-        } else {
-            source = kind;
-        }
-        fixture->dialogs.expectMessage(MsgKind::Confirmation, QStringLiteral("Save current settings before loading ?"),
-            MsgButtons::YesNo, MsgResult::No);
+        // Sections a layout has, in a file past the limit.
+        const QString source = UnusualFiles::make(
+            kind, path(QStringLiteral("refused.dsf")), "[Window]\nWidth=640\n", MaxReadFileSize);
+        QVERIFY(!source.isEmpty());
+        fixture->dialogs.expectMessage(MsgKind::Confirmation,
+            QStringLiteral("Save current settings before loading ?"), MsgButtons::YesNo, MsgResult::No);
         fixture->dialogs.expectOpenFile(source);
         fixture->dialogs.expectMessage(MsgKind::Error, message + source, MsgButtons::Ok);
         QTest::mouseClick(ui().btnLoadSettings, Qt::LeftButton);
@@ -397,9 +388,12 @@ private slots:
         QTest::addColumn<QSize>("shown");
         QTest::newRow("zoomed in") << QByteArray("Image_Width=300\nImage_Height=200\n") << QSize(300, 200);
         QTest::newRow("eight times") << QByteArray("Image_Width=320\nImage_Height=240\n") << QSize(320, 240);
-        QTest::newRow("beyond eight times") << QByteArray("Image_Width=321\nImage_Height=240\n") << QSize(40, 30);
-        QTest::newRow("largest int") << QByteArray("Image_Width=2147483647\nImage_Height=2147483647\n") << QSize(40, 30);
-        QTest::newRow("20000 square") << QByteArray("Image_Width=20000\nImage_Height=20000\n") << QSize(40, 30);
+        QTest::newRow("beyond eight times")
+            << QByteArray("Image_Width=321\nImage_Height=240\n") << QSize(40, 30);
+        QTest::newRow("largest int") << QByteArray("Image_Width=2147483647\nImage_Height=2147483647\n")
+                                     << QSize(40, 30);
+        QTest::newRow("20000 square")
+            << QByteArray("Image_Width=20000\nImage_Height=20000\n") << QSize(40, 30);
         QTest::newRow("zero") << QByteArray("Image_Width=0\nImage_Height=200\n") << QSize(40, 30);
         QTest::newRow("negative") << QByteArray("Image_Width=-300\nImage_Height=-200\n") << QSize(40, 30);
     }
@@ -413,9 +407,7 @@ private slots:
         image.fill(Qt::darkGreen);
         const QString picture = path(QStringLiteral("track.png"));
         QVERIFY(image.save(picture));
-        writeFile(path(QStringLiteral("p.dsf")), "[Track]\nImage=" + picture.toUtf8() + "\n" + keys);
-        fixture->dialogs.expectOpenFile(path(QStringLiteral("p.dsf")));
-        QTest::mouseClick(ui().btnLoadSettings, Qt::LeftButton);
+        load(QStringLiteral("p.dsf"), "[Track]\nImage=" + picture.toUtf8() + "\n" + keys);
         QCOMPARE(TrackForm->TrackImageFile, picture);
         QCOMPARE(ui().imTrack->size(), shown);
         // It paints.
@@ -428,8 +420,9 @@ private slots:
     {
         open();
         const QString fifo = path(QStringLiteral("track.png"));
-        QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-        writeFile(path(QStringLiteral("q.dsf")), "[Track]\nImage=" + fifo.toUtf8() + "\n[Point_Control]\nCount=0\n");
+        QVERIFY(UnusualFiles::makeFifo(fifo));
+        writeFile(path(QStringLiteral("q.dsf")),
+            "[Track]\nImage=" + fifo.toUtf8() + "\n[Point_Control]\nCount=0\n");
         fixture->dialogs.expectOpenFile(path(QStringLiteral("q.dsf")));
         fixture->dialogs.expectMessage(
             MsgKind::Warning, QStringLiteral("Cannot read track image file: ") + fifo, MsgButtons::Ok);
@@ -449,13 +442,14 @@ private slots:
         QTest::addColumn<int>("engines");
         QTest::addColumn<int>("windows");
         QTest::addColumn<int>("functionButtons");
-        QTest::newRow("engine windows") << QByteArray("[Engine_Forms]\nCount=2147483647\n") << 0 << 0 << 0 << 0 << 0;
-        QTest::newRow("points") << QByteArray("[Point_Control]\nCount=2147483647\n[Point_1]\nX=5\n") << 1 << 0 << 0
-                                << 0 << 0;
-        QTest::newRow("packets") << QByteArray("[Packet_Control]\nCount=2147483647\n[Packet_1]\nPQ=H\n") << 0 << 1
-                                 << 0 << 0 << 0;
-        QTest::newRow("engine buttons") << QByteArray("[Engine]\nCount=2147483647\n[Eng_1]\nLabel=A\n") << 0 << 0
-                                        << 1 << 0 << 0;
+        QTest::newRow("engine windows")
+            << QByteArray("[Engine_Forms]\nCount=2147483647\n") << 0 << 0 << 0 << 0 << 0;
+        QTest::newRow("points") << QByteArray("[Point_Control]\nCount=2147483647\n[Point_1]\nX=5\n") << 1 << 0
+                                << 0 << 0 << 0;
+        QTest::newRow("packets") << QByteArray("[Packet_Control]\nCount=2147483647\n[Packet_1]\nPQ=H\n") << 0
+                                 << 1 << 0 << 0 << 0;
+        QTest::newRow("engine buttons")
+            << QByteArray("[Engine]\nCount=2147483647\n[Eng_1]\nLabel=A\n") << 0 << 0 << 1 << 0 << 0;
         QTest::newRow("an engine window's buttons")
             << QByteArray("[Engine_Forms]\nCount=2147483647\n[Engine_Window_0]\nButtons=2147483647\n"
                           "Button_1_Caption=F2\nButton_2_Caption=F3\n")
@@ -471,9 +465,7 @@ private slots:
         QFETCH(int, windows);
         QFETCH(int, functionButtons);
         open();
-        writeFile(path(QStringLiteral("c.dsf")), text);
-        fixture->dialogs.expectOpenFile(path(QStringLiteral("c.dsf")));
-        QTest::mouseClick(ui().btnLoadSettings, Qt::LeftButton);
+        load(QStringLiteral("c.dsf"), text);
         QCOMPARE(TrackForm->PointControls.size(), points);
         QCOMPARE(TrackForm->PacketControls.size(), packets);
         QCOMPARE(TrackForm->EngineButtons.size(), engines);
@@ -489,13 +481,11 @@ private slots:
     void positionsBeyondAnyWindowAreClamped()
     {
         open();
-        writeFile(path(QStringLiteral("x.dsf")),
+        load(QStringLiteral("x.dsf"),
             "[Window]\nTop=2147483647\nLeft=-2147483648\n"
             "[Point_Control]\nCount=1\n[Point_1]\nX=2147483647\nY=2147483647\n"
             "[Packet_Control]\nCount=1\n[Packet_1]\nX=-2147483648\nY=2147483647\n"
             "[Engine_Forms]\nCount=1\n[Engine_Window_0]\nTop=2147483647\nLeft=2147483647\n");
-        fixture->dialogs.expectOpenFile(path(QStringLiteral("x.dsf")));
-        QTest::mouseClick(ui().btnLoadSettings, Qt::LeftButton);
         QCOMPARE(TrackForm->PointControls.value(0)->pos(), QPoint(MaxCoordinate, MaxCoordinate));
         QCOMPARE(TrackForm->PacketControls.value(0)->pos(), QPoint(-MaxCoordinate, MaxCoordinate));
         const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
