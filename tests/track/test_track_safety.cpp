@@ -228,7 +228,6 @@ private:
     QTimer waitBreaker;
 
     Ui::TTrackForm &ui() { return *TrackForm->form(); }
-    Ui::TEngineForm &ui(int address) { return *engineWindows.at(address)->form(); }
 
     void tick() { TrackWindowTest::tickWindow(*fixture); }
 
@@ -397,6 +396,11 @@ private:
             VolumeForm->TimerTimer();
         } else if (verb.startsWith(QLatin1Char('w'))) {
             engineWindowStep(step, verb, parts.value(1), mark);
+        } else if (verb == QLatin1String("blocked")) {
+            // The operating window under a tool window takes no input.
+            clickThroughWindowSystem(ui().btnEmergencyStop);
+            QCOMPARE(fixture->recorder.sends.size(), mark);
+            QCOMPARE(TrackForm->Tick.PendingAction, BroadcastAction::None);
         } else if (verb == QLatin1String("ready")) {
             QCOMPARE(ui().udEngAddress->value(), n);
             QVERIFY2(ui().tbarSpeed->isEnabled(), qPrintable(step));
@@ -491,55 +495,67 @@ private slots:
         fixture.reset();
     }
 
+    // Steps: "choose:N" an engine button, "pf:N" the key FN, "pspeed:N" the
+    // panel's bar, "pstop" its STOP tile, "estop", "stopall", "reset" the
+    // operating window's requests, "opt:..." the space-bar option; "w7..."
+    // and "w8..." the engine windows (engineWindowStep); "vol:N" the volume
+    // slider; "tick"; "vol(", "acc(", "pkt(" ... ")" a tool window open.
+    // Checks: "ready:N" the panel drives engine N, "on:N"/"off:N" how
+    // function N shows, "bar:N" the panel's bar, "blocked" the operating
+    // window takes no input. Every stop step checks its own timing. The wire
+    // column: per engine, its speed, direction, function and volume
+    // commands in order (summary()).
     void everyCommandReachesItsEngine_data()
     {
         QTest::addColumn<QString>("steps");
         QTest::addColumn<QString>("wire");
-
-        QTest::newRow("an engine window sends before the panel's new engine is selected")
-            << "choose:4 w7f:F1 tick tick tick ready:4 pf:3 tick"
-            << "4: F3=1 | 7: F1=1";
-        QTest::newRow("the volume goes to the panel's engine after engine-window clicks")
-            << "w7f:F1 tick vol( w7f:F1 w7f:F2 w8f:F5 vol:99 w7f:F1 vol:98 ) tick"
-            << "3: FV=99 FV=98 | 7: F1=1 F1=0 F2=1 F1=1 | 8: F5=1";
-        QTest::newRow("a function switched right after choosing an engine stays on")
-            << "choose:4 pf:3 tick on:3 tick tick ready:4 on:3 pf:3 tick tick tick off:3"
-            << "4: F3=1 F3=0";
-        QTest::newRow("a stop pressed while the engine's status is awaited stays a stop")
-            << "pspeed:5 tick choose:4 tick tick ready:4 pspeed:6 tick choose:3 pstop tick ready:3 bar:0"
-            << "3: >> S5 00 | 4: >> S6";
-        QTest::newRow("a reset right after a query leaves the functions off")
-            << "choose:4 pf:3 tick tick tick ready:4 on:3 choose:3 choose:4 tick reset tick tick off:3"
-            << "4: F3=1 | all: XX";
-        QTest::newRow("the panel and two engine windows in turn")
-            << "w7speed:5 w8f:F5 tick pspeed:2 pf:4 tick choose:5 w8speed:3 tick w7f:F2 tick tick ready:5 "
-               "pspeed:-4 pf:4 tick w8f:F6 tick"
-            << "3: F4=1 >> S2 | 5: F4=1 << S4 | 7: >> S5 F2=1 | 8: F5=1 >> S3 F6=1";
-        QTest::newRow("an engine window's stop in the volume window")
-            << "w7speed:5 tick vol( w7stop w8speed:2 ) tick"
-            << "7: >> S5 00 | 8: >> S2";
-        QTest::newRow("an engine window's stop in the accessory test") << "w8speed:4 tick acc( w8stop ) tick"
-                                                                       << "8: >> S4 00";
-        QTest::newRow("an engine window's stop in the packet editor")
-            << "w8speed:4 tick pkt( w7speed:1 tick w8stop ) tick"
-            << "7: >> S1 | 8: >> S4 00";
-        QTest::newRow("the space bar's emergency stop in the volume window")
-            << "opt:estop w7speed:5 tick vol( w8space wt ) tick"
-            << "7: >> S5 00 | all: !!";
-        QTest::newRow("the space bar's stop all in the accessory test")
-            << "opt:stopall w8speed:2 tick acc( w7space wt ) tick"
-            << "8: >> S2 00 | all: HH";
-        QTest::newRow("the space bar's power off in the volume window") << "opt:power vol( w7space ) tick"
-                                                                        << "all: PA0 PB0";
-        QTest::newRow("the space bar's engine stop in the volume window")
-            << "opt:engine pspeed:3 tick vol( w8space ) tick"
-            << "3: >> S3 00";
-        QTest::newRow("the operating window's stops while a tool window is open")
-            << "w7speed:5 tick vol( stopall wt estop reset ) acc( estop ) tick"
-            << "7: >> S5 00 | all: HH !! XX !!";
-        QTest::newRow("stops with a tick running")
-            << "w7speed:5 w8speed:6 tick pspeed:7 tick estop wt tick w8speed:1 tick w8stop opt:power w7space"
-            << "3: >> S7 | 7: >> S5 00 | 8: >> S6 00 >> S1 00 | all: !! PA0 PB0";
+        const struct
+        {
+            const char *name;
+            const char *steps;
+            const char *wire;
+        } rows[] = {
+            {"an engine window sends before the panel's new engine is selected",
+                "choose:4 w7f:F1 tick tick tick ready:4 pf:3 tick", "4: F3=1 | 7: F1=1"},
+            {"the volume goes to the panel's engine after engine-window clicks",
+                "w7f:F1 tick vol( w7f:F1 w7f:F2 w8f:F5 vol:99 w7f:F1 vol:98 ) tick",
+                "3: FV=99 FV=98 | 7: F1=1 F1=0 F2=1 F1=1 | 8: F5=1"},
+            {"a function switched right after choosing an engine stays on",
+                "choose:4 pf:3 tick on:3 tick tick ready:4 on:3 pf:3 tick tick tick off:3", "4: F3=1 F3=0"},
+            {"a stop pressed while the engine's status is awaited stays a stop",
+                "pspeed:5 tick choose:4 tick tick ready:4 pspeed:6 tick choose:3 pstop tick ready:3 bar:0",
+                "3: >> S5 00 | 4: >> S6"},
+            {"a reset right after a query leaves the functions off",
+                "choose:4 pf:3 tick tick tick ready:4 on:3 choose:3 choose:4 tick reset tick tick off:3",
+                "4: F3=1 | all: XX"},
+            {"the panel and two engine windows in turn",
+                "w7speed:5 w8f:F5 tick pspeed:2 pf:4 tick choose:5 w8speed:3 tick w7f:F2 tick tick ready:5 "
+                "pspeed:-4 pf:4 tick w8f:F6 tick",
+                "3: F4=1 >> S2 | 5: F4=1 << S4 | 7: >> S5 F2=1 | 8: F5=1 >> S3 F6=1"},
+            {"an engine window's stop button in the volume window",
+                "w7speed:5 tick vol( blocked w7stop w8speed:2 ) tick", "7: >> S5 00 | 8: >> S2"},
+            {"an engine window's stop button in the accessory test",
+                "w8speed:4 tick acc( blocked w8stop ) tick", "8: >> S4 00"},
+            {"an engine window's stop button in the packet editor",
+                "w8speed:4 tick pkt( blocked w7speed:1 tick w8stop ) tick", "7: >> S1 | 8: >> S4 00"},
+            {"the space bar's emergency stop in the volume window",
+                "opt:estop w7speed:5 tick vol( w8space wt ) tick", "7: >> S5 00 | all: !!"},
+            {"the space bar's stop all in the accessory test",
+                "opt:stopall w8speed:2 tick acc( w7space wt ) tick", "8: >> S2 00 | all: HH"},
+            {"the space bar's power off in the volume window", "opt:power vol( w7space ) tick",
+                "all: PA0 PB0"},
+            {"the space bar's engine stop in the volume window",
+                "opt:engine pspeed:3 tick vol( w8space ) tick", "3: >> S3 00"},
+            {"the operating window's stops while a tool window is open",
+                "w7speed:5 tick vol( stopall wt estop reset ) acc( estop ) tick",
+                "7: >> S5 00 | all: HH !! XX !!"},
+            {"stops with a tick running",
+                "w7speed:5 w8speed:6 tick pspeed:7 tick estop wt tick w8speed:1 tick w8stop opt:power "
+                "w7space",
+                "3: >> S7 | 7: >> S5 00 | 8: >> S6 00 >> S1 00 | all: !! PA0 PB0"},
+        };
+        for (const auto &row : rows)
+            QTest::newRow(row.name) << QString::fromLatin1(row.steps) << QString::fromLatin1(row.wire);
     }
 
     void everyCommandReachesItsEngine()
