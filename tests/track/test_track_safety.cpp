@@ -340,7 +340,8 @@ private:
             afterStop(mark, -1, "0", step);
     }
 
-    // Runs a tool window modally and the steps inside it, then closes it.
+    // Shows a tool window as the operating window does (modally) and runs
+    // the steps while it is open, then closes it.
     void insideToolWindow(const QString &tool, const QStringList &steps)
     {
         bool ran = false;
@@ -348,9 +349,10 @@ private:
             : tool == QLatin1String("acc")           ? static_cast<TForm *>(AccessoryTestForm)
                                                      : static_cast<TForm *>(BrakmorPacketForm);
         QTimer::singleShot(0, this, [&] {
-            ran = true;
-            QVERIFY(window->isVisible());
-            run(steps);
+            // Closed whatever the steps did, so a failing step cannot leave the test waiting.
+            ran = window->isVisible();
+            if (ran)
+                run(steps);
             window->Close(tool == QLatin1String("vol") ? ModalResult::Ok : ModalResult::Cancel);
         });
         if (tool == QLatin1String("vol"))
