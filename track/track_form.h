@@ -104,7 +104,9 @@ public:
     void ParseEngineStatus(const QByteArray &line);
     void ParseAnalogSpeed(const QByteArray &line);
     void ShowSpeedSteps(const QByteArray &letter, int speed);
-    void SetFunctionPanels(int first, int last, std::uint8_t group);
+    // The function panels first to last as the group's bits say, except
+    // those in keep (bit f for function f), which stay as they show.
+    void SetFunctionPanels(int first, int last, std::uint8_t group, std::uint32_t keep = 0);
 
     // --- Engine panel ---
     void ToggleFunction(QLabel *panel);
@@ -238,6 +240,7 @@ private:
     void ControllerError(const QByteArray &line) override;
     void QueuedOtherThanAccessory() override;
     bool TimerRunning() const override { return Timer.isActive(); }
+    bool WindowShown() const override { return isVisible(); }
     void WaitForEvents() override;
 
     void wireEnginePanel();
@@ -254,8 +257,6 @@ private:
     void changeFunctionLabel(bool allEngines);
     void setSpeedSteps(char mode);
     void showPotTicks(int address);
-    // The space bar in the volume window, while this window's timer is stopped.
-    void volumeSpaceBar();
 
     void powerClick(bool outputOn, const char *switchOn, const char *switchOff);
     bool askOverloadReset();
