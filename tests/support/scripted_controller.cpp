@@ -116,6 +116,20 @@ void ScriptedController::hangUp()
     }
 }
 
+void ScriptedController::stallReading()
+{
+    if (slavePath.isEmpty())
+        return;
+    const int filler = open(slavePath.toLocal8Bit().constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (filler < 0)
+        return;
+    const QByteArray chunk(1024, 'x');
+    while (write(filler, chunk.constData(), std::size_t(chunk.size())) > 0) { }
+    // What still fits byte by byte; the buffer is full once even that fails.
+    while (write(filler, "x", 1) == 1) { }
+    close(filler);
+}
+
 void ScriptedController::clearReceived()
 {
     input.clear();

@@ -50,6 +50,10 @@ public:
     void send(const QByteArray &bytes);
     // The controller side goes away.
     void hangUp();
+    // A pseudo-terminal controller stops reading: the device's buffer toward
+    // it is filled up, so the program's next write finds no room. Serve no
+    // more afterwards: the filling is no command.
+    void stallReading();
 
     // Everything the program wrote, in order, and the same split into commands.
     QByteArray received() const { return input; }
