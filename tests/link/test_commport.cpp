@@ -918,24 +918,20 @@ private slots:
     void aLostConnectionIsReportedOnceUntilTheNextConnect_data()
     {
         QTest::addColumn<Transport>("transport");
-        QTest::addColumn<QString>("warning");
-        QTest::newRow("serial") << Transport::Serial
-                                << QStringLiteral("Vorlok Serial connection error: %1").arg(EIO);
-        QTest::newRow("tcp") << Transport::Tcp
-                             << QStringLiteral("Vorlok Wifi connection error: (%1|%2)").arg(EPIPE).arg(ECONNRESET);
+        QTest::newRow("serial") << Transport::Serial;
+        QTest::newRow("tcp") << Transport::Tcp;
     }
 
     void aLostConnectionIsReportedOnceUntilTheNextConnect()
     {
         QFETCH(Transport, transport);
-        QFETCH(QString, warning);
         ScriptedController *lost = controllerOver(transport, ScriptedController::answering(Version, Settings));
         QVERIFY(lost);
         connectOver(transport, lost);
         QVERIFY(ui().bbOK->isEnabled());
         serving = nullptr;
         lost->hangUp();
-        dialogs->expectMessageLike(MsgKind::Warning, warning, MsgButtons::Ok);
+        dialogs->expectMessageLike(MsgKind::Warning, lostConnectionWarning(transport), MsgButtons::Ok);
         for (int i = 0; i < 10; ++i) {
             ComPortForm->SendCommand(CmdQueryTrackStatus);
             QTest::qWait(1);

@@ -315,20 +315,16 @@ private slots:
     {
         QTest::addColumn<Transport>("transport");
         QTest::addColumn<bool>("sending"); // found by a send, else by a read
-        QTest::addColumn<QString>("warning");
-        const QString wifi = QStringLiteral("Vorlok Wifi connection error: (%1|%2)").arg(EPIPE).arg(ECONNRESET);
-        const QString serial = QStringLiteral("Vorlok Serial connection error: %1").arg(EIO);
-        QTest::newRow("tcp, sending") << Transport::Tcp << true << wifi;
-        QTest::newRow("tcp, reading") << Transport::Tcp << false << wifi;
-        QTest::newRow("serial, sending") << Transport::Serial << true << serial;
-        QTest::newRow("serial, reading") << Transport::Serial << false << serial;
+        QTest::newRow("tcp, sending") << Transport::Tcp << true;
+        QTest::newRow("tcp, reading") << Transport::Tcp << false;
+        QTest::newRow("serial, sending") << Transport::Serial << true;
+        QTest::newRow("serial, reading") << Transport::Serial << false;
     }
 
     void aLostConnectionIsReportedOnceAndLaterSendsAreOnlyLogged()
     {
         QFETCH(Transport, transport);
         QFETCH(bool, sending);
-        QFETCH(QString, warning);
         QVERIFY(open(transport));
         link.SendCommand("?TS\n");
         controller->serve(link);
@@ -340,7 +336,7 @@ private slots:
         // The far end goes: a pulled adapter, a controller that reset.
         controller->hangUp();
         ScriptedDialogs dialogs;
-        dialogs.expectMessageLike(MsgKind::Warning, warning, MsgButtons::Ok);
+        dialogs.expectMessageLike(MsgKind::Warning, lostConnectionWarning(transport), MsgButtons::Ok);
         for (int i = 0; i < 20; ++i) {
             if (sending)
                 link.SendCommand("?TS\n");

@@ -38,6 +38,13 @@ QString nextLoopbackAddress(int group)
     return QStringLiteral("127.%1.%2.%3").arg(group).arg(getpid() % 250 + 1).arg(counter % 254 + 1);
 }
 
+QString lostConnectionWarning(Transport transport)
+{
+    return transport == Transport::Serial
+        ? QStringLiteral("Vorlok Serial connection error: %1").arg(EIO)
+        : QStringLiteral("Vorlok Wifi connection error: (%1|%2)").arg(EPIPE).arg(ECONNRESET);
+}
+
 ScriptedController::ScriptedController(const ControllerLink &link)
     : linkWrittenBase(link.BytesWritten)
     , linkReadBase(link.BytesRead)
@@ -118,16 +125,10 @@ void ScriptedController::hangUp()
 
 void ScriptedController::stallReading()
 {
-    if (slavePath.isEmpty())
-        return;
-    const int filler = open(slavePath.toLocal8Bit().constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (filler < 0)
-        return;
-    const QByteArray chunk(1024, 'x');
-    while (write(filler, chunk.constData(), std::size_t(chunk.size())) > 0) { }
-    // What still fits byte by byte; the buffer is full once even that fails.
-    while (write(filler, "x", 1) == 1) { }
-    close(filler);
+    // Output suspended on the line, as a controller's flow control does:
+    // the device takes no byte more, whatever room its buffers have.
+    if (slaveKeeper >= 0)
+        tcflow(slaveKeeper, TCOOFF);
 }
 
 void ScriptedController::clearReceived()

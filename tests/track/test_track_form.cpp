@@ -19,8 +19,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <cerrno>
-
 namespace {
 
 constexpr int LoopbackGroup = 60;
@@ -928,24 +926,20 @@ private slots:
     void aLostConnectionIsReportedOnceAndNothingIsWrittenUntilTheNextConnect_data()
     {
         QTest::addColumn<Transport>("transport");
-        QTest::addColumn<QString>("warning");
-        QTest::newRow("serial") << Transport::Serial
-                                << QStringLiteral("Vorlok Serial connection error: %1").arg(EIO);
-        QTest::newRow("tcp") << Transport::Tcp
-                             << QStringLiteral("Vorlok Wifi connection error: (%1|%2)").arg(EPIPE).arg(ECONNRESET);
+        QTest::newRow("serial") << Transport::Serial;
+        QTest::newRow("tcp") << Transport::Tcp;
     }
 
     void aLostConnectionIsReportedOnceAndNothingIsWrittenUntilTheNextConnect()
     {
         QFETCH(Transport, transport);
-        QFETCH(QString, warning);
         open(WindowFixture::DefaultVersion, WindowFixture::DefaultSettings, transport);
         tick();
         panelReady();
         sent();
         fixture->controller->hangUp();
         fixture->controller = nullptr; // nobody answers any more
-        fixture->dialogs.expectMessageLike(MsgKind::Warning, warning, MsgButtons::Ok);
+        fixture->dialogs.expectMessageLike(MsgKind::Warning, lostConnectionWarning(transport), MsgButtons::Ok);
         // The operator goes on: speed changes and the status queries.
         for (int n = 1; n <= 30; ++n) {
             ui().tbarSpeed->setValue(n % 4);
