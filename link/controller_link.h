@@ -45,8 +45,8 @@ public:
     // next tick, so a chattering controller cannot hold a tick for long,
     // yet a burst is read in a few ticks instead of one line per tick.
     static constexpr int LinesPerTick = 100;
-    // DrainReplies pauses this long before each read and stops at the first
-    // pause after which no line is waiting, or once it has run this long.
+    // DrainReplies pauses this long before each read, and goes on for no
+    // longer than DrainLimitMs in all.
     static constexpr int DrainPauseMs = 500;
     static constexpr int DrainLimitMs = 3000;
 
@@ -96,8 +96,9 @@ public:
     // cannot stop the buffer from taking in more. Never blocks. True when a
     // line was taken, also an empty one (a line feed by itself).
     bool ReadLine(QByteArray &Line);
-    // Pauses and reads one line, again and again, until a pause brings no
-    // line; it stops after DrainLimitMs however long the controller goes on.
+    // Pauses and reads one line, again and again, until a read gives an
+    // empty line (nothing waiting, or a line feed by itself); it stops after
+    // DrainLimitMs however long the controller goes on.
     void DrainReplies();
     // Puts Cmd in the first free of the first Slots slots. With all taken and
     // Wait set, waits (processing events) until slot 1 is flushed, then takes
