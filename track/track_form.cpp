@@ -362,11 +362,9 @@ void TTrackForm::SendCommand(const QByteArray &text)
     ComPortForm->SendCommand(text);
 }
 
-QByteArray TTrackForm::ReadLine()
+bool TTrackForm::ReadLine(QByteArray &line)
 {
-    QByteArray line;
-    ComPortForm->ReadLine(line);
-    return line;
+    return ComPortForm->ReadLine(line);
 }
 
 int TTrackForm::SpeedPosition() const
@@ -396,7 +394,7 @@ int TTrackForm::PanelAddress() const
 
 void TTrackForm::ControllerError(const QByteArray &line)
 {
-    MessageDlg(QStringLiteral("Controller error: ") + QString::fromLatin1(line), MsgKind::Error, MsgButtons::Ok);
+    errorBox.Show(line);
 }
 
 void TTrackForm::QueuedOtherThanAccessory()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controller_error_box.h"
 #include "dialogs.h"
 #include "engine_table.h"
 #include "form.h"
@@ -228,7 +229,7 @@ private:
 
     // TrackTickHost
     void SendCommand(const QByteArray &text) override;
-    QByteArray ReadLine() override;
+    bool ReadLine(QByteArray &line) override;
     int SpeedPosition() const override;
     void SetSpeedPosition(int position) override;
     int SpeedMaximum() const override;
@@ -280,6 +281,7 @@ private:
     bool timerWanted = false;
     bool shownBefore = false;
     bool layoutBusy = false;
+    ControllerErrorBox errorBox;
     int parkDepth = 0;
     // The engine windows the outermost park moved away.
     QList<TEngineForm *> parkedWindows;

@@ -1,5 +1,6 @@
 #include "track_tick.h"
 
+#include "controller_link.h"
 #include "engine_table.h"
 #include "protocol.h"
 
@@ -230,9 +231,13 @@ void TrackTick::Run()
         }
     }
 
-    QByteArray line = host.ReadLine();
-    if (!line.isEmpty())
-        dispatch(line);
+    // Every line waiting, in order, up to a bound: a controller that sends
+    // faster than one line a tick must not leave the window behind.
+    QByteArray line;
+    for (int n = 0; n < ControllerLink::LinesPerTick && host.ReadLine(line); ++n) {
+        if (!line.isEmpty())
+            dispatch(line);
+    }
 }
 
 void TrackTick::reselect(int address)

@@ -19,9 +19,10 @@ class TrackTickHost
 public:
     virtual ~TrackTickHost() = default;
 
-    // The link's two operations.
+    // The link's two operations. ReadLine is true when it took a line, also
+    // an empty one; false when no complete line is waiting.
     virtual void SendCommand(const QByteArray &text) = 0;
-    virtual QByteArray ReadLine() = 0;
+    virtual bool ReadLine(QByteArray &line) = 0;
 
     // The speed bar: position (signed speed; the bar keeps it within its
     // range), its maximum and its hint.

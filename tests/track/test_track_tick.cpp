@@ -29,7 +29,12 @@ public:
     int waits = 0;
 
     void SendCommand(const QByteArray &text) override { writes.append(text); }
-    QByteArray ReadLine() override { return replies.isEmpty() ? QByteArray() : replies.takeFirst(); }
+    // An empty entry stands for a tick's end: nothing more has arrived yet.
+    bool ReadLine(QByteArray &line) override
+    {
+        line = replies.isEmpty() ? QByteArray() : replies.takeFirst();
+        return !line.isEmpty();
+    }
     int SpeedPosition() const override { return position; }
     void SetSpeedPosition(int p) override { position = std::clamp(p, -maximum, maximum); }
     int SpeedMaximum() const override { return maximum; }
@@ -551,14 +556,30 @@ private slots:
         QCOMPARE(window.otherThanAccessory, 1);
     }
 
-    void oneReplyLinePerTickByPrefix()
+    void everyLineWaitingIsHandledByPrefixInOrder()
     {
         settle();
-        window.replies = {"TS:AB 10", "ES:3:0:0:0:0:0:0:Y:0", "AY:3:4", "AJ:3:4", "!oops", "CV1=3", "OK"};
-        for (int n = 0; n < 7; ++n)
-            tick->Run();
+        window.replies = {"TS:AB 10", "ES:3:0:0:0:0:0:0:Y:0", "AY:3:4", "AJ:3:4", "!oops", "CV1=3", "OK", {},
+            "TS:AB 20"};
+        tick->Run();
         QCOMPARE(window.handled,
             (QList<QByteArray> {"TS TS:AB 10", "ES ES:3:0:0:0:0:0:0:Y:0", "A AY:3:4", "A AJ:3:4", "! !oops"}));
+        tick->Run();
+        QCOMPARE(window.handled.last(), QByteArray("TS TS:AB 20"));
+    }
+
+    void aTickHandlesAtMostAHundredLines()
+    {
+        settle();
+        for (int n = 1; n <= 250; ++n)
+            window.replies.append("TS:AB " + QByteArray::number(n));
+        tick->Run();
+        QCOMPARE(window.handled.size(), 100);
+        QCOMPARE(window.handled.last(), QByteArray("TS TS:AB 100"));
+        tick->Run();
+        tick->Run();
+        QCOMPARE(window.handled.size(), 250);
+        QCOMPARE(window.handled.last(), QByteArray("TS TS:AB 250"));
     }
 
     void sendToEngineNowSelectsOnlyWhenNeeded()
