@@ -135,6 +135,8 @@ private slots:
             decoder.cvs[cv] = "CV" + QByteArray::number(cv) + '=' + QByteArray::number(cv - 60);
         decoder.silent.insert(70);
         fillGrid([](int) { return QStringLiteral("old"); });
+        dialogs->expectMessage(
+            MsgKind::Warning, QStringLiteral("Steps without a valid value: 4."), MsgButtons::Ok);
         QTest::mouseClick(ui().btnReadSpeedTable, Qt::LeftButton);
         QCOMPARE(wire().size(), 28);
         QStringList expected;
@@ -260,6 +262,8 @@ private slots:
         decoder.silent.insert(12);
         expectRangeInputs(QStringLiteral("1"), QStringLiteral("30"));
         dialogs->expectSaveFile(path("range.cvs"));
+        dialogs->expectMessage(MsgKind::Warning,
+            QStringLiteral("1 of 30 CVs did not answer and is not in the file: 12."), MsgButtons::Ok);
         ServiceModeForm->moSaveCVRange->trigger();
 
         QByteArray expected;
