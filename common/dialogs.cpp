@@ -40,7 +40,8 @@ public:
         if (files.size() == 1 && !defaultExt.isEmpty()) {
             const QFileInfo typed(files.constFirst());
             const QString candidate = files.constFirst() + QLatin1Char('.') + defaultExt;
-            if (!typed.exists() && !typed.fileName().contains(QLatin1Char('.')) && QFileInfo(candidate).isFile()) {
+            if (!typed.exists() && !typed.fileName().contains(QLatin1Char('.'))
+                && QFileInfo(candidate).isFile()) {
                 withExt = candidate;
                 QDialog::accept();
                 return;

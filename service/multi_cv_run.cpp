@@ -48,12 +48,9 @@ QString silenceText(int lastCV)
 
 QString unconfirmedText(int unconfirmed, int sent)
 {
-    return QStringLiteral("%1 of %2 %3 not confirmed by the controller.")
-        .arg(unconfirmed)
-        .arg(sent)
-        .arg(sent == 1 ? QStringLiteral("write was")
-                : unconfirmed == 1 ? QStringLiteral("writes was")
-                                   : QStringLiteral("writes were"));
+    QString writes = sent == 1 ? QStringLiteral("write") : QStringLiteral("writes");
+    writes += unconfirmed == 1 ? QStringLiteral(" was") : QStringLiteral(" were");
+    return QStringLiteral("%1 of %2 %3 not confirmed by the controller.").arg(unconfirmed).arg(sent).arg(writes);
 }
 
 QString missingCVsText(const QList<int> &missing, int asked)
@@ -186,9 +183,10 @@ void MultiCVRun::ReadSpeedTable()
     host.SetProgressRange(SpeedTableFirstCV, SpeedTableLastCV);
     QList<int> missing; // steps without a valid value, asked or not
     QStringList report;
+    bool stopped = false;
     for (int cv = SpeedTableFirstCV; cv <= SpeedTableLastCV; ++cv) {
         const int row = cv - SpeedTableFirstCV + 1;
-        if (!report.isEmpty()) {
+        if (stopped) {
             missing << row;
             continue;
         }
@@ -199,8 +197,10 @@ void MultiCVRun::ReadSpeedTable()
             host.SetGridValue(row, QString::number(*value));
         else
             missing << row;
-        if (controllerSilent())
+        if (controllerSilent()) {
             report << silenceText(cv);
+            stopped = true;
+        }
     }
     if (!missing.isEmpty())
         report << QStringLiteral("Steps without a valid value: ") + numberList(missing) + QLatin1Char('.');
@@ -270,9 +270,10 @@ void MultiCVRun::WriteCVFile(const QString &fileName)
     }
     // Checked before anything goes out: such a file is no decoder's.
     if (cvLines > HighestCV) {
-        MessageDlg(QStringLiteral("The CV file holds %1 CV lines, more than there are CVs (%2): nothing was sent.")
-                       .arg(cvLines)
-                       .arg(HighestCV),
+        MessageDlg(
+            QStringLiteral("The CV file holds %1 CV lines, more than there are CVs (%2): nothing was sent.")
+                .arg(cvLines)
+                .arg(HighestCV),
             MsgKind::Error, MsgButtons::Ok);
         return;
     }

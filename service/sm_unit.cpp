@@ -17,11 +17,11 @@
 #include "speed_table.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QHeaderView>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
-#include <QEvent>
-#include <QHeaderView>
 #include <QShowEvent>
 #include <QTimer>
 

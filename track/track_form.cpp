@@ -160,8 +160,8 @@ void TTrackForm::FormCreate()
         QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.gif *.xpm);;All Files (*)"), QString(), QString()};
     SaveDialog = {QStringLiteral("Save Settings To File"),
         QStringLiteral("BRAKMOR Settings Files (*.dsf);;All Files (*)"), QStringLiteral("dsf"), QString()};
-    OpenDialog = {QStringLiteral("Load Settings"), QStringLiteral("BRAKMOR Settings File (*.dsf);;All Files (*)"),
-        QStringLiteral("dcc"), QString()};
+    OpenDialog = {QStringLiteral("Load Settings"),
+        QStringLiteral("BRAKMOR Settings File (*.dsf);;All Files (*)"), QStringLiteral("dcc"), QString()};
     ColorDialogTitle = QStringLiteral("Select Function Button On Colour");
 
     Timer.setInterval(50);

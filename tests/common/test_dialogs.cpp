@@ -86,7 +86,8 @@ private:
 
     FileDialogRequest speedTableRequest() const
     {
-        return {QStringLiteral("Read Speed Table From File"), SpeedTableFilter, QStringLiteral("spt"), dir->path()};
+        return {QStringLiteral("Read Speed Table From File"), SpeedTableFilter, QStringLiteral("spt"),
+            dir->path()};
     }
 
 private slots:
@@ -105,14 +106,13 @@ private slots:
         QTest::addColumn<QString>("chosen");
         QTest::newRow("the default extension added") << QStringList {"table.spt"} << "table"
                                                      << "table.spt";
-        QTest::newRow("a name without a point that exists")
-            << QStringList {"table", "table.spt"} << "table"
-            << "table";
+        QTest::newRow("a name without a point that exists") << QStringList {"table", "table.spt"} << "table"
+                                                            << "table";
         QTest::newRow("typed with its extension") << QStringList {"table.spt"} << "table.spt"
                                                   << "table.spt";
-        QTest::newRow("another extension that exists") << QStringList {"table.txt", "table.txt.spt"}
-                                                       << "table.txt"
-                                                       << "table.txt";
+        QTest::newRow("another extension that exists")
+            << QStringList {"table.txt", "table.txt.spt"} << "table.txt"
+            << "table.txt";
     }
 
     void anOpenDialogFindsANameTypedWithoutItsExtension()

@@ -109,14 +109,16 @@ public:
         FUZZ_REQUIRE(wire.size() >= silent);
         for (const Read &read : reads)
             FUZZ_REQUIRE(read.command < wire.size() - silent);
-        FUZZ_REQUIRE(messages.size() == 1 && messages.constFirst().startsWith(QStringLiteral("No answer for")));
+        FUZZ_REQUIRE(
+            messages.size() == 1 && messages.constFirst().startsWith(QStringLiteral("No answer for")));
     }
 
     // A write was confirmed: an "OK" line came while it was in progress.
     bool writeConfirmed(qsizetype commandIndex) const
     {
-        return firstAnswer(commandIndex, [](const QByteArray &text) { return text.startsWith("OK"); })
-            .has_value();
+        return firstAnswer(commandIndex, [](const QByteArray &text) {
+            return text.startsWith("OK");
+        }).has_value();
     }
 
 private:

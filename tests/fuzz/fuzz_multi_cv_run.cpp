@@ -41,7 +41,8 @@ void requireWriteReport(const FuzzMultiCVHost &host, const QStringList &messages
         return;
     }
     FUZZ_REQUIRE(messages.size() == 1);
-    FUZZ_REQUIRE(messages.constFirst().contains(QStringLiteral("%1 of %2 write").arg(unconfirmed).arg(host.wire.size())));
+    FUZZ_REQUIRE(messages.constFirst().contains(
+        QStringLiteral("%1 of %2 write").arg(unconfirmed).arg(host.wire.size())));
 }
 
 } // namespace
@@ -67,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (qsizetype i = 0; i < host.wire.size(); ++i) {
             const int row = int(i) + 1;
             FUZZ_REQUIRE(host.wire.at(i)
-                == WriteCVCommand(SpeedTableFirstCV + int(i), host.grid.at(row).isEmpty() ? 0 : host.grid.at(row).toInt()));
+                == WriteCVCommand(
+                    SpeedTableFirstCV + int(i), host.grid.at(row).isEmpty() ? 0 : host.grid.at(row).toInt()));
         }
         requireWriteReport(host, dialogs.messages, SpeedTableSteps);
         break;
@@ -90,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         FUZZ_REQUIRE(someEmpty == (dialogs.messages.size() == 1));
         if (someEmpty)
-            FUZZ_REQUIRE(dialogs.messages.constFirst().contains(QStringLiteral("Steps without a valid value: ")));
+            FUZZ_REQUIRE(
+                dialogs.messages.constFirst().contains(QStringLiteral("Steps without a valid value: ")));
         break;
     }
     default: {
@@ -103,8 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_REQUIRE(host.wire == expected.mid(0, host.wire.size()));
         requireWriteReport(host, dialogs.messages, expected.size());
         // The two lines that are no CV line are reported, in the run's one box.
-        FUZZ_REQUIRE(!dialogs.messages.isEmpty() && dialogs.messages.constLast().endsWith(QStringLiteral(
-            "2 lines of the CV file were skipped: they are not of the form CV number = value.")));
+        FUZZ_REQUIRE(!dialogs.messages.isEmpty()
+            && dialogs.messages.constLast().endsWith(QStringLiteral(
+                "2 lines of the CV file were skipped: they are not of the form CV number = value.")));
         break;
     }
     }

@@ -60,11 +60,13 @@ private slots:
         QTest::addColumn<QByteArrayList>("lines");
         QTest::newRow("line feeds") << QByteArray("a\nb\n") << QByteArrayList {"a", "b"};
         QTest::newRow("no end at the end") << QByteArray("a\nb") << QByteArrayList {"a", "b"};
-        QTest::newRow("carriage return and line feed") << QByteArray("a\r\nb\r\n") << QByteArrayList {"a", "b"};
+        QTest::newRow("carriage return and line feed")
+            << QByteArray("a\r\nb\r\n") << QByteArrayList {"a", "b"};
         QTest::newRow("carriage returns alone") << QByteArray("a\rb\r") << QByteArrayList {"a", "b"};
         QTest::newRow("mixed") << QByteArray("a\r\r\nb\nc") << QByteArrayList {"a", "", "b", "c"};
         QTest::newRow("empty lines") << QByteArray("a\n\nb") << QByteArrayList {"a", "", "b"};
-        QTest::newRow("line feed and carriage return") << QByteArray("a\n\rb") << QByteArrayList {"a", "", "b"};
+        QTest::newRow("line feed and carriage return")
+            << QByteArray("a\n\rb") << QByteArrayList {"a", "", "b"};
         QTest::newRow("one empty line") << QByteArray("\r\n") << QByteArrayList {""};
         QTest::newRow("nothing") << QByteArray() << QByteArrayList {};
     }

@@ -215,7 +215,8 @@ private slots:
         writeFile(path("huge.cvs"), file);
         dialogs->expectOpenFile(path("huge.cvs"));
         dialogs->expectMessage(MsgKind::Error,
-            QStringLiteral("The CV file holds 20000 CV lines, more than there are CVs (1024): nothing was sent."),
+            QStringLiteral(
+                "The CV file holds 20000 CV lines, more than there are CVs (1024): nothing was sent."),
             MsgButtons::Ok);
         ServiceModeForm->moLoadCVs->trigger();
         QCOMPARE(wire(), QList<QByteArray> {});
@@ -597,11 +598,11 @@ private slots:
         QTest::addColumn<QStringList>("rows"); // the first four rows after the load
         QTest::addColumn<bool>("error");
         QTest::newRow("-1") << QByteArray("1\n-1\n3\n") << QStringList {"1", "old", "old", "old"} << true;
-        QTest::newRow("lowest integer") << QByteArray("-2147483648\n") << QStringList {"old", "old", "old", "old"}
-                                        << true;
+        QTest::newRow("lowest integer")
+            << QByteArray("-2147483648\n") << QStringList {"old", "old", "old", "old"} << true;
         QTest::newRow("300") << QByteArray("1\n2\n3\n300\n") << QStringList {"1", "2", "3", "old"} << true;
-        QTest::newRow("carriage returns alone") << QByteArray("9\r10\r11\r") << QStringList {"9", "10", "11", "0"}
-                                                << false;
+        QTest::newRow("carriage returns alone")
+            << QByteArray("9\r10\r11\r") << QStringList {"9", "10", "11", "0"} << false;
     }
 
     void speedTableFilesAreCheckedAsTheyLoad()
@@ -614,7 +615,8 @@ private slots:
         writeFile(path("table.spt"), file);
         dialogs->expectOpenFile(path("table.spt"));
         if (error)
-            dialogs->expectMessage(MsgKind::Error, QStringLiteral("Error in speed table file."), MsgButtons::Ok);
+            dialogs->expectMessage(
+                MsgKind::Error, QStringLiteral("Error in speed table file."), MsgButtons::Ok);
         QTest::mouseClick(ui().btnLoadSpeedTable, Qt::LeftButton);
         QCOMPARE(grid().mid(0, 4), rows);
         QCOMPARE(grid().constLast(), error ? QStringLiteral("old") : QStringLiteral("0"));

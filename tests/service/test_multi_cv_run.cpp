@@ -250,12 +250,15 @@ private slots:
             << 1 << 6 << readsAnswered(1, 6, [](int) { return QByteArrayList {"CV2=77"}; })
             << QByteArray("CV2=77\n") << "5 of 6 CVs did not answer and are not in the file: 1, 3-6.";
         QTest::newRow("junk and bad values before each reply")
-            << 1 << 6 << readsAnswered(1, 6, [](int cv) {
-                   return QByteArrayList {"garbage", "TS:AB 0250", "OK", "!error", "CV=5", cvLine(cv, 300),
-                       "CV" + QByteArray::number(cv) + "=abc", "CV" + QByteArray::number(cv) + "=4294967296",
-                       "CV" + QByteArray::number(cv) + "=\xc3\xa9", "CV" + QByteArray::number(cv) + "0=1",
-                       cvLine(cv, cv * 10)};
-               })
+            << 1 << 6
+            << readsAnswered(1, 6,
+                   [](int cv) {
+                       return QByteArrayList {"garbage", "TS:AB 0250", "OK", "!error", "CV=5",
+                           cvLine(cv, 300), "CV" + QByteArray::number(cv) + "=abc",
+                           "CV" + QByteArray::number(cv) + "=4294967296",
+                           "CV" + QByteArray::number(cv) + "=\xc3\xa9", "CV" + QByteArray::number(cv) + "0=1",
+                           cvLine(cv, cv * 10)};
+                   })
             << QByteArray("CV1=10\nCV2=20\nCV3=30\nCV4=40\nCV5=50\nCV6=60\n") << "";
         Answers okForTwo = readsAnswered(1, 3, [](int cv) { return QByteArrayList {cvLine(cv, cv)}; });
         okForTwo["RV2"] = {"OK"};
@@ -263,12 +266,12 @@ private slots:
             << 1 << 3 << okForTwo << QByteArray("CV1=1\nCV3=3\n")
             << "1 of 3 CVs did not answer and is not in the file: 2.";
         QTest::newRow("blanks, zeros and carriage returns")
-            << 1 << 2
-            << Answers {{"RV1", {"CV 1 = 3\r"}}, {"RV2", {"CV002=009"}}} << QByteArray("CV1=3\nCV2=9\n") << "";
+            << 1 << 2 << Answers {{"RV1", {"CV 1 = 3\r"}}, {"RV2", {"CV002=009"}}}
+            << QByteArray("CV1=3\nCV2=9\n") << "";
         QTest::newRow("many do not answer: only the count")
-            << 1 << 30 << readsAnswered(1, 30, [](int cv) {
-                   return cv % 3 ? QByteArrayList {} : QByteArrayList {cvLine(cv, 1)};
-               })
+            << 1 << 30
+            << readsAnswered(
+                   1, 30, [](int cv) { return cv % 3 ? QByteArrayList {} : QByteArrayList {cvLine(cv, 1)}; })
             << QByteArray("CV3=1\nCV6=1\nCV9=1\nCV12=1\nCV15=1\nCV18=1\nCV21=1\nCV24=1\nCV27=1\nCV30=1\n")
             << "20 of 30 CVs did not answer and are not in the file.";
         QTest::newRow("nobody answers: the old file stays")
@@ -304,7 +307,8 @@ private slots:
         QTest::addColumn<QList<int>>("empty"); // steps left without a value
         QTest::addColumn<QString>("report");
         const auto answered = [](const Answers &changes) {
-            Answers answers = readsAnswered(67, 94, [](int cv) { return QByteArrayList {cvLine(cv, cv - 60)}; });
+            Answers answers
+                = readsAnswered(67, 94, [](int cv) { return QByteArrayList {cvLine(cv, cv - 60)}; });
             for (auto it = changes.begin(); it != changes.end(); ++it)
                 answers[it.key()] = it.value();
             return answers;
@@ -312,11 +316,11 @@ private slots:
         QTest::newRow("all answer") << answered({}) << QList<int> {} << "";
         QTest::newRow("CV 70 silent, CV 71's value read last")
             << answered({{"RV70", {"CV71=250"}}}) << QList<int> {4} << "Steps without a valid value: 4.";
-        QTest::newRow("CV 70 answered for CV 700")
-            << answered({{"RV70", {"CV700=5", "CV7=1"}}}) << QList<int> {4} << "Steps without a valid value: 4.";
+        QTest::newRow("CV 70 answered for CV 700") << answered({{"RV70", {"CV700=5", "CV7=1"}}})
+                                                   << QList<int> {4} << "Steps without a valid value: 4.";
         QTest::newRow("values that are no byte")
-            << answered({{"RV67", {"CV67=4294967296"}}, {"RV68", {"CV68=\xc3\xa9\xff"}}, {"RV69", {"CV69=256"}},
-                   {"RV70", {"CV70=-1"}}, {"RV80", {"CV80="}}, {"RV94", {"CV94=1x"}}})
+            << answered({{"RV67", {"CV67=4294967296"}}, {"RV68", {"CV68=\xc3\xa9\xff"}},
+                   {"RV69", {"CV69=256"}}, {"RV70", {"CV70=-1"}}, {"RV80", {"CV80="}}, {"RV94", {"CV94=1x"}}})
             << QList<int> {1, 2, 3, 4, 14, 28} << "Steps without a valid value: 1-4, 14, 28.";
     }
 
@@ -391,9 +395,10 @@ private slots:
             << TOperation::write_speed_table << QByteArray("WV76=9\n")
             << "No answer for 10 CVs in a row: the run was stopped after CV 76.\n"
                "10 of 10 writes were not confirmed by the controller.";
-        QTest::newRow("speed-table read") << TOperation::read_speed_table << QByteArray("RV76\n")
-                                          << "No answer for 10 CVs in a row: the run was stopped after CV 76.\n"
-                                             "Steps without a valid value: 1-28.";
+        QTest::newRow("speed-table read")
+            << TOperation::read_speed_table << QByteArray("RV76\n")
+            << "No answer for 10 CVs in a row: the run was stopped after CV 76.\n"
+               "Steps without a valid value: 1-28.";
         QTest::newRow("CV save") << TOperation::read_cvs << QByteArray("RV10\n")
                                  << "No answer for 10 CVs in a row: the run was stopped after CV 10.\n"
                                     "No CV answered: %1 was not written.";
@@ -436,7 +441,8 @@ private slots:
         // A controller that answers, however wrongly, is not a silent one.
         FakeHost host;
         host.respond = [](const QByteArray &) { return QByteArrayList {"!Busy"}; };
-        dialogs->expectMessage(MsgKind::Warning, QStringLiteral("Steps without a valid value: 1-28."), MsgButtons::Ok);
+        dialogs->expectMessage(
+            MsgKind::Warning, QStringLiteral("Steps without a valid value: 1-28."), MsgButtons::Ok);
         MultiCVRun(host).ReadSpeedTable();
         QCOMPARE(host.wire.size(), 28);
         checkDialogs();
@@ -450,7 +456,8 @@ private slots:
             file += cvLine(line % 1024 + 1, 1) + '\n';
         writeFile(path("huge.cvs"), file);
         dialogs->expectMessage(MsgKind::Error,
-            QStringLiteral("The CV file holds 20000 CV lines, more than there are CVs (1024): nothing was sent."),
+            QStringLiteral(
+                "The CV file holds 20000 CV lines, more than there are CVs (1024): nothing was sent."),
             MsgButtons::Ok);
         MultiCVRun(host).WriteCVFile(path("huge.cvs"));
         QVERIFY(host.wire.isEmpty());

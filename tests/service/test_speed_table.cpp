@@ -31,7 +31,8 @@ private slots:
         QTest::newRow("two numbers on a line") << QByteArray("12 34\n56\n") << rows({"12", "56"}) << false;
         QTest::newRow("signs") << QByteArray("+7\n-0\n") << rows({"7", "0"}) << false;
         QTest::newRow("CRLF") << QByteArray("1\r\n2\r\n3\r\n") << rows({"1", "2", "3"}) << false;
-        QTest::newRow("carriage returns alone") << QByteArray("9\r10\r11\r") << rows({"9", "10", "11"}) << false;
+        QTest::newRow("carriage returns alone")
+            << QByteArray("9\r10\r11\r") << rows({"9", "10", "11"}) << false;
         QTest::newRow("carriage return, then a second value")
             << QByteArray("9 8\r10\r") << rows({"9", "10"}) << false;
         QTest::newRow("the byte's ends") << QByteArray("0\n255\n") << rows({"0", "255"}) << false;
