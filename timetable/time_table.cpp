@@ -250,10 +250,12 @@ void TTimeTableForm::TimerTimer()
         PowerCommandPending = false;
     }
     ComPortForm->FlushCommandQueue();
+    // Every line waiting, in order, up to a bound; the rest at the next tick.
     QByteArray line;
-    ComPortForm->ReadLine(line);
-    if (!line.isEmpty())
-        HandleTimetableReply(line);
+    for (int n = 0; n < ControllerLink::LinesPerTick && ComPortForm->ReadLine(line); ++n) {
+        if (!line.isEmpty())
+            HandleTimetableReply(line);
+    }
     // A window closed meanwhile keeps its timer stopped until it is shown again.
     if (isVisible() && ComPortForm->link().QueueFlushing)
         Timer->start();
