@@ -69,6 +69,3 @@ private:
 };
 
 extern TCommDiagForm *CommDiagForm;
-
-// Removes leading and trailing characters of codes 0 to 32.
-QByteArray TrimControl(const QByteArray &text);

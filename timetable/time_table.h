@@ -2,7 +2,7 @@
 
 #include "form.h"
 #include "timetable_events.h"
-#include "timetable_status.h"
+#include "timetable_power.h"
 
 #include <QByteArray>
 

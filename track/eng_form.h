@@ -15,6 +15,7 @@
 #include <vector>
 
 class IniFile;
+struct EngineStatus;
 class QAbstractButton;
 class QAction;
 class QContextMenuEvent;
@@ -100,9 +101,9 @@ public:
     QString title() const;
     void setTitle(const QString &title);
 
-    // Shows a reported engine status: Fields are the "ES:" reply split at the colons (address, signed
-    // speed, further fields). Only the speed is used.
-    void ApplyEngineStatus(const QStringList &Fields);
+    // Shows a reported engine status, as the operating window parsed it for this window's engine.
+    // Only the speed is used; a status whose speed could not be read changes nothing.
+    void ApplyEngineStatus(const EngineStatus &Status);
     // After a DCC reset: every function button off and no switch-off pending; sends nothing.
     void ResetFunctionButtons();
     // After the owner's stop-all or reset: the bar to 0 and the stop button disabled. The next tick

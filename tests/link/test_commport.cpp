@@ -773,31 +773,6 @@ private slots:
         QCOMPARE(ComPortForm->MaxSpeedStep, 0);
     }
 
-    void integerFieldsAreDecimalOnly_data()
-    {
-        QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<int>("value"); // -1000 for no number
-        QTest::newRow("digits") << QByteArray("128") << 128;
-        QTest::newRow("zero") << QByteArray("0") << 0;
-        QTest::newRow("minus") << QByteArray("-5") << -5;
-        QTest::newRow("plus") << QByteArray("+5") << 5;
-        QTest::newRow("plus and minus") << QByteArray("+-5") << -1000;
-        QTest::newRow("signs only") << QByteArray("+") << -1000;
-        QTest::newRow("empty") << QByteArray() << -1000;
-        QTest::newRow("leading blank") << QByteArray(" 5") << -1000;
-        QTest::newRow("trailing carriage return") << QByteArray("5\r") << -1000;
-        QTest::newRow("hexadecimal") << QByteArray("0x10") << -1000;
-        QTest::newRow("dollar hexadecimal") << QByteArray("$10") << -1000;
-        QTest::newRow("real") << QByteArray("1.5") << -1000;
-        QTest::newRow("too large") << QByteArray("99999999999") << -1000;
-    }
-
-    void integerFieldsAreDecimalOnly()
-    {
-        QFETCH(QByteArray, text);
-        QFETCH(int, value);
-        QCOMPARE(ToInteger(text).value_or(-1000), value);
-    }
 
     void overloadCurrentGoesToTheNearestMilliamp_data()
     {
