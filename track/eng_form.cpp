@@ -608,7 +608,7 @@ EngineWindowSetting TEngineForm::Setting() const
 
 bool TEngineForm::LoadEngineWindow(const IniFile &Ini, int Index)
 {
-    const std::optional<EngineWindowSetting> setting = ReadEngineWindowSection(Ini, Index, y(), x());
+    const std::optional<EngineWindowSetting> setting = ReadEngineWindowSection(Ini, Index);
     if (!setting)
         return false;
     ApplySetting(*setting);

@@ -128,12 +128,13 @@ public:
     EngineWindowSetting Setting() const;
     // Writes the section "Engine_Window_<Index>" whole (any earlier content of it is replaced).
     void SaveEngineWindow(IniFile &Ini, int Index) const;
-    // Reads the section "Engine_Window_<Index>" into a window just created, before it is shown.
-    // False when the section's address lies outside 1 to 10239: the window is then unusable and the
-    // caller deletes it without showing it (the other keys are not read).
+    // Reads the section "Engine_Window_<Index>" (ReadEngineWindowSection) into a window just
+    // created, before it is shown, and applies it (ApplySetting). False when the section's address
+    // lies outside 1 to 10239: the window is then unusable and the caller deletes it without showing
+    // it (the other keys are not read).
     bool LoadEngineWindow(const IniFile &Ini, int Index);
-    // What LoadEngineWindow does with the section once read, for a setting the layout file's reader
-    // has read already (with the position a window just made has as the default).
+    // Applies a section as ReadEngineWindowSection read it; the layout load reads every section with
+    // the rest of the file and hands each to a window just created.
     void ApplySetting(const EngineWindowSetting &Setting);
 
     // The window's widgets, for the tests.
