@@ -1,6 +1,7 @@
 #pragma once
 
 #include "form.h"
+#include "lazy_window.h"
 #include "multi_cv_run.h"
 
 #include <QString>
@@ -65,4 +66,4 @@ private:
     bool runPending = false; // shown, its run not yet started
 };
 
-extern TMultiCVForm *MultiCVForm;
+extern LazyWindow<TMultiCVForm> MultiCVForm;

@@ -26,7 +26,7 @@
 #include <functional>
 #include <optional>
 
-TServiceModeForm *ServiceModeForm = nullptr;
+LazyWindow<TServiceModeForm> ServiceModeForm;
 
 namespace {
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "form.h"
+#include "lazy_window.h"
 
 #include <QStringList>
 
@@ -65,4 +66,4 @@ private:
     QButtonGroup *directionGroup = nullptr;
 };
 
-extern TPointEventForm *PointEventForm;
+extern LazyWindow<TPointEventForm> PointEventForm;

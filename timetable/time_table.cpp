@@ -23,7 +23,7 @@
 #include <QShowEvent>
 #include <QTimer>
 
-TTimeTableForm *TimeTableForm = nullptr;
+LazyWindow<TTimeTableForm> TimeTableForm;
 
 namespace {
 

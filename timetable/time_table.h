@@ -1,6 +1,7 @@
 #pragma once
 
 #include "form.h"
+#include "lazy_window.h"
 #include "timetable_events.h"
 #include "timetable_status.h"
 
@@ -147,4 +148,4 @@ private:
     bool runActive = false;
 };
 
-extern TTimeTableForm *TimeTableForm;
+extern LazyWindow<TTimeTableForm> TimeTableForm;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "form.h"
+#include "lazy_window.h"
 
 #include <QByteArray>
 
@@ -57,4 +58,4 @@ private:
     std::unique_ptr<Ui::TAccessoryTestForm> ui;
 };
 
-extern TAccessoryTestForm *AccessoryTestForm;
+extern LazyWindow<TAccessoryTestForm> AccessoryTestForm;

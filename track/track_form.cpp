@@ -19,7 +19,7 @@
 
 #include <cstdlib>
 
-TTrackForm *TrackForm = nullptr;
+LazyWindow<TTrackForm> TrackForm;
 
 namespace {
 
