@@ -18,7 +18,7 @@ namespace {
 
 FileDialogRequest timetableDialog(const QString &title)
 {
-    return {title, QStringLiteral("Time Table File (*.ttf);;All Files (*.*)"), QStringLiteral("ttf"), {}};
+    return {title, QStringLiteral("Time Table File (*.ttf);;All Files (*)"), QStringLiteral("ttf"), {}};
 }
 
 } // namespace

@@ -80,7 +80,7 @@ private slots:
         QVERIFY(TimeTableForm->Timer->isActive());
         const FileDialogRequest request = fixture->dialogs.fileRequests().last();
         QCOMPARE(request.title, QStringLiteral("Save Time Table To File"));
-        QCOMPARE(request.filter, QStringLiteral("Time Table File (*.ttf);;All Files (*.*)"));
+        QCOMPARE(request.filter, QStringLiteral("Time Table File (*.ttf);;All Files (*)"));
         QCOMPARE(request.defaultExt, QStringLiteral("ttf"));
     }
 

@@ -115,10 +115,10 @@ private slots:
         const QList<FileDialogRequest> &requests = fixture->dialogs.fileRequests();
         QCOMPARE(requests.size(), 2);
         QCOMPARE(requests[0].title, QStringLiteral("Save Settings To File"));
-        QCOMPARE(requests[0].filter, QStringLiteral("BRAKMOR Settings Files (*.dsf);;All Files (*.*)"));
+        QCOMPARE(requests[0].filter, QStringLiteral("BRAKMOR Settings Files (*.dsf);;All Files (*)"));
         QCOMPARE(requests[0].defaultExt, QStringLiteral("dsf"));
         QCOMPARE(requests[1].title, QStringLiteral("Load Settings"));
-        QCOMPARE(requests[1].filter, QStringLiteral("BRAKMOR Settings File (*.dsf);;All Files (*.*)"));
+        QCOMPARE(requests[1].filter, QStringLiteral("BRAKMOR Settings File (*.dsf);;All Files (*)"));
         QCOMPARE(requests[1].defaultExt, QStringLiteral("dcc"));
         QCOMPARE(ui().btnSaveSettings->toolTip(), QStringLiteral("Save Settings To File"));
         QCOMPARE(ui().btnLoadSettings->toolTip(), QStringLiteral("Load Settings From File"));
