@@ -5,6 +5,7 @@
 #include "service_window_harness.h"
 #include "ui_multi_cv.h"
 #include "ui_sm_unit.h"
+#include "unusual_files.h"
 
 #include <QAction>
 #include <QFile>
@@ -670,6 +671,19 @@ private slots:
         dialogs->expectMessage(
             MsgKind::Error, QStringLiteral("Failed to save speed table file: ") + unwritable, MsgButtons::Ok);
         QTest::mouseClick(ui().btnSaveSpeedTable, Qt::LeftButton);
+        checkDialogs();
+    }
+
+    // Only a regular file is read: a FIFO would block the window.
+    void aSpeedTableFileThatIsNoRegularFileIsReported()
+    {
+        open();
+        const QString fifo = path("pipe.spt");
+        QVERIFY(UnusualFiles::makeFifo(fifo));
+        dialogs->expectOpenFile(fifo);
+        dialogs->expectMessage(
+            MsgKind::Error, QStringLiteral("Failed to read speed table file: ") + fifo, MsgButtons::Ok);
+        QTest::mouseClick(ui().btnLoadSpeedTable, Qt::LeftButton);
         checkDialogs();
     }
 };

@@ -3,6 +3,7 @@
 #include "multi_cv_run.h"
 #include "scripted_dialogs.h"
 #include "speed_table.h"
+#include "unusual_files.h"
 
 #include <QMap>
 #include <QTemporaryDir>
@@ -585,6 +586,22 @@ private slots:
         MultiCVRun(host).WriteCVFile(name);
         QVERIFY(host.wire.isEmpty());
         checkDialogs();
+    }
+
+    // A FIFO would block the read until someone writes to it, a device
+    // would never end: only a regular file is read.
+    void aCvFileThatIsNoRegularFileIsReported()
+    {
+        const QString fifo = path("pipe.cvs");
+        QVERIFY(UnusualFiles::makeFifo(fifo));
+        for (const QString &name : {fifo, QStringLiteral("/dev/zero")}) {
+            FakeHost host;
+            dialogs->expectMessage(
+                MsgKind::Error, QStringLiteral("Failed to read CV file: ") + name, MsgButtons::Ok);
+            MultiCVRun(host).WriteCVFile(name);
+            QVERIFY(host.wire.isEmpty());
+            checkDialogs();
+        }
     }
 };
 
