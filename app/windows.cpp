@@ -52,6 +52,9 @@ TCommDiagForm *madeCommunicationsWindow()
 void CreateWindows()
 {
     MainForm = new TMainForm;
+    // A window's making may reach other windows, which are then made first
+    // (the configuration window's reaches the communications window); the
+    // state of each starts as at program start whenever it is made.
     ComPortForm.setMaker(&madeConfigurationWindow);
     ServiceModeForm.setMaker(&madeForMainWindow<TServiceModeForm>);
     TrackForm.setMaker(&madeForMainWindow<TTrackForm>);

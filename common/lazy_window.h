@@ -3,9 +3,9 @@
 #include <QtGlobal>
 
 // The variable that holds one of the program's long-lived windows, made the
-// first time something reaches it rather than all at start, so the program
-// starts as quickly as an empty window and keeps only what the operator has
-// used.
+// first time something reaches it rather than all at start, so that
+// starting costs little more than the main window and the program holds
+// only the windows the operator has used.
 //
 // Reaching through it (->, *, get(), or passing it where a pointer is
 // wanted) makes the window with the maker the start-up code installed, once;
