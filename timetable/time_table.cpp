@@ -418,11 +418,15 @@ SpaceBarOption TTimeTableForm::spaceBarOption() const
     return SpaceBarOption::DoNothing;
 }
 
-bool TTimeTableForm::FormKeyDown(QKeyEvent *event)
+bool TTimeTableForm::FormTakesKey(const QKeyEvent &event) const
 {
-    if (event->key() != Qt::Key_Space || event->modifiers() != Qt::NoModifier
-        || QGuiApplication::mouseButtons() != Qt::NoButton)
-        return false;
+    // The space never reaches the focused control, whatever the option.
+    return event.key() == Qt::Key_Space && event.modifiers() == Qt::NoModifier
+        && QGuiApplication::mouseButtons() == Qt::NoButton;
+}
+
+void TTimeTableForm::FormKeyDown(QKeyEvent *)
+{
     switch (spaceBarOption()) {
     case SpaceBarOption::EStopAll:
         QueueTimetableCommand(CmdEmergencyStop);
@@ -439,8 +443,6 @@ bool TTimeTableForm::FormKeyDown(QKeyEvent *event)
     case SpaceBarOption::DoNothing:
         break;
     }
-    // The space never reaches the focused control.
-    return true;
 }
 
 void TTimeTableForm::btnPowerOnOffKeyDown(QKeyEvent *event)

@@ -183,15 +183,16 @@ void TEngineForm::FormClose()
         closed(this);
 }
 
-bool TEngineForm::FormKeyDown(QKeyEvent *event)
+bool TEngineForm::FormTakesKey(const QKeyEvent &event) const
 {
-    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
-        const TEngFormSpaceBar spaceBar = OnSpaceBar;
-        if (spaceBar)
-            spaceBar(this);
-        return true;
-    }
-    return TForm::FormKeyDown(event);
+    return event.key() == Qt::Key_Space && event.modifiers() == Qt::NoModifier;
+}
+
+void TEngineForm::FormKeyDown(QKeyEvent *)
+{
+    const TEngFormSpaceBar spaceBar = OnSpaceBar;
+    if (spaceBar)
+        spaceBar(this);
 }
 
 bool TEngineForm::eventFilter(QObject *watched, QEvent *event)

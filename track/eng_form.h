@@ -146,7 +146,8 @@ public slots:
 
 protected:
     void FormClose() override;
-    bool FormKeyDown(QKeyEvent *event) override;
+    bool FormTakesKey(const QKeyEvent &event) const override;
+    void FormKeyDown(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;

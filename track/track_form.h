@@ -212,7 +212,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    bool FormKeyDown(QKeyEvent *event) override;
+    bool FormTakesKey(const QKeyEvent &event) const override;
+    void FormKeyDown(QKeyEvent *event) override;
     void FormClose() override;
 
 private:
