@@ -12,7 +12,6 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QShowEvent>
@@ -125,9 +124,6 @@ void TTrackForm::FormCreate()
     address.setPixelSize(24);
     address.setBold(true);
     ui->pnEngAddress->setFont(address);
-    // The up-down is its two arrows only; the address shows in its panel.
-    if (auto *edit = ui->udEngAddress->findChild<QLineEdit *>())
-        edit->hide();
 
     MovingControl = nullptr;
     ui->udEngAddress->setValue(3);

@@ -116,6 +116,8 @@ public:
     // Hands the engine to potentiometer pot (1 to 8).
     void AssignPot(int address, int pot);
     void udEngAddressClick();
+    // Any change of the address control's value, a clamp of its range included.
+    void udEngAddressChange(int address);
     void tbarSpeedChange();
     void pnEngFasterClick();
     void pnEngSlowerClick();
