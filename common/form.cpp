@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 
 TForm::TForm(QWidget *parent)
     : QDialog(parent)
@@ -49,6 +50,13 @@ ModalResult TForm::ShowModalTo(QWidget *owner)
 void TForm::ShowModeless()
 {
     setWindowModality(Qt::NonModal);
+    // The toolkit counts a window with its transient parent (its owner's
+    // window) when it decides what a modal window blocks: a tool window
+    // modal to the owner would block this one too. The window keeps its
+    // owner (which deletes it) but stands on its own beside it.
+    winId();
+    if (QWindow *handle = windowHandle())
+        handle->setTransientParent(nullptr);
     show();
     raise();
 }

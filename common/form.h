@@ -31,7 +31,8 @@ public:
     // Makes the window a tool window of owner, centres it there and runs it
     // modal to owner: only owner and the windows above it are blocked.
     ModalResult ShowModalTo(QWidget *owner);
-    // Shown without modality: usable while a work window is modal.
+    // Shown without modality: usable while a work window is modal, and
+    // while a tool window that its owner shows with ShowModalTo is open.
     void ShowModeless();
     // Ends a modal showing with the given result, or hides a window shown
     // without waiting. Guarded like every other close.

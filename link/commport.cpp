@@ -205,6 +205,9 @@ void TComPortForm::btnWifiConnectClick()
             MsgButtons::Ok);
     } else {
         SetSocketTimeouts(Link.WifiSocket);
+        // The work windows write a command in several small pieces (the
+        // direction pair, then the speed); each must leave at once.
+        SetSocketNoDelay(Link.WifiSocket);
         if (SocketConnect(Link.WifiSocket, address, ControllerTcpPort) != 0) {
             // The socket stays open, unconnected, until the next connect or the end.
             const int error = LastSocketError();

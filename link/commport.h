@@ -26,7 +26,7 @@ public:
 
     // Link operations, used by every window.
     void SendCommand(const QByteArray &Cmd) { Link.SendCommand(Cmd); }
-    void ReadLine(QByteArray &Line) { Link.ReadLine(Line); }
+    bool ReadLine(QByteArray &Line) { return Link.ReadLine(Line); }
     void DrainReplies() { Link.DrainReplies(); }
     void QueueCommand(const QByteArray &Cmd, int Slots, bool Wait) { Link.QueueCommand(Cmd, Slots, Wait); }
     void FlushCommandQueue() { Link.FlushCommandQueue(); }

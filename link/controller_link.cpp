@@ -30,45 +30,63 @@ void ControllerLink::SendCommand(const QByteArray &Cmd)
         text.prepend(CmdQueryAMP);
     }
 
-    if (IsWifi) {
-        const long sent = SocketSend(WifiSocket, text);
+    // Nothing is written to a lost connection, nor without one: a serial
+    // link that is not open writes nothing, a WiFi link always tries.
+    if (!ConnectionLost && (IsWifi || SerialHandle != InvalidHandle)) {
+        const long sent = IsWifi ? SocketSend(WifiSocket, text) : SerialWrite(SerialHandle, text);
         if (sent > 0)
             BytesWritten += sent;
-        if (sent != text.size() && !WifiErrorShown) {
-            // Take the number before anything else can overwrite errno.
-            const int error = LastSocketError();
-            WifiErrorShown = true;
-            MessageDlg(QStringLiteral("Vorlok Wifi connection error: ") + QString::number(error),
-                MsgKind::Warning, MsgButtons::Ok);
-            WifiErrorShown = false;
-        }
-    } else if (SerialHandle != InvalidHandle) {
-        BytesWritten += text.size();
-        SerialWrite(SerialHandle, text);
+        // A short write is a lost connection as much as a failed one: the
+        // part not sent is not sent again. Take the number before anything
+        // else can overwrite errno.
+        if (sent != text.size())
+            connectionLost(LastSocketError());
     }
 
     if (trafficLog && !trafficLog->RxOnly())
         trafficLog->LogTraffic(Cmd, true);
 }
 
+void ControllerLink::connectionLost(int error)
+{
+    if (ConnectionLost)
+        return;
+    // Set before the box: sends made while it is open are dropped quietly.
+    ConnectionLost = true;
+    MessageDlg((IsWifi ? QStringLiteral("Vorlok Wifi connection error: ")
+                       : QStringLiteral("Vorlok Serial connection error: "))
+            + QString::number(error),
+        MsgKind::Warning, MsgButtons::Ok);
+}
+
 void ControllerLink::takeInWaitingBytes()
 {
+    if (ConnectionLost)
+        return;
     // Only what is reported as waiting is read, so the read never blocks;
     // what does not fit below the ceiling stays with the system until the
     // lines in front of it have been read.
-    const int waiting = IsWifi ? SocketBytesAvailable(WifiSocket) : SerialBytesAvailable(SerialHandle);
+    const int fd = IsWifi ? WifiSocket : SerialHandle;
+    const int waiting = IsWifi ? SocketBytesAvailable(fd) : SerialBytesAvailable(fd);
     const qsizetype room = RxBufferCeiling - RxBuffer.size();
-    if (waiting < 1 || room < 1)
+    if (waiting < 1) {
+        // Nothing waiting may also mean that nothing ever will: a peer that
+        // closed, a device that was pulled out.
+        if (const int error = LinkHangUpError(fd))
+            connectionLost(error);
+        return;
+    }
+    if (room < 1)
         return;
     QByteArray chunk(std::min<qsizetype>(waiting, room), '\0');
-    const long got = IsWifi ? SocketReceive(WifiSocket, chunk) : SerialRead(SerialHandle, chunk);
+    const long got = IsWifi ? SocketReceive(fd, chunk) : SerialRead(fd, chunk);
     if (got >= 1) {
         RxBuffer.append(chunk.constData(), got);
         BytesRead += got;
     }
 }
 
-void ControllerLink::ReadLine(QByteArray &Line)
+bool ControllerLink::ReadLine(QByteArray &Line)
 {
     Line.clear();
     takeInWaitingBytes();
@@ -80,19 +98,21 @@ void ControllerLink::ReadLine(QByteArray &Line)
         Line = RxBuffer;
         RxBuffer.clear();
     } else {
-        return;
+        return false;
     }
     if (trafficLog)
         trafficLog->LogTraffic(Line, false);
+    return true;
 }
 
 void ControllerLink::DrainReplies()
 {
+    const qint64 start = MonotonicMs();
     QByteArray line;
     do {
-        Sleep(500);
+        Sleep(DrainPauseMs);
         ReadLine(line);
-    } while (!line.isEmpty());
+    } while (!line.isEmpty() && MonotonicMs() - start < DrainLimitMs);
 }
 
 void ControllerLink::QueueCommand(const QByteArray &Cmd, int Slots, bool Wait)
@@ -144,6 +164,7 @@ void ControllerLink::CloseConnection()
         WifiSocket = InvalidHandle;
     }
     RxBuffer.clear();
+    ConnectionLost = false;
 }
 
 void SplitAtColons(const QByteArray &Text, QList<QByteArray> &List)

@@ -22,12 +22,18 @@ public:
 // The one path of bytes between the program and the controller: a serial
 // descriptor or a TCP socket, the buffer of received bytes not yet returned
 // as a line, and the four deferred-command slots. It adds nothing to a
-// command and parses no reply. It never notices a lost connection and never
-// reconnects; the configuration window opens and closes it.
+// command and parses no reply. It never reconnects; the configuration
+// window opens and closes it.
 //
-// Everything runs on the user-interface thread. A send that shows the WiFi
-// warning and QueueCommand with Wait run the event loop inside the call, so
-// timer handlers may send meanwhile.
+// A connection whose far end went away (a write that fails or cannot leave
+// in time, a device or socket that hung up) is reported once, as a warning.
+// From then on nothing more is written to it or read from it, so a dead
+// link cannot hold the program or flood the screen; sends are still logged.
+// The next connect starts afresh.
+//
+// Everything runs on the user-interface thread. The warning box and
+// QueueCommand with Wait run the event loop inside the call, so timer
+// handlers may send meanwhile.
 class ControllerLink
 {
 public:
@@ -35,11 +41,21 @@ public:
     // Far more than the longest reply line of the protocol. A controller that
     // sends without pause cannot make the program hold more than this.
     static constexpr qsizetype RxBufferCeiling = 64 * 1024;
+    // The most reply lines a window's tick handles; the rest wait for the
+    // next tick, so a chattering controller cannot hold a tick for long,
+    // yet a burst is read in a few ticks instead of one line per tick.
+    static constexpr int LinesPerTick = 100;
+    // DrainReplies pauses this long before each read, and goes on for no
+    // longer than DrainLimitMs in all.
+    static constexpr int DrainPauseMs = 500;
+    static constexpr int DrainLimitMs = 3000;
 
     int SerialHandle = InvalidHandle;
     int WifiSocket = InvalidHandle;
     bool IsWifi = false;
-    bool WifiErrorShown = false;
+    // The connection was lost and that was reported: until the next connect
+    // nothing is written or read, and nothing more is shown.
+    bool ConnectionLost = false;
     // Received bytes not yet returned as a line. Never longer than
     // RxBufferCeiling; emptied when a connection is closed, so no byte of one
     // connection reaches the reader of the next.
@@ -66,15 +82,23 @@ public:
 
     void setTrafficLog(TrafficLog *log) { trafficLog = log; }
 
-    bool IsOpen() const { return SerialHandle != InvalidHandle || WifiSocket != InvalidHandle; }
+    // A connection is open and not lost.
+    bool IsOpen() const
+    {
+        return !ConnectionLost && (SerialHandle != InvalidHandle || WifiSocket != InvalidHandle);
+    }
 
     void SendCommand(const QByteArray &Cmd);
     // Takes in the bytes waiting, as many as fit below RxBufferCeiling, then
     // gives the text before the first line feed (removed with it), or an
     // empty text when no line is complete. A full buffer without a line feed
     // is given whole as one line, so a run of bytes without line feeds
-    // cannot stop the buffer from taking in more. Never blocks.
-    void ReadLine(QByteArray &Line);
+    // cannot stop the buffer from taking in more. Never blocks. True when a
+    // line was taken, also an empty one (a line feed by itself).
+    bool ReadLine(QByteArray &Line);
+    // Pauses and reads one line, again and again, until a read gives an
+    // empty line (nothing waiting, or a line feed by itself); it stops after
+    // DrainLimitMs however long the controller goes on.
     void DrainReplies();
     // Puts Cmd in the first free of the first Slots slots. With all taken and
     // Wait set, waits (processing events) until slot 1 is flushed, then takes
@@ -84,11 +108,14 @@ public:
     void FlushCommandQueue();
     // Closes the serial device and the socket, whichever is open, and
     // forgets what was received on them but not yet read. Every connect
-    // starts with it.
+    // starts with it, and with it the link is no longer lost.
     void CloseConnection();
 
 private:
     void takeInWaitingBytes();
+    // The far end went away (error: the error number): the first time, says
+    // so and stops all traffic on this connection.
+    void connectionLost(int error);
 
     TrafficLog *trafficLog = nullptr;
 };

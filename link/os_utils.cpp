@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 
 #include <arpa/inet.h>
@@ -15,6 +16,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
@@ -171,7 +173,11 @@ int OpenSerialPort(const QString &device)
         MessageDlg(commandLine, MsgKind::Error, MsgButtons::Ok);
     }
     const int fd = open(device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_SYNC | O_CLOEXEC, 0666);
-    return fd < 0 ? InvalidHandle : fd;
+    if (fd < 0)
+        return InvalidHandle;
+    // Set after the open, which stays as it was: only the writes change.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    return fd;
 }
 
 void CloseSerialPort(int fd)
@@ -179,11 +185,33 @@ void CloseSerialPort(int fd)
     close(fd);
 }
 
-void SerialWrite(int fd, const QByteArray &text)
+long SerialWrite(int fd, const QByteArray &text)
 {
-    if (text.isEmpty())
-        return;
-    [[maybe_unused]] const ssize_t written = write(fd, text.constData(), text.size());
+    using std::chrono::steady_clock;
+    const steady_clock::time_point deadline = steady_clock::now() + std::chrono::milliseconds(SerialWriteWaitMs);
+    qsizetype done = 0;
+    while (done < text.size()) {
+        const ssize_t written = write(fd, text.constData() + done, std::size_t(text.size() - done));
+        if (written > 0) {
+            done += written;
+            continue;
+        }
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            break;
+        // The device takes nothing now: wait for room, but never past the bound.
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now()).count();
+        if (left <= 0) {
+            errno = ETIMEDOUT;
+            break;
+        }
+        pollfd room {fd, POLLOUT, 0};
+        if (poll(&room, 1, int(left)) < 0 && errno != EINTR)
+            break;
+    }
+    return long(done);
 }
 
 int SerialBytesAvailable(int fd)
@@ -247,9 +275,30 @@ void SetSocketTimeouts(int socket)
     }
 }
 
+void SetSocketNoDelay(int socket)
+{
+    // Without it the link still works, only with its small writes held back.
+    const int on = 1;
+    setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
 int SocketBytesAvailable(int socket)
 {
     return SerialBytesAvailable(socket);
+}
+
+int LinkHangUpError(int fd)
+{
+    if (fd < 0)
+        return 0;
+    pollfd state {fd, short(POLLIN | POLLRDHUP), 0};
+    if (poll(&state, 1, 0) <= 0 || !(state.revents & (POLLHUP | POLLERR | POLLRDHUP | POLLNVAL)))
+        return 0;
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+        return errno == ENOTSOCK ? EIO : errno;
+    return error != 0 ? error : EPIPE;
 }
 
 int LastSocketError()

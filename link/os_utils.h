@@ -55,10 +55,17 @@ bool RunCommand(const QString &program, const QStringList &arguments, QByteArray
 void ListSerialPorts(QStringList &list, const QString &directory = QStringLiteral("/dev"));
 // Runs "stty -F <device> 38400 cs8 -cstopb", then opens the device
 // read-write, synchronous, not as controlling terminal. A failed stty is
-// reported with its command line and the open goes on.
+// reported with its command line and the open goes on. The descriptor is
+// non-blocking, so no write on it can hold the program (SerialWrite waits
+// for the device itself, within a bound).
 int OpenSerialPort(const QString &device);
 void CloseSerialPort(int fd);
-void SerialWrite(int fd, const QByteArray &text);
+// How long SerialWrite waits in all for a device to take a text.
+constexpr int SerialWriteWaitMs = 100;
+// Writes the text, waiting at most SerialWriteWaitMs for a device that does
+// not take it (one whose far end stopped reading). The count written; when
+// it is short of the text, errno tells why (ETIMEDOUT when the wait ran out).
+long SerialWrite(int fd, const QByteArray &text);
 int SerialBytesAvailable(int fd);
 // One read of at most buffer.size() bytes into the start of the buffer; the
 // count read, or a negative number on error. The buffer keeps its length.
@@ -77,8 +84,17 @@ long SocketReceive(int socket, QByteArray &buffer);
 void SocketClose(int socket);
 // Receive 0.1 s, send 2 s; a failing option is reported with its error number.
 void SetSocketTimeouts(int socket);
+// Every write leaves at once, without waiting for the acknowledgement of
+// the one before (no small-segment delay).
+void SetSocketNoDelay(int socket);
 int SocketBytesAvailable(int socket);
 int LastSocketError();
+
+// For a serial descriptor or a socket with nothing waiting to be read: 0
+// while its far end is there (or nothing is known), else an error number
+// that says it went away: the socket's pending error, EPIPE for a socket
+// whose peer closed it, EIO for a device that hung up.
+int LinkHangUpError(int fd);
 
 // True only for a dotted IPv4 address such as "127.0.0.1".
 bool IsDottedIPv4(const QString &text);

@@ -1,6 +1,7 @@
 #include "sm_command_path.h"
 
 #include "clock.h"
+#include "controller_link.h"
 #include "protocol.h"
 #include "sm_values.h"
 
@@ -14,9 +15,11 @@ void ServiceCommandPath::Tick()
         CommandPending = false;
         send(PendingCommand);
     }
-    const QByteArray line = readLine();
-    if (!line.isEmpty())
-        handleReply(line);
+    QByteArray line;
+    for (int n = 0; n < ControllerLink::LinesPerTick && readLine(line); ++n) {
+        if (!line.isEmpty())
+            handleReply(line);
+    }
 }
 
 bool ServiceCommandPath::waitUntil(const std::function<bool()> &done, std::optional<qint64> deadline)

@@ -7,8 +7,8 @@
 
 // The service-mode window's one road to the controller: a single pending
 // command that only the window's 50 ms timer sends, the tick that sends it
-// (and a status query every 8th tick) and reads one reply line, and the
-// waits of SendAndWait. No widget lives here; the window supplies the hooks.
+// (and a status query every 8th tick) and reads the reply lines waiting,
+// and the waits of SendAndWait. No widget lives here; the window supplies the hooks.
 //
 // No wait here can hang: each one ends when its condition holds, when its
 // deadline (on the clock seam's monotonic reading) has passed, or as soon
@@ -24,7 +24,8 @@ public:
     static constexpr int StatusQueryTicks = 8;
 
     std::function<void(const QByteArray &)> send; // the link's SendCommand
-    std::function<QByteArray()> readLine; // the link's ReadLine
+    // The link's ReadLine: true when it took a line (also an empty one).
+    std::function<bool(QByteArray &)> readLine;
     std::function<void(const QByteArray &)> handleReply; // the window's HandleServiceReply
     std::function<bool()> timerRunning; // the window's timer is enabled (false during a tick)
     std::function<void()> processEvents;
@@ -39,7 +40,8 @@ public:
     // it counts as the reply.
     std::optional<int> AwaitedCV;
 
-    // Steps 2 to 4 of a tick: the status query, the pending command, one reply line.
+    // Steps 2 to 4 of a tick: the status query, the pending command, then
+    // every reply line waiting, in order, up to ControllerLink::LinesPerTick.
     void Tick();
 
     // Waits for a free pending slot, then stores cmd and a line feed. False

@@ -91,11 +91,7 @@ TServiceModeForm::TServiceModeForm(QWidget *parent)
     buildMenu();
 
     Path.send = [](const QByteArray &text) { ComPortForm->SendCommand(text); };
-    Path.readLine = [] {
-        QByteArray line;
-        ComPortForm->ReadLine(line);
-        return line;
-    };
+    Path.readLine = [](QByteArray &line) { return ComPortForm->ReadLine(line); };
     Path.handleReply = [this](const QByteArray &line) { HandleServiceReply(line); };
     Path.timerRunning = [this] { return Timer->isActive(); };
     Path.processEvents = [] { QCoreApplication::processEvents(QEventLoop::AllEvents); };
@@ -314,8 +310,7 @@ void TServiceModeForm::HandleServiceReply(const QByteArray &line)
     }
 
     if (reply.controllerError)
-        MessageDlg(
-            QStringLiteral("Controller error: ") + QString::fromLatin1(line), MsgKind::Error, MsgButtons::Ok);
+        errorBox.Show(line);
 
     if (reply.overload && !Overload) {
         if (MessageDlg(QStringLiteral("Overload detected, reset ?"), MsgKind::Warning, MsgButtons::YesCancel)

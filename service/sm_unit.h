@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controller_error_box.h"
 #include "form.h"
 #include "multi_cv_run.h"
 #include "sm_command_path.h"
@@ -144,6 +145,7 @@ private:
     std::unique_ptr<Ui::TServiceModeForm> ui;
     bool timerWanted = false; // the timer is enabled outside its own ticks
     int operationDepth = 0;
+    ControllerErrorBox errorBox;
 };
 
 extern TServiceModeForm *ServiceModeForm;

@@ -38,7 +38,7 @@ TTimeTableForm::TTimeTableForm(QWidget *parent)
     , ui(std::make_unique<Ui::TTimeTableForm>())
 {
     ui->setupUi(this);
-    // A work window: keys reach FormKeyDown first, Escape does not close it
+    // A work window: keys are offered to the window first, Escape does not close it
     // and Enter presses no button.
     setKeyPreview(true);
     setEscapeCloses(false);
@@ -250,10 +250,12 @@ void TTimeTableForm::TimerTimer()
         PowerCommandPending = false;
     }
     ComPortForm->FlushCommandQueue();
+    // Every line waiting, in order, up to a bound; the rest at the next tick.
     QByteArray line;
-    ComPortForm->ReadLine(line);
-    if (!line.isEmpty())
-        HandleTimetableReply(line);
+    for (int n = 0; n < ControllerLink::LinesPerTick && ComPortForm->ReadLine(line); ++n) {
+        if (!line.isEmpty())
+            HandleTimetableReply(line);
+    }
     // A window closed meanwhile keeps its timer stopped until it is shown again.
     if (isVisible() && ComPortForm->link().QueueFlushing)
         Timer->start();

@@ -3,7 +3,9 @@
 // an operator would and opens Track Control, then reports
 //  - over a number of speed-bar changes, the time from the change to the
 //    bytes arriving at the simulator (taken from the simulator's traffic log,
-//    which stamps each chunk as it is received), as p50 and p99;
+//    which stamps each chunk as it is received), as p50 and p99; the same
+//    for as many changes of direction (the bar from +n to -n), timed to their
+//    speed command, which leaves after the direction pair;
 //  - the processor time the program uses while the window stands open and
 //    nothing happens, as a share of one core;
 //  - its resident memory then, beside that of an empty Qt window on the same
@@ -264,23 +266,37 @@ int main(int argc, char *argv[])
         return fail("the engine's status did not come");
     runFor(1000);
 
-    // Speed changes at random moments of the tick; each is timed to the
-    // chunk holding its speed command at the simulator.
+    // Speed changes at random moments of the tick, each timed to the chunk
+    // holding its speed command at the simulator: plain ones (a step up or
+    // down, the same direction) and changes of direction (the bar from +n to
+    // -n), whose speed command follows the direction pair in the same tick.
     SimulatorLog log(logPath);
     log.skipToEnd();
     std::vector<double> latencies;
+    std::vector<double> reversals;
     QRandomGenerator random(20260101);
     int speed = 0;
-    for (int n = 0; n < changes; ++n) {
+    const auto timeChange = [&](int next, std::vector<double> &into) {
         runFor(int(random.bounded(60)));
-        speed = speed >= 20 ? -1 : speed <= -20 ? 1 : speed + (speed >= 0 ? 1 : -1);
-        const QByteArray command = QByteArray("S") + QByteArray::number(std::abs(speed)) + "\\n";
+        const QByteArray command = QByteArray("S") + QByteArray::number(std::abs(next)) + "\\n";
         const qint64 changed = wallMicroseconds();
-        bar->setValue(speed);
+        bar->setValue(next);
+        speed = next;
         std::optional<qint64> arrived;
         if (!runUntil([&] { return bool(arrived = log.nextReceived(command)); }, 5000))
+            return false;
+        into.push_back(double(*arrived - changed) / 1000.0);
+        return true;
+    };
+    // The first move from a stop also sends the direction: it counts as neither.
+    std::vector<double> start;
+    if (!timeChange(1, start))
+        return fail("a speed command did not reach the simulator");
+    for (int n = 0; n < changes; ++n) {
+        const int sign = speed < 0 ? -1 : 1;
+        const int magnitude = std::abs(speed) >= 20 ? 1 : std::abs(speed) + 1;
+        if (!timeChange(sign * magnitude, latencies) || !timeChange(-sign * magnitude, reversals))
             return fail("a speed command did not reach the simulator");
-        latencies.push_back(double(*arrived - changed) / 1000.0);
     }
     bar->setValue(0);
     runFor(200);
@@ -302,6 +318,9 @@ int main(int argc, char *argv[])
     std::printf("speed-bar change to bytes at the simulator, %d changes: p50 %.1f ms, p99 %.1f ms"
                 " (aim: p99 within 60 ms)\n",
         changes, percentile(latencies, 0.50), p99);
+    std::printf("change of direction (+n to -n) to its speed command at the simulator, %d changes:"
+                " p50 %.1f ms, p99 %.1f ms (aim: p99 within 60 ms)\n",
+        changes, percentile(reversals, 0.50), percentile(reversals, 0.99));
     std::printf("idle with Track Control open for %.0f s: %.2f %% of a core (aim: under 0.5 %%)\n", idleWall,
         cpuShare);
     if (empty > 0)

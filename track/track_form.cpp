@@ -358,11 +358,9 @@ void TTrackForm::SendCommand(const QByteArray &text)
     ComPortForm->SendCommand(text);
 }
 
-QByteArray TTrackForm::ReadLine()
+bool TTrackForm::ReadLine(QByteArray &line)
 {
-    QByteArray line;
-    ComPortForm->ReadLine(line);
-    return line;
+    return ComPortForm->ReadLine(line);
 }
 
 int TTrackForm::SpeedPosition() const
@@ -392,7 +390,7 @@ int TTrackForm::PanelAddress() const
 
 void TTrackForm::ControllerError(const QByteArray &line)
 {
-    MessageDlg(QStringLiteral("Controller error: ") + QString::fromLatin1(line), MsgKind::Error, MsgButtons::Ok);
+    errorBox.Show(line);
 }
 
 void TTrackForm::QueuedOtherThanAccessory()
@@ -443,9 +441,9 @@ void TTrackForm::SpaceBarAction(QObject *)
     if (ui->pumoSpaceBarStopAll->isChecked())
         RequestStopAll(true);
     if (ui->pumoSpaceBarPowerOff->isChecked())
-        QueueTrackCommand(QByteArray("PA0") + LineEnd + "PB0" + LineEnd);
+        Tick.QueueStop(QByteArray("PA0") + LineEnd + "PB0" + LineEnd);
     if (ui->pumoSpaceBarStopEngine->isChecked())
-        QueueTrackCommand(QByteArray(CmdStop) + CmdStop);
+        Tick.QueueStop(QByteArray(CmdStop) + CmdStop);
 }
 
 void TTrackForm::btnEmergencyStopMouseDown()
@@ -544,6 +542,10 @@ void TTrackForm::ParseEngineStatus(const QByteArray &line)
     // The panel takes only its own engine's status; an engine window's
     // query for another engine changes only that engine's windows.
     const bool panel = status->address == PanelAddress();
+    // A status asked for before the panel's last commands went out does not
+    // undo them: the panel shows what the engine does.
+    const TrackTick::StaleStatus stale
+        = panel ? Tick.EngineStatusArrived(status->address) : TrackTick::StaleStatus {};
     if (panel) {
         ui->pnEngControl->setEnabled(true);
         ui->tbarSpeed->setEnabled(true);
@@ -558,13 +560,16 @@ void TTrackForm::ParseEngineStatus(const QByteArray &line)
             window->ApplyEngineStatus(fields);
     }
     if (panel) {
+        const bool reported = status->speed && !stale.speed;
+        const int speed = reported ? *status->speed : ui->tbarSpeed->value();
         // The range first, so a 128-step speed is not cut to 28 steps.
-        ShowSpeedSteps(status->stepLetter, status->speed.value_or(ui->tbarSpeed->value()));
-        if (status->speed)
-            showReportedSpeed(*status->speed);
+        ShowSpeedSteps(status->stepLetter, speed);
+        if (reported)
+            showReportedSpeed(speed);
         for (std::size_t group = 0; group < FunctionGroups.size(); ++group) {
             if (const auto value = status->groups[group])
-                SetFunctionPanels(FunctionGroups[group].first, FunctionGroups[group].last, *value);
+                SetFunctionPanels(
+                    FunctionGroups[group].first, FunctionGroups[group].last, *value, stale.functions);
         }
     }
     if (status->volume)
@@ -606,11 +611,14 @@ void TTrackForm::ShowSpeedSteps(const QByteArray &letter, int speed)
     ui->tbarSpeed->setTickInterval(view->frequency);
 }
 
-void TTrackForm::SetFunctionPanels(int first, int last, std::uint8_t group)
+void TTrackForm::SetFunctionPanels(int first, int last, std::uint8_t group, std::uint32_t keep)
 {
     for (int index = first; index <= last; ++index) {
         QLabel *panel = FunctionPanels[std::size_t(index)];
         const int function = Tag(panel) % FunctionOnFlag;
+        panel->setEnabled(true);
+        if (keep & (std::uint32_t(1) << function))
+            continue;
         if (FunctionOn(group, function)) {
             SetTag(panel, function + FunctionOnFlag);
             SetPanelColour(panel, FunctionOnColour[std::size_t(function)]);
@@ -618,7 +626,6 @@ void TTrackForm::SetFunctionPanels(int first, int last, std::uint8_t group)
             SetTag(panel, function);
             SetPanelColour(panel, QColor(Silver));
         }
-        panel->setEnabled(true);
     }
 }
 

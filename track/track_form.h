@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controller_error_box.h"
 #include "dialogs.h"
 #include "engine_table.h"
 #include "form.h"
@@ -104,7 +105,9 @@ public:
     void ParseEngineStatus(const QByteArray &line);
     void ParseAnalogSpeed(const QByteArray &line);
     void ShowSpeedSteps(const QByteArray &letter, int speed);
-    void SetFunctionPanels(int first, int last, std::uint8_t group);
+    // The function panels first to last as the group's bits say, except
+    // those in keep (bit f for function f), which stay as they show.
+    void SetFunctionPanels(int first, int last, std::uint8_t group, std::uint32_t keep = 0);
 
     // --- Engine panel ---
     void ToggleFunction(QLabel *panel);
@@ -230,7 +233,7 @@ private:
 
     // TrackTickHost
     void SendCommand(const QByteArray &text) override;
-    QByteArray ReadLine() override;
+    bool ReadLine(QByteArray &line) override;
     int SpeedPosition() const override;
     void SetSpeedPosition(int position) override;
     int SpeedMaximum() const override;
@@ -242,6 +245,7 @@ private:
     void ControllerError(const QByteArray &line) override;
     void QueuedOtherThanAccessory() override;
     bool TimerRunning() const override { return Timer.isActive(); }
+    bool WindowShown() const override { return isVisible(); }
     void WaitForEvents() override;
 
     void wireEnginePanel();
@@ -258,8 +262,6 @@ private:
     void changeFunctionLabel(bool allEngines);
     void setSpeedSteps(char mode);
     void showPotTicks(int address);
-    // The space bar in the volume window, while this window's timer is stopped.
-    void volumeSpaceBar();
 
     void powerClick(bool outputOn, const char *switchOn, const char *switchOff);
     bool askOverloadReset();
@@ -283,6 +285,7 @@ private:
     bool timerWanted = false;
     bool shownBefore = false;
     bool layoutBusy = false;
+    ControllerErrorBox errorBox;
     int parkDepth = 0;
     // The engine windows the outermost park moved away.
     QList<TEngineForm *> parkedWindows;

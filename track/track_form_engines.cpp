@@ -249,24 +249,21 @@ void TTrackForm::pumoSetVolumeClick()
     const int address = ui->udEngAddress->value();
     SetTimerEnabled(false);
     // "FV=" acts on the engine the controller has selected: that must be
-    // the panel's, also when no tick has sent the popup's selection yet.
+    // the panel's, also when no tick has sent the popup's selection yet,
+    // and again after an engine window has selected its own engine.
     Tick.SelectNow(address);
     VolumeForm->SetVolume(Engines.Volume(address));
-    VolumeForm->OnSpaceBar = [this] { volumeSpaceBar(); };
+    VolumeForm->OnSendVolume
+        = [this, address](const QByteArray &command) { Tick.SendToEngineNow(address, command); };
+    // The space bar there does what it does here; a stop goes out at once.
+    VolumeForm->OnSpaceBar = [this] { SpaceBarAction(this); };
     const ModalResult result = VolumeForm->ShowModalTo(this);
     VolumeForm->OnSpaceBar = nullptr;
+    VolumeForm->OnSendVolume = nullptr;
     // Only "Close" stores; the stored volume is the one the engine got.
     if (result == ModalResult::Ok && VolumeForm->LastSent() >= 0)
         Engines.SetVolume(address, VolumeForm->LastSent());
     SetTimerEnabled(true);
-}
-
-void TTrackForm::volumeSpaceBar()
-{
-    SpaceBarAction(this);
-    // This window's timer is stopped while the volume window shows: what the
-    // space bar asked for goes out now.
-    Tick.SendPendingNow();
 }
 
 void TTrackForm::AssignPot(int address, int pot)

@@ -1,5 +1,6 @@
 #include "track_tick.h"
 
+#include "controller_link.h"
 #include "engine_table.h"
 #include "protocol.h"
 
@@ -9,19 +10,58 @@ namespace {
 
 constexpr char LineEnd = '\n';
 
-// The engine a text selects at its start ("E", digits, a line feed), or 0.
-int leadingSelection(const QByteArray &text)
+bool isDigit(char c)
 {
-    if (!text.startsWith('E'))
+    return c >= '0' && c <= '9';
+}
+
+// The tests below each take one command of a text: everything up to and
+// including its line feed.
+
+// "E", digits and a line feed select an engine; 0 when the command is none.
+int selectionIn(QByteArrayView command)
+{
+    if (command.size() < 3 || command.front() != 'E' || command.back() != LineEnd)
         return 0;
     int address = 0;
-    qsizetype i = 1;
-    for (; i < text.size() && text.at(i) >= '0' && text.at(i) <= '9'; ++i) {
-        address = address * 10 + (text.at(i) - '0');
+    for (const char c : command.sliced(1, command.size() - 2)) {
+        if (!isDigit(c))
+            return 0;
+        address = address * 10 + (c - '0');
         if (address > MaxLongEngineAddress)
             return 0;
     }
-    return i > 1 && i < text.size() && text.at(i) == LineEnd ? address : 0;
+    return address;
+}
+
+// "Q", alone or after a speed-step letter, asks for the engine's status.
+bool isQuery(QByteArrayView command)
+{
+    return command == CmdQueryEngine || command == "JQ" || command == "YQ";
+}
+
+// "F", the function number, "=": the function switched; -1 when none.
+int functionIn(QByteArrayView command)
+{
+    if (command.empty() || command.front() != 'F')
+        return -1;
+    int function = 0;
+    qsizetype i = 1;
+    for (; i < command.size() && i <= 2 && isDigit(command[i]); ++i)
+        function = function * 10 + (command[i] - '0');
+    if (i == 1 || i == command.size() || command[i] != '=' || function > MaxFunctionNumber)
+        return -1;
+    return function;
+}
+
+// A stop, or a speed step with or without its direction.
+bool isSpeed(QByteArrayView command)
+{
+    if (command == CmdStop || command == "00")
+        return true;
+    if (command.startsWith(">>") || command.startsWith("<<"))
+        command = command.sliced(2);
+    return command.size() > 1 && command.front() == CmdSpeed[0] && isDigit(command[1]);
 }
 
 // The tick's flag, set for the whole run and cleared on every way out.
@@ -60,13 +100,78 @@ void TrackTick::Shown()
     StatusCounter = 0;
     SelectedEngine = 0;
     wireEngine = 0;
+    queriedEngine = 0;
+}
+
+bool TrackTick::NoTickRuns() const
+{
+    return host.WindowShown() && (inTick || !host.TimerRunning());
 }
 
 void TrackTick::send(const QByteArray &text)
 {
-    if (const int selected = leadingSelection(text))
-        wireEngine = selected;
+    noteWire(text);
     host.SendCommand(text);
+}
+
+void TrackTick::noteWire(const QByteArray &text)
+{
+    const int panel = host.PanelAddress();
+    if (panel != queriedEngine) {
+        // Another engine in the panel: the statuses still due are not its.
+        queriedEngine = panel;
+        panelQueries = 0;
+        staleFunction.fill(0);
+        staleSpeed = 0;
+    }
+    for (qsizetype start = 0; start < text.size();) {
+        const qsizetype lineEnd = text.indexOf(LineEnd, start);
+        const qsizetype end = lineEnd < 0 ? text.size() : lineEnd + 1;
+        const QByteArrayView command(text.constData() + start, end - start);
+        start = end;
+        if (const int selected = selectionIn(command)) {
+            wireEngine = selected;
+            continue;
+        }
+        // A broadcast stops every engine, and a reset switches off every
+        // function, whichever engine is selected.
+        if (command == CmdEmergencyStop || command == CmdStopAll || command == CmdDCCReset) {
+            staleSpeed = panelQueries;
+            if (command == CmdDCCReset)
+                staleFunction.fill(panelQueries);
+            continue;
+        }
+        if (wireEngine != panel)
+            continue;
+        // A status asked for before a command goes out shows the engine as
+        // it was before that command.
+        if (isQuery(command))
+            ++panelQueries;
+        else if (const int function = functionIn(command); function >= 0)
+            staleFunction[std::size_t(function)] = panelQueries;
+        else if (isSpeed(command))
+            staleSpeed = panelQueries;
+    }
+}
+
+TrackTick::StaleStatus TrackTick::EngineStatusArrived(int address)
+{
+    StaleStatus stale;
+    if (address != queriedEngine || address != host.PanelAddress())
+        return stale;
+    for (std::size_t function = 0; function < staleFunction.size(); ++function) {
+        if (staleFunction[function] > 0) {
+            stale.functions |= std::uint32_t(1) << function;
+            --staleFunction[function];
+        }
+    }
+    if (staleSpeed > 0) {
+        stale.speed = true;
+        --staleSpeed;
+    }
+    if (panelQueries > 0)
+        --panelQueries;
+    return stale;
 }
 
 void TrackTick::noteSelection(int address)
@@ -126,9 +231,13 @@ void TrackTick::Run()
         }
     }
 
-    QByteArray line = host.ReadLine();
-    if (!line.isEmpty())
-        dispatch(line);
+    // Every line waiting, in order, up to a bound: a controller that sends
+    // faster than one line a tick must not leave the window behind.
+    QByteArray line;
+    for (int n = 0; n < ControllerLink::LinesPerTick && host.ReadLine(line); ++n) {
+        if (!line.isEmpty())
+            dispatch(line);
+    }
 }
 
 void TrackTick::reselect(int address)
@@ -144,7 +253,7 @@ void TrackTick::reselect(int address)
 
 void TrackTick::SelectNow(int address)
 {
-    sendSlotsNow();
+    sendQueueNow();
     if (SelectedEngine == 0) {
         reselect(address);
     } else if (wireEngine != address) {
@@ -152,6 +261,22 @@ void TrackTick::SelectNow(int address)
         SelectedEngine = TEngineAddress(address);
     }
     wireEngine = address;
+}
+
+void TrackTick::RequestAction(BroadcastAction action)
+{
+    PendingAction = action;
+    if (NoTickRuns()) {
+        sendQueueNow();
+        sendBroadcast();
+    }
+}
+
+void TrackTick::QueueStop(const QByteArray &text)
+{
+    QueueTrackCommand(text);
+    if (NoTickRuns())
+        sendQueueNow();
 }
 
 bool TrackTick::sendBroadcast()
@@ -170,12 +295,6 @@ bool TrackTick::sendBroadcast()
     LastSpeed = 0;
     host.SetSpeedPosition(0);
     return true;
-}
-
-void TrackTick::SendPendingNow()
-{
-    sendBroadcast();
-    sendSlotsNow();
 }
 
 void TrackTick::dispatch(const QByteArray &line)
@@ -218,6 +337,12 @@ void TrackTick::sendSlotsNow()
     sendSlot(0);
     sendSlot(1);
     admitWaiting();
+}
+
+void TrackTick::sendQueueNow()
+{
+    while (PendingFlag[0] || PendingFlag[1] || !waiting.empty())
+        sendSlotsNow();
 }
 
 void TrackTick::admitWaiting()
@@ -295,15 +420,24 @@ void TrackTick::SendToSelectedEngine(const QByteArray &text)
 
 bool TrackTick::SendEngineCommand(int address, const QByteArray &command, bool waitIfBusy)
 {
+    // An engine window drives its engine also while no tick runs: then
+    // nothing is refused, and the text goes out at once.
+    const bool atOnce = NoTickRuns();
     // Something already waiting for a slot goes first, so a text that
     // would not wait must not overtake it either.
-    if (!waitIfBusy && (SlotsFull() || !waiting.empty()))
+    if (!atOnce && !waitIfBusy && (SlotsFull() || !waiting.empty()))
         return false;
     if (address == SelectedEngine) {
         enqueue({Entry {command, address, 0}});
     } else {
-        SelectedEngine = TEngineAddress(address);
+        // While the panel's engine waits to be selected, the next tick must
+        // still select and query it (or the panel waits for good): the
+        // selection stays due.
+        if (SelectedEngine != 0)
+            SelectedEngine = TEngineAddress(address);
         enqueue({Entry {SelectCommand(address) + command, 0, 0}});
     }
+    if (atOnce)
+        sendQueueNow();
     return true;
 }

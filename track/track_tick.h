@@ -19,9 +19,10 @@ class TrackTickHost
 public:
     virtual ~TrackTickHost() = default;
 
-    // The link's two operations.
+    // The link's two operations. ReadLine is true when it took a line, also
+    // an empty one; false when no complete line is waiting.
     virtual void SendCommand(const QByteArray &text) = 0;
-    virtual QByteArray ReadLine() = 0;
+    virtual bool ReadLine(QByteArray &line) = 0;
 
     // The speed bar: position (signed speed; the bar keeps it within its
     // range), its maximum and its hint.
@@ -44,6 +45,8 @@ public:
 
     // True while the window's timer will run the next tick by itself.
     virtual bool TimerRunning() const = 0;
+    // True while the window is shown (its queue is kept, unsent, while it is not).
+    virtual bool WindowShown() const = 0;
     // Lets pending events run (the timer's tick among them), blocking until
     // there is at least one: the wait for a slot never spins.
     virtual void WaitForEvents() = 0;
@@ -70,6 +73,12 @@ enum class BroadcastAction { None, EStopAll, StopAll, DCCReset };
 // carries no selection of its own; when the controller has another engine
 // selected by the time the text goes out (the operator picked another
 // engine meanwhile), the engine is selected again first.
+//
+// While the window shows but no tick runs (its timer is stopped for a tool
+// window or a dialog, or a message box of the tick is open), the engine
+// windows still drive their engines and a stop must not wait: what they
+// send, and every stop request, goes out at once, after what is already
+// queued.
 class TrackTick
 {
 public:
@@ -113,16 +122,21 @@ public:
     void SendToSelectedEngine(const QByteArray &text);
     // The engine windows' send: queues the text for that engine, with "E"
     // in front when another is selected. Without waitIfBusy it queues
-    // nothing and returns false when no slot is free.
+    // nothing and returns false when no slot is free (never while no tick
+    // runs: the text then goes out at once). A re-selection of the panel's
+    // engine that is due stays due.
     bool SendEngineCommand(int address, const QByteArray &command, bool waitIfBusy);
 
-    // Records a broadcast for the next tick; a later one replaces it.
-    void RequestAction(BroadcastAction action) { PendingAction = action; }
+    // Records a broadcast for the next tick; a later one replaces it. While
+    // no tick runs it goes out at once, after what is already queued.
+    void RequestAction(BroadcastAction action);
+    // Queues a stop text ("00", track power off); while no tick runs it goes
+    // out at once, after what is already queued.
+    void QueueStop(const QByteArray &text);
 
-    // While the window's timer is stopped by a tool window (which must not
-    // hold back a stop): sends a pending broadcast and the queued slots now,
-    // as the next tick would.
-    void SendPendingNow();
+    // The window shows but no tick will send what is queued: its timer is
+    // stopped, or a tick is in progress.
+    bool NoTickRuns() const;
 
     // Before a command that goes straight to the link and names no engine,
     // while the window's timer is stopped: sends the queued slots, then
@@ -130,10 +144,20 @@ public:
     // with its query, when one is due).
     void SelectNow(int address);
 
-    // Inside a tick: sends the text at once to the engine, selecting it
-    // first ("E", the address and a line feed as a write of its own) when
-    // the controller has another engine selected.
+    // Sends the text at once to the engine, selecting it first ("E", the
+    // address and a line feed as a write of its own) when the controller has
+    // another engine selected: inside a tick, and for the volume window.
     void SendToEngineNow(int address, const QByteArray &text);
+
+    // What a status reply of the panel's engine must not undo: the functions
+    // (bit f for function f) and the speed that were commanded after the
+    // query it answers went out. Called once for each such reply.
+    struct StaleStatus
+    {
+        std::uint32_t functions = 0;
+        bool speed = false;
+    };
+    StaleStatus EngineStatusArrived(int address);
 
     bool SlotsFull() const { return PendingFlag[0] && PendingFlag[1]; }
     int WaitingCount() const { return int(waiting.size()); }
@@ -157,9 +181,14 @@ private:
     bool stillWaiting(std::uint64_t ticket) const;
     void sendSlot(int slot);
     void sendSlotsNow();
+    // Sends the slots and everything waiting for them, in order.
+    void sendQueueNow();
     bool sendBroadcast();
     void reselect(int address);
     void send(const QByteArray &text);
+    // Follows what a text does on the controller: the engine it selects,
+    // and the queries and commands that reach the panel's engine.
+    void noteWire(const QByteArray &text);
     void dispatch(const QByteArray &line);
     void noteSelection(int address);
 
@@ -170,4 +199,11 @@ private:
     std::uint64_t lastTicket = 0;
     int wireEngine = 0;
     bool inTick = false;
+    // Queries sent to the panel's engine (queriedEngine) whose status has
+    // not come back yet, and for each function and the speed how many of
+    // those statuses were asked for before its last command went out.
+    int queriedEngine = 0;
+    int panelQueries = 0;
+    std::array<int, MaxFunctionNumber + 1> staleFunction {};
+    int staleSpeed = 0;
 };

@@ -1,8 +1,6 @@
 #include "vol_unit.h"
 #include "ui_vol_unit.h"
 
-#include "commport.h"
-
 #include <QKeyEvent>
 #include <QShowEvent>
 
@@ -69,7 +67,8 @@ void TVolumeForm::btnCloseClick()
 
 void TVolumeForm::send(int volume)
 {
-    ComPortForm->SendCommand(QByteArray("FV=") + QByteArray::number(volume) + '\n');
+    if (OnSendVolume)
+        OnSendVolume(QByteArray("FV=") + QByteArray::number(volume) + '\n');
 }
 
 bool TVolumeForm::FormTakesKey(const QKeyEvent &event) const

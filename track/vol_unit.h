@@ -16,9 +16,9 @@ class TVolumeForm;
 
 // The volume window of the panel's engine: a tool window of the operating
 // window, modal to it, without border icons. While it shows, its own 200 ms
-// timer sends the slider's position ("FV=" and the volume) straight to the
-// link whenever it changed; the operating window's timer is stopped for
-// that time, so the two never run together.
+// timer sends the slider's position ("FV=" and the volume) at once, through
+// OnSendVolume, whenever it changed; the operating window's timer is
+// stopped for that time, so the two never run together.
 class TVolumeForm : public TForm
 {
     Q_OBJECT
@@ -42,6 +42,10 @@ public:
     // The space bar pressed in this window: the operating window's
     // space-bar action, which must act although its own timer is stopped.
     std::function<void()> OnSpaceBar;
+    // Sends one "FV=" command to the panel's engine straight to the link
+    // (selecting that engine first when the controller has another one
+    // selected); set by the operating window while the window shows.
+    std::function<void(const QByteArray &command)> OnSendVolume;
 
 protected:
     void showEvent(QShowEvent *event) override;

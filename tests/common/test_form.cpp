@@ -320,6 +320,33 @@ private slots:
         QCOMPARE(engine.windowModality(), Qt::NonModal);
     }
 
+    void aToolWindowBlocksItsOwnerButNotTheOwnersModelessWindows()
+    {
+        GuardedForm work;
+        work.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&work));
+        GuardedForm engine(&work); // a modeless window of the work window, as an engine window
+        engine.ShowModeless();
+        QVERIFY(QTest::qWaitForWindowExposed(&engine));
+        GuardedForm tool;
+        QSignalSpy engineClicks(engine.button, &QPushButton::clicked);
+        QSignalSpy workClicks(work.button, &QPushButton::clicked);
+        QTimer::singleShot(0, &tool, [&] {
+            const auto click = [](QWidget *button) {
+                QTest::mouseClick(button->window()->windowHandle(), Qt::LeftButton, {},
+                    button->mapTo(button->window(), button->rect().center()));
+            };
+            click(engine.button);
+            click(work.button); // blocked by its modal tool window
+            tool.Close();
+        });
+        tool.ShowModalTo(&work);
+        QCOMPARE(engineClicks.count(), 1);
+        QCOMPARE(workClicks.count(), 0);
+        // Still the work window's: it goes with it.
+        QCOMPARE(engine.parentWidget(), &work);
+    }
+
     void monotonicTimeIgnoresAJumpOfTheWallClock()
     {
         FakeClock clock;

@@ -22,7 +22,10 @@
 #include <cerrno>
 #include <cfenv>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <vector>
@@ -896,6 +899,57 @@ private slots:
         QVERIFY(!ui().bbOK->isEnabled());
         QVERIFY(!ui().bbTestSerial->isEnabled());
         QVERIFY(!settingsPagesEnabled());
+    }
+
+    void theControllerSocketSendsSmallWritesAtOnce()
+    {
+        // With the small-segment delay on, the second of two small writes
+        // waits for the controller's acknowledgement of the first.
+        ScriptedController *controller = tcp(ScriptedController::answering(Version, Settings));
+        QVERIFY(controller);
+        connectWifi(controller);
+        QVERIFY(ui().bbOK->isEnabled());
+        int noDelay = 0;
+        socklen_t size = sizeof noDelay;
+        QCOMPARE(getsockopt(link().WifiSocket, IPPROTO_TCP, TCP_NODELAY, &noDelay, &size), 0);
+        QVERIFY(noDelay != 0);
+    }
+
+    void aLostConnectionIsReportedOnceUntilTheNextConnect_data()
+    {
+        QTest::addColumn<Transport>("transport");
+        QTest::newRow("serial") << Transport::Serial;
+        QTest::newRow("tcp") << Transport::Tcp;
+    }
+
+    void aLostConnectionIsReportedOnceUntilTheNextConnect()
+    {
+        QFETCH(Transport, transport);
+        ScriptedController *lost = controllerOver(transport, ScriptedController::answering(Version, Settings));
+        QVERIFY(lost);
+        connectOver(transport, lost);
+        QVERIFY(ui().bbOK->isEnabled());
+        serving = nullptr;
+        lost->hangUp();
+        dialogs->expectMessageLike(MsgKind::Warning, lostConnectionWarning(transport), MsgButtons::Ok);
+        for (int i = 0; i < 10; ++i) {
+            ComPortForm->SendCommand(CmdQueryTrackStatus);
+            QTest::qWait(1);
+        }
+        // Nothing is connected now: the settings pages say so.
+        dialogs->expectMessage(MsgKind::Information,
+            QStringLiteral("You must connect before changing controller settings."), MsgButtons::Ok);
+        ComPortForm->PageControl1Change(2);
+        QString report;
+        QVERIFY2(fixture->dialogsAnswered(&report), qPrintable(report));
+
+        ScriptedController *next = controllerOver(transport, ScriptedController::answering(Version, Settings));
+        QVERIFY(next);
+        connectOver(transport, next);
+        QVERIFY(ui().bbOK->isEnabled());
+        wireSinceLast();
+        ComPortForm->SendCommand(CmdModeOperate);
+        QCOMPARE(wireSinceLast(), QByteArray("M1\n"));
     }
 
     void refusedConnectReportsTheErrorNumber()

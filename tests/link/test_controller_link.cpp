@@ -1,3 +1,4 @@
+#include "blocked_call_breaker.h"
 #include "controller_link.h"
 #include "fake_clock.h"
 #include "protocol.h"
@@ -300,14 +301,81 @@ private slots:
             QStringLiteral("Vorlok Wifi connection error: (%1|%2)").arg(EPIPE).arg(ECONNRESET),
             MsgButtons::Ok, MsgResult::Ok, [this] {
                 link.SendCommand("?TS\n");
-                QVERIFY(link.WifiErrorShown);
+                QVERIFY(link.ConnectionLost);
             });
         for (int i = 0; i < 5 && dialogs.boxes().isEmpty(); ++i) {
             link.SendCommand("M1\n");
             QTest::qWait(20);
         }
         QVERIFY2(dialogs.allAnswered(), qPrintable(dialogs.report()));
-        QVERIFY(!link.WifiErrorShown);
+        QVERIFY(link.ConnectionLost);
+    }
+
+    void aLostConnectionIsReportedOnceAndLaterSendsAreOnlyLogged_data()
+    {
+        QTest::addColumn<Transport>("transport");
+        QTest::addColumn<bool>("sending"); // found by a send, else by a read
+        QTest::newRow("tcp, sending") << Transport::Tcp << true;
+        QTest::newRow("tcp, reading") << Transport::Tcp << false;
+        QTest::newRow("serial, sending") << Transport::Serial << true;
+        QTest::newRow("serial, reading") << Transport::Serial << false;
+    }
+
+    void aLostConnectionIsReportedOnceAndLaterSendsAreOnlyLogged()
+    {
+        QFETCH(Transport, transport);
+        QFETCH(bool, sending);
+        QVERIFY(open(transport));
+        link.SendCommand("?TS\n");
+        controller->serve(link);
+        controller->send("OK\n");
+        controller->serve(link);
+        QByteArray line;
+        QVERIFY(link.ReadLine(line));
+        QCOMPARE(line, QByteArray("OK"));
+        // The far end goes: a pulled adapter, a controller that reset.
+        controller->hangUp();
+        ScriptedDialogs dialogs;
+        dialogs.expectMessageLike(MsgKind::Warning, lostConnectionWarning(transport), MsgButtons::Ok);
+        for (int i = 0; i < 20; ++i) {
+            if (sending)
+                link.SendCommand("?TS\n");
+            else
+                link.ReadLine(line);
+            QTest::qWait(1);
+        }
+        QVERIFY2(dialogs.allAnswered(), qPrintable(dialogs.report()));
+        QVERIFY(link.ConnectionLost);
+        QVERIFY(!link.IsOpen());
+
+        // Later sends are logged but no longer written, and nothing is read.
+        const std::int64_t written = link.BytesWritten;
+        log.entries.clear();
+        link.SendCommand("M0\n");
+        QVERIFY(!link.ReadLine(line));
+        QCOMPARE(link.BytesWritten, written);
+        QCOMPARE(log.entries, (QList<QPair<QByteArray, bool>> {{"M0\n", true}}));
+
+        // A connect starts afresh.
+        link.CloseConnection();
+        QVERIFY(!link.ConnectionLost);
+    }
+
+    void aDeviceThatStopsReadingFailsAWriteInsteadOfHolding()
+    {
+        QVERIFY(open(Transport::Serial));
+        controller->stallReading();
+        // A write that blocked would hold the program (and this test): the
+        // breaker ends such a wait, so the checks below fail instead.
+        const BlockedCallBreaker breaker;
+        ScriptedDialogs dialogs;
+        dialogs.expectMessage(
+            MsgKind::Warning, QStringLiteral("Vorlok Serial connection error: %1").arg(ETIMEDOUT), MsgButtons::Ok);
+        for (int i = 0; i < 5; ++i)
+            link.SendCommand("AC1=0\n");
+        QVERIFY2(dialogs.allAnswered(), qPrintable(dialogs.report()));
+        QVERIFY(link.ConnectionLost);
+        QCOMPARE(log.entries.size(), 5);
     }
 
     void sendWithWifiSetButNoSocketWarns()
@@ -402,6 +470,22 @@ private slots:
         ControllerLink idle;
         idle.DrainReplies();
         QCOMPARE(clock.sleeps, (QList<int> {500}));
+    }
+
+    void drainRepliesEndsWhileAControllerKeepsSending()
+    {
+        QVERIFY(open(Transport::Serial));
+        FakeClock clock;
+        // A line in every pause, for far longer than the drain may take.
+        clock.onSleep = [this, &clock](int) {
+            if (clock.sleeps.size() <= 100) {
+                controller->send("TS:AB 0\n");
+                controller->serve(link);
+            }
+        };
+        link.DrainReplies();
+        // Six pauses of 500 ms: 3 s at most.
+        QCOMPARE(clock.sleeps, QList<int>(6, 500));
     }
 
     void splitAtColons_data()

@@ -17,7 +17,7 @@ private:
     std::unique_ptr<FakeClock> clock;
     ServiceCommandPath path;
     QList<QByteArray> wire;
-    std::deque<QByteArray> incoming; // one line per tick; empty entries mean nothing came
+    std::deque<QByteArray> incoming; // lines in order of arrival; an empty entry ends a tick's lines
     QList<QByteArray> handled;
     bool timerOn = true;
     int ticks = 0;
@@ -61,12 +61,13 @@ private slots:
         ticks = 0;
         afterTick = nullptr;
         path.send = [this](const QByteArray &text) { wire << text; };
-        path.readLine = [this]() -> QByteArray {
+        path.readLine = [this](QByteArray &line) {
+            line.clear();
             if (incoming.empty())
-                return {};
-            QByteArray line = incoming.front();
+                return false;
+            line = incoming.front();
             incoming.pop_front();
-            return line;
+            return !line.isEmpty();
         };
         path.handleReply = [this](const QByteArray &line) {
             handled << line;
@@ -99,14 +100,21 @@ private slots:
         QCOMPARE(wire.size(), 3);
     }
 
-    void aTickReadsAtMostOneLine()
+    void aTickReadsEveryLineWaitingUpToAHundred()
     {
-        incoming = {"OK", "CV1=3"};
-        path.Tick();
-        QCOMPARE(handled, QList<QByteArray> {"OK"});
-        path.Tick();
+        incoming = {"OK", "CV1=3", {}, "CV2=4"};
         path.Tick();
         QCOMPARE(handled, (QList<QByteArray> {"OK", "CV1=3"}));
+        path.Tick();
+        QCOMPARE(handled, (QList<QByteArray> {"OK", "CV1=3", "CV2=4"}));
+
+        handled.clear();
+        for (int n = 0; n < 150; ++n)
+            incoming.push_back("OK");
+        path.Tick();
+        QCOMPARE(handled.size(), 100);
+        path.Tick();
+        QCOMPARE(handled.size(), 150);
     }
 
     void aReadEndsWithItsReply()

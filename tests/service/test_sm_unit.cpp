@@ -463,6 +463,36 @@ private slots:
         checkDialogs();
     }
 
+    void aBurstOfLinesDoesNotHoldBackTheNextRead()
+    {
+        open();
+        // Far more lines than a read's wait has ticks.
+        QByteArray burst;
+        for (int n = 0; n < 2000; ++n)
+            burst += "OK\n";
+        controller->send(burst);
+        decoder.cvs[5] = "CV5=77";
+        ui().seCVNumber->setValue(5);
+        ui().edCVValue->setText(QStringLiteral("old"));
+        QTest::mouseClick(ui().btnCVRead, Qt::LeftButton);
+        QCOMPARE(wire(), QList<QByteArray> {"RV5"});
+        QCOMPARE(ui().edCVValue->text(), QStringLiteral("77"));
+        checkDialogs();
+    }
+
+    void aRunOfControllerErrorsShowsOneBox()
+    {
+        open();
+        dialogs->expectMessage(MsgKind::Error, QStringLiteral("Controller error: !Bad value"), MsgButtons::Ok);
+        QByteArray errors;
+        for (int n = 0; n < 10; ++n)
+            errors += "!Bad value\n";
+        controller->send(errors);
+        pump(500);
+        arrive("!Bad value");
+        checkDialogs();
+    }
+
     void aDecoderThatDoesNotAnswerEndsTheReadAfterItsTimeOut()
     {
         open();

@@ -38,6 +38,13 @@ QString nextLoopbackAddress(int group)
     return QStringLiteral("127.%1.%2.%3").arg(group).arg(getpid() % 250 + 1).arg(counter % 254 + 1);
 }
 
+QString lostConnectionWarning(Transport transport)
+{
+    return transport == Transport::Serial
+        ? QStringLiteral("Vorlok Serial connection error: %1").arg(EIO)
+        : QStringLiteral("Vorlok Wifi connection error: (%1|%2)").arg(EPIPE).arg(ECONNRESET);
+}
+
 ScriptedController::ScriptedController(const ControllerLink &link)
     : linkWrittenBase(link.BytesWritten)
     , linkReadBase(link.BytesRead)
@@ -114,6 +121,14 @@ void ScriptedController::hangUp()
         close(peer);
         peer = -1;
     }
+}
+
+void ScriptedController::stallReading()
+{
+    // Output suspended on the line, as a controller's flow control does:
+    // the device takes no byte more, whatever room its buffers have.
+    if (slaveKeeper >= 0)
+        tcflow(slaveKeeper, TCOOFF);
 }
 
 void ScriptedController::clearReceived()

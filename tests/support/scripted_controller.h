@@ -50,6 +50,9 @@ public:
     void send(const QByteArray &bytes);
     // The controller side goes away.
     void hangUp();
+    // A pseudo-terminal controller stops reading: the device takes no byte
+    // more from the program, so its next write finds no room.
+    void stallReading();
 
     // Everything the program wrote, in order, and the same split into commands.
     QByteArray received() const { return input; }
@@ -77,6 +80,11 @@ private:
     std::int64_t written = 0;
     std::int64_t receivedCount = 0; // not reset by clearReceived()
 };
+
+// The warning of a link whose controller hung up, as a pattern for
+// ScriptedDialogs::expectMessageLike: a device gone (EIO), or a socket the
+// peer closed (EPIPE, or ECONNRESET once its reset has come back).
+QString lostConnectionWarning(Transport transport);
 
 // Distinct loopback addresses for the tests of one executable, since the
 // program always connects to port 1079 and test executables run in

@@ -382,6 +382,19 @@ private slots:
         QVERIFY(ui().btnPowerOnOff->isHidden());
     }
 
+    void aBurstOfStatusLinesIsReadWithinAFewTicks()
+    {
+        statusReply.clear(); // only the burst
+        showWindow();
+        QByteArray burst;
+        for (int n = 0; n < 1000; ++n)
+            burst += "TS:AB:5\n";
+        burst += "TS:AB:777\n";
+        controller->send(burst);
+        pass(600);
+        QCOMPARE(ui().Status_Bar->panelText(2), QStringLiteral("777mA"));
+    }
+
     void thePowerButtonSwitchesOneOrBothOutputs_data()
     {
         QTest::addColumn<QByteArray>("version");

@@ -5,6 +5,7 @@
 // window is open.
 
 #include "acc_test.h"
+#include "blocked_call_breaker.h"
 #include "track_form.h"
 #include "ui_acc_test.h"
 #include "ui_track_form.h"
@@ -14,6 +15,8 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+
+#include <cerrno>
 
 namespace {
 
@@ -36,9 +39,9 @@ private:
 
     Ui::TAccessoryTestForm &ui() { return *AccessoryTestForm->form(); }
 
-    void connectAndShow()
+    void connectAndShow(Transport transport = Transport::Tcp)
     {
-        QVERIFY(fixture->connectController(Transport::Tcp));
+        QVERIFY(fixture->connectController(transport));
         fixture->clock.sleeps.clear();
         fixture->clock.onSleep = [this](int) {
             fixture->serve();
@@ -222,6 +225,26 @@ private slots:
         verifyIdle();
         // Escape cancelled the run only; the window stays.
         QVERIFY(AccessoryTestForm->isVisible());
+    }
+
+    void aControllerThatStopsReadingCannotHoldTheRun()
+    {
+        connectAndShow(Transport::Serial);
+        fixture->controller->stallReading();
+        fixture->controller = nullptr; // it answers nothing any more
+        // A write that blocked would hold the run (and this test) for good:
+        // the breaker ends such a wait, so the checks below fail instead.
+        const BlockedCallBreaker breaker;
+        fixture->dialogs.expectMessage(
+            MsgKind::Warning, QStringLiteral("Vorlok Serial connection error: %1").arg(ETIMEDOUT), MsgButtons::Ok);
+        setInputs(5, 6, 100, false);
+        duringSleep = [&](int sleep) {
+            if (sleep == 2)
+                QTest::mouseClick(ui().bbCancel, Qt::LeftButton);
+        };
+        QTest::mouseClick(ui().bbStart, Qt::LeftButton);
+        QCOMPARE(fixture->recorder.sends, (Writes {"!!!", "AC5=0\n"}));
+        verifyIdle();
     }
 
     void escapeWhileIdleDoesNothingAndEnterStarts()

@@ -888,6 +888,80 @@ private slots:
         QVERIFY(TrackForm->Timer.isActive());
     }
 
+    void aBurstOfRepliesIsReadWithinAFewTicks()
+    {
+        openAndSettle();
+        // Far more lines than one a tick could ever catch up with.
+        QByteArray burst;
+        for (int n = 0; n < 1000; ++n)
+            burst += "TS:AB 5\n";
+        burst += "TS:AB 1234\n";
+        fixture->controller->send(burst);
+        fixture->serve();
+        tick(11);
+        QCOMPARE(ui().pnCurrent->text(), QStringLiteral("1234mA"));
+        QCOMPARE(fixture->recorder.lines.size(), 1001);
+    }
+
+    void controllerErrorsShowOneBoxAndTheSameOneOnlyAgainAfterAWhile()
+    {
+        openAndSettle();
+        fixture->dialogs.expectMessage(MsgKind::Error, QStringLiteral("Controller error: !E-STOP"), MsgButtons::Ok);
+        for (int n = 0; n < 20; ++n)
+            reply("!E-STOP");
+        verifyDialogs();
+        // Another error is a box of its own, also within the same tick.
+        fixture->dialogs.expectMessage(
+            MsgKind::Error, QStringLiteral("Controller error: !Bad command"), MsgButtons::Ok);
+        fixture->dialogs.expectMessage(
+            MsgKind::Error, QStringLiteral("Controller error: !Unknown"), MsgButtons::Ok);
+        fixture->controller->send("!Bad command\n!E-STOP\n");
+        reply("!Unknown");
+        verifyDialogs();
+        fixture->clock.advance(5000);
+        fixture->dialogs.expectMessage(MsgKind::Error, QStringLiteral("Controller error: !E-STOP"), MsgButtons::Ok);
+        reply("!E-STOP");
+        reply("!E-STOP");
+        // Every line is in the communications log all the same.
+        QCOMPARE(fixture->recorder.lines.count("!E-STOP"), 23);
+    }
+
+    void aLostConnectionIsReportedOnceAndNothingIsWrittenUntilTheNextConnect_data()
+    {
+        QTest::addColumn<Transport>("transport");
+        QTest::newRow("serial") << Transport::Serial;
+        QTest::newRow("tcp") << Transport::Tcp;
+    }
+
+    void aLostConnectionIsReportedOnceAndNothingIsWrittenUntilTheNextConnect()
+    {
+        QFETCH(Transport, transport);
+        open(WindowFixture::DefaultVersion, WindowFixture::DefaultSettings, transport);
+        tick();
+        panelReady();
+        sent();
+        fixture->controller->hangUp();
+        fixture->controller = nullptr; // nobody answers any more
+        fixture->dialogs.expectMessageLike(MsgKind::Warning, lostConnectionWarning(transport), MsgButtons::Ok);
+        // The operator goes on: speed changes and the status queries.
+        for (int n = 1; n <= 30; ++n) {
+            ui().tbarSpeed->setValue(n % 4);
+            tick();
+            QTest::qWait(1);
+        }
+        verifyDialogs();
+        // What the window sent is still logged.
+        const Writes logged = sent();
+        QVERIFY(logged.count("?TS\n") >= 2);
+        QVERIFY(logged.contains("S3\n"));
+
+        // The operator connects again in the configuration window.
+        QVERIFY(fixture->connectController(transport));
+        ui().tbarSpeed->setValue(5);
+        tick();
+        QVERIFY(fixture->wireSinceLast().contains("S5\n"));
+    }
+
     void unknownLinesAreIgnored()
     {
         openAndSettle();

@@ -22,13 +22,19 @@ public:
     QString hint;
     int panel = 3;
     bool timerRunning = true;
+    bool shown = true;
     int otherThanAccessory = 0;
     std::function<void()> onWait;
     std::function<void()> onReply; // while the error box is "open"
     int waits = 0;
 
     void SendCommand(const QByteArray &text) override { writes.append(text); }
-    QByteArray ReadLine() override { return replies.isEmpty() ? QByteArray() : replies.takeFirst(); }
+    // An empty entry stands for a tick's end: nothing more has arrived yet.
+    bool ReadLine(QByteArray &line) override
+    {
+        line = replies.isEmpty() ? QByteArray() : replies.takeFirst();
+        return !line.isEmpty();
+    }
     int SpeedPosition() const override { return position; }
     void SetSpeedPosition(int p) override { position = std::clamp(p, -maximum, maximum); }
     int SpeedMaximum() const override { return maximum; }
@@ -45,6 +51,7 @@ public:
     }
     void QueuedOtherThanAccessory() override { ++otherThanAccessory; }
     bool TimerRunning() const override { return timerRunning; }
+    bool WindowShown() const override { return shown; }
     void WaitForEvents() override
     {
         // A wait nothing ends: stop the timer so the queue gives up waiting.
@@ -398,6 +405,148 @@ private slots:
         QCOMPARE(tick->SelectedEngine, TEngineAddress(4));
     }
 
+    void aDueSelectionStaysDueWhenAnEngineWindowSends()
+    {
+        settle();
+        window.panel = 4;
+        tick->SelectedEngine = 0; // the operator chose engine 4
+        QVERIFY(tick->SendEngineCommand(7, "F1=0\n", true));
+        tick->Run();
+        // The panel's engine is selected and queried all the same.
+        QCOMPARE(window.take(), (Writes {"E4\n", "Q", "E7\nF1=0\n"}));
+        // The panel's next command goes to the panel's engine.
+        tick->SendToSelectedEngine("F3=1\n");
+        tick->Run();
+        QCOMPARE(window.take(), (Writes {"E4\n", "F3=1\n"}));
+    }
+
+    void stopsWhileNoTickRunsGoOutAtOnce_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<bool>("insideTick");
+        QTest::addColumn<Writes>("writes");
+        const struct
+        {
+            const char *request;
+            Writes stop;
+        } requests[] = {
+            {"engine window stop", {"E7\n00"}},
+            {"emergency stop", {"!", "!"}},
+            {"stop all", {"H", "H"}},
+            {"DCC reset", {"X", "X"}},
+            {"track power off", {"PA0\nPB0\n"}},
+            {"engine stop", {"00"}},
+            {"engine window speed", {"E7\n>>S5\n"}},
+        };
+        for (const auto &row : requests) {
+            // What was queued before goes first, then the stop.
+            QTest::addRow("%s, timer stopped", row.request)
+                << row.request << false << (Writes {"PA1\n"} + row.stop);
+            QTest::addRow("%s, in a tick's message box", row.request)
+                << row.request << true << (Writes {"PA1\n"} + row.stop);
+        }
+    }
+
+    void stopsWhileNoTickRunsGoOutAtOnce()
+    {
+        QFETCH(QString, request);
+        QFETCH(bool, insideTick);
+        QFETCH(Writes, writes);
+        settle();
+        tick->QueueTrackCommand("PA1\n");
+        const auto make = [this, request] {
+            if (request == QLatin1String("engine window stop"))
+                QVERIFY(tick->SendEngineCommand(7, "00", true));
+            else if (request == QLatin1String("engine window speed"))
+                QVERIFY(tick->SendEngineCommand(7, ">>S5\n", false));
+            else if (request == QLatin1String("emergency stop"))
+                tick->RequestAction(BroadcastAction::EStopAll);
+            else if (request == QLatin1String("stop all"))
+                tick->RequestAction(BroadcastAction::StopAll);
+            else if (request == QLatin1String("DCC reset"))
+                tick->RequestAction(BroadcastAction::DCCReset);
+            else if (request == QLatin1String("track power off"))
+                tick->QueueStop("PA0\nPB0\n");
+            else
+                tick->QueueStop("00");
+        };
+        if (insideTick) {
+            window.replies.append("!bad");
+            window.onReply = make;
+            tick->Run();
+        } else {
+            window.timerRunning = false;
+            make();
+        }
+        QCOMPARE(window.take(), writes);
+        QCOMPARE(window.waits, 0);
+        // Nothing of it is left for the next tick.
+        window.timerRunning = true;
+        tick->Run();
+        QCOMPARE(window.take(), Writes {});
+    }
+
+    void withFullSlotsAndNoTickEverythingGoesOutInOrder()
+    {
+        settle();
+        tick->QueueTrackCommand("PA1\n");
+        tick->QueueTrackCommand("PB1\n");
+        window.timerRunning = false;
+        // Not refused for the full slots: they go out first.
+        QVERIFY(tick->SendEngineCommand(8, ">>S3\n", false));
+        tick->RequestAction(BroadcastAction::EStopAll);
+        QCOMPARE(window.take(), (Writes {"PA1\n", "PB1\n", "E8\n>>S3\n", "!", "!"}));
+    }
+
+    void aHiddenWindowKeepsItsQueueAndActionForTheNextShow()
+    {
+        settle();
+        window.shown = false;
+        window.timerRunning = false;
+        tick->RequestAction(BroadcastAction::StopAll);
+        QVERIFY(tick->SendEngineCommand(7, "00", true));
+        QVERIFY(window.take().isEmpty());
+        window.shown = true;
+        window.timerRunning = true;
+        tick->Shown();
+        tick->Run();
+        QCOMPARE(window.take(), (Writes {"H", "H", "E3\n", "Q", "E7\n00"}));
+    }
+
+    void aStatusAskedForBeforeACommandDoesNotUndoIt()
+    {
+        settle(); // engine 3 selected and queried
+        QCOMPARE(tick->EngineStatusArrived(3).functions, 0u);
+        window.panel = 4;
+        tick->SelectedEngine = 0; // the operator chose engine 4
+        tick->SendToSelectedEngine("F3=1\n");
+        window.position = 5;
+        tick->Run();
+        QCOMPARE(window.take(), (Writes {"E4\n", "Q", "F3=1\n", ">", ">", "S5\n"}));
+        // Another engine's status, and a window's query of another engine, count for nothing.
+        QVERIFY(tick->SendEngineCommand(7, "Q", false));
+        tick->Run();
+        QCOMPARE(tick->EngineStatusArrived(7).functions, 0u);
+        // The answer to "Q" shows engine 4 before "F3=1" and "S5".
+        TrackTick::StaleStatus stale = tick->EngineStatusArrived(4);
+        QCOMPARE(stale.functions, 1u << 3);
+        QVERIFY(stale.speed);
+        // One asked for afterwards shows them.
+        tick->SendToEngineNow(4, "Q");
+        stale = tick->EngineStatusArrived(4);
+        QCOMPARE(stale.functions, 0u);
+        QVERIFY(!stale.speed);
+        // A reset that goes out after a query stops the engine and switches
+        // off every function, whichever engine is selected.
+        tick->SendToEngineNow(4, "Q");
+        QVERIFY(tick->SendEngineCommand(7, "F1=1\n", false));
+        tick->RequestAction(BroadcastAction::DCCReset);
+        tick->Run();
+        stale = tick->EngineStatusArrived(4);
+        QCOMPARE(stale.functions, (1u << 29) - 1);
+        QVERIFY(stale.speed);
+    }
+
     void accessoryCommandsAloneKeepTheLearnSetupAvailable()
     {
         settle();
@@ -407,14 +556,30 @@ private slots:
         QCOMPARE(window.otherThanAccessory, 1);
     }
 
-    void oneReplyLinePerTickByPrefix()
+    void everyLineWaitingIsHandledByPrefixInOrder()
     {
         settle();
-        window.replies = {"TS:AB 10", "ES:3:0:0:0:0:0:0:Y:0", "AY:3:4", "AJ:3:4", "!oops", "CV1=3", "OK"};
-        for (int n = 0; n < 7; ++n)
-            tick->Run();
+        window.replies = {"TS:AB 10", "ES:3:0:0:0:0:0:0:Y:0", "AY:3:4", "AJ:3:4", "!oops", "CV1=3", "OK", {},
+            "TS:AB 20"};
+        tick->Run();
         QCOMPARE(window.handled,
             (QList<QByteArray> {"TS TS:AB 10", "ES ES:3:0:0:0:0:0:0:Y:0", "A AY:3:4", "A AJ:3:4", "! !oops"}));
+        tick->Run();
+        QCOMPARE(window.handled.last(), QByteArray("TS TS:AB 20"));
+    }
+
+    void aTickHandlesAtMostAHundredLines()
+    {
+        settle();
+        for (int n = 1; n <= 250; ++n)
+            window.replies.append("TS:AB " + QByteArray::number(n));
+        tick->Run();
+        QCOMPARE(window.handled.size(), 100);
+        QCOMPARE(window.handled.last(), QByteArray("TS TS:AB 100"));
+        tick->Run();
+        tick->Run();
+        QCOMPARE(window.handled.size(), 250);
+        QCOMPARE(window.handled.last(), QByteArray("TS TS:AB 250"));
     }
 
     void sendToEngineNowSelectsOnlyWhenNeeded()
