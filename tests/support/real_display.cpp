@@ -92,7 +92,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (!watched->isWindowType())
+        if (!watched->isWindowType() || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
             return false;
         const auto *key = static_cast<QKeyEvent *>(event);
         if (event->type() == QEvent::KeyRelease && key->key() == SettleKey)
