@@ -126,6 +126,8 @@ private:
     void FormCreate();
     void FormShow();
     void NamesChanged();
+    // The load of a chosen file: applied only when the whole file is read and accepted.
+    void loadTimetable(const QString &path);
     void ExecuteEvent(int row);
     // row above 0 edits that row, 0 appends, below 0 inserts at -row.
     void EditEngineEvent(int row);
