@@ -38,7 +38,7 @@ TTimeTableForm::TTimeTableForm(QWidget *parent)
     , ui(std::make_unique<Ui::TTimeTableForm>())
 {
     ui->setupUi(this);
-    // A work window: keys reach FormKeyDown first, Escape does not close it
+    // A work window: keys are offered to the window first, Escape does not close it
     // and Enter presses no button.
     setKeyPreview(true);
     setEscapeCloses(false);
@@ -420,11 +420,15 @@ SpaceBarOption TTimeTableForm::spaceBarOption() const
     return SpaceBarOption::DoNothing;
 }
 
-bool TTimeTableForm::FormKeyDown(QKeyEvent *event)
+bool TTimeTableForm::FormTakesKey(const QKeyEvent &event) const
 {
-    if (event->key() != Qt::Key_Space || event->modifiers() != Qt::NoModifier
-        || QGuiApplication::mouseButtons() != Qt::NoButton)
-        return false;
+    // The space never reaches the focused control, whatever the option.
+    return event.key() == Qt::Key_Space && event.modifiers() == Qt::NoModifier
+        && QGuiApplication::mouseButtons() == Qt::NoButton;
+}
+
+void TTimeTableForm::FormKeyDown(QKeyEvent *)
+{
     switch (spaceBarOption()) {
     case SpaceBarOption::EStopAll:
         QueueTimetableCommand(CmdEmergencyStop);
@@ -441,8 +445,6 @@ bool TTimeTableForm::FormKeyDown(QKeyEvent *event)
     case SpaceBarOption::DoNothing:
         break;
     }
-    // The space never reaches the focused control.
-    return true;
 }
 
 void TTimeTableForm::btnPowerOnOffKeyDown(QKeyEvent *event)

@@ -116,7 +116,8 @@ public:
     bool Running() const { return runActive; }
 
 protected:
-    bool FormKeyDown(QKeyEvent *event) override;
+    bool FormTakesKey(const QKeyEvent &event) const override;
+    void FormKeyDown(QKeyEvent *event) override;
     bool FormCloseQuery() override;
     void FormClose() override;
     void showEvent(QShowEvent *event) override;
