@@ -89,9 +89,6 @@ private:
     ScriptedDialogs *dialogs = nullptr;
     ScriptedController *controller = nullptr;
     std::unique_ptr<Recorder> recorder;
-    // While all four slots are taken, a queued command waits for a tick; the
-    // ticks come from fake time, so the wait lets fake time pass.
-    QTimer waitForSlot;
     // What the scripted controller answers a status query with.
     QByteArray statusReply = "TS:AB:250";
     // Actions a test runs at given fake times, while the program sleeps.
@@ -105,7 +102,9 @@ private:
     void at(qint64 ms, std::function<void()> action) { scheduled.emplace(ms, std::move(action)); }
 
     // Every sleep of the program serves the controller, gives the window its
-    // 50 ms ticks on the fake clock and runs the actions that fell due.
+    // 50 ms ticks on the fake clock and runs the actions that fell due. A
+    // tick and an action are events: they end the program's wait for events,
+    // as the real ones would.
     void onSleep()
     {
         if (inSleep)
@@ -114,14 +113,17 @@ private:
         fixture->serve();
         while (clock->elapsed >= nextTick) {
             nextTick += 50;
-            if (TimeTableForm->Timer->isActive())
+            if (TimeTableForm->Timer->isActive()) {
                 TimeTableForm->TimerTimer();
+                clock->wake();
+            }
             fixture->serve();
         }
         while (!scheduled.empty() && scheduled.begin()->first <= clock->elapsed) {
             auto action = std::move(scheduled.begin()->second);
             scheduled.erase(scheduled.begin());
             action();
+            clock->wake();
         }
         inSleep = false;
     }
@@ -217,19 +219,10 @@ private slots:
         connectController();
         clock->onSleep = [this](int) { onSleep(); };
         link().setTrafficLog(recorder.get());
-        waitForSlot.setInterval(0);
-        QObject::connect(&waitForSlot, &QTimer::timeout, [this] {
-            if (TimeTableForm && link().QueueFlushing
-                && link().SlotBusy == std::array<bool, 4> {true, true, true, true})
-                clock->sleep(1);
-        });
-        waitForSlot.start();
     }
 
     void cleanup()
     {
-        waitForSlot.stop();
-        waitForSlot.disconnect();
         if (TimeTableForm->isVisible())
             TimeTableForm->Close();
         QString report;
