@@ -544,6 +544,57 @@ private slots:
                 {1050, "AC2=1\n"}, {1050, "!"}, {1050, "!"}, {1100, "!"}, {1100, "!"}}));
     }
 
+    void aRunSleepsUntilTheNextTickOrTheNextRowFallsDue_data()
+    {
+        QTest::addColumn<bool>("ticking");
+        QTest::addColumn<QList<int>>("waits");
+        // Ticks at 50, 100, 150 ... ms; the rows fall due at 130 and 300 ms.
+        QTest::newRow("ticking") << true << QList<int> {130, 80, 30, 170, 150, 100, 50, 0};
+        // Should the tick ever stop, the loop still looks again at its pace.
+        QTest::newRow("tick stopped") << false << QList<int> {50, 50, 30, 50, 50, 50, 20, 0};
+    }
+
+    void aRunSleepsUntilTheNextTickOrTheNextRowFallsDue()
+    {
+        QFETCH(bool, ticking);
+        QFETCH(QList<int>, waits);
+        setTable({points("0.13", "1", "1"), points("0.30", "2", "1")});
+        showWindow();
+        if (!ticking)
+            TimeTableForm->Timer->stop();
+        const qint64 start = clock->elapsed;
+        const qsizetype from = recorder->writes.size();
+        clock->waits.clear();
+        run();
+        QCOMPARE(clock->waits, waits);
+        QCOMPARE(clock->elapsed - start, 300);
+        TimeTableForm->Close();
+        QCOMPARE(commandsFrom(from), (QList<QByteArray> {"AC1=1\n", "AC2=1\n", "!", "!"}));
+    }
+
+    void aPressOnStopEndsTheSleepAndTheRunAtOnce_data()
+    {
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::addColumn<qint64>("at");
+        QTest::newRow("left button, between ticks") << Qt::LeftButton << qint64(1234);
+        QTest::newRow("right button, between ticks") << Qt::RightButton << qint64(987);
+    }
+
+    void aPressOnStopEndsTheSleepAndTheRunAtOnce()
+    {
+        QFETCH(Qt::MouseButton, button);
+        QFETCH(qint64, at);
+        setTable({points("100.00", "1", "1")});
+        showWindow();
+        const qint64 start = clock->elapsed;
+        const qsizetype from = recorder->writes.size();
+        this->at(start + at, [button] { QTest::mouseClick(ui().btnStop, button); });
+        run();
+        QCOMPARE(clock->elapsed - start, at);
+        pass(50);
+        QCOMPARE(commandsFrom(from), (QList<QByteArray> {"!", "!"}));
+    }
+
     void aTableOfEveryKindPlaysItsCommands()
     {
         setTable({engine("0", "7", "SPEED -12"), engine("0", "7", "SPEED+"), engine("0", "7", "SPEED-"),
