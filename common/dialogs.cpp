@@ -3,11 +3,57 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
 namespace {
+
+// An open dialog that also finds a name typed without its extension: when
+// no file of that name exists but one with the default extension does,
+// that one is chosen ("table" opens "table.spt"). A name that exists as it
+// is typed, with or without a point, is taken as it stands.
+class OpenDialog final : public QFileDialog
+{
+public:
+    explicit OpenDialog(const FileDialogRequest &request)
+        : QFileDialog(QApplication::activeWindow(), request.title, request.fileName, request.filter)
+        , defaultExt(request.defaultExt)
+    {
+        setAcceptMode(QFileDialog::AcceptOpen);
+        setFileMode(QFileDialog::ExistingFile);
+    }
+
+    QString chosen() const
+    {
+        if (!withExt.isEmpty())
+            return withExt;
+        const QStringList files = selectedFiles();
+        return files.isEmpty() ? QString() : files.constFirst();
+    }
+
+    void accept() override
+    {
+        withExt.clear();
+        const QStringList files = selectedFiles();
+        if (files.size() == 1 && !defaultExt.isEmpty()) {
+            const QFileInfo typed(files.constFirst());
+            const QString candidate = files.constFirst() + QLatin1Char('.') + defaultExt;
+            if (!typed.exists() && !typed.fileName().contains(QLatin1Char('.'))
+                && QFileInfo(candidate).isFile()) {
+                withExt = candidate;
+                QDialog::accept();
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    QString defaultExt;
+    QString withExt; // the file found by adding the default extension
+};
 
 class QtDialogs final : public Dialogs
 {
@@ -68,8 +114,10 @@ public:
 
     QString openFileName(const FileDialogRequest &request) override
     {
-        return QFileDialog::getOpenFileName(
-            QApplication::activeWindow(), request.title, request.fileName, request.filter);
+        OpenDialog dialog(request);
+        if (dialog.exec() != QDialog::Accepted)
+            return {};
+        return dialog.chosen();
     }
 
     QString saveFileName(const FileDialogRequest &request) override

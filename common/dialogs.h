@@ -12,8 +12,12 @@ enum class MsgResult { None, Ok, Cancel, Yes, No, Close };
 struct FileDialogRequest
 {
     QString title;
-    QString filter; // as the Qt file dialogs take it: "Settings (*.dsf);;All files (*)"
-    QString defaultExt; // without the point
+    // As the Qt file dialogs take it: "Settings (*.dsf);;All Files (*)". The
+    // pattern "*.*" would hide every name without a point, so "All Files" is "*".
+    QString filter;
+    // Without the point. A save adds it to a name typed without one; an open
+    // takes the name with it when the name typed does not exist.
+    QString defaultExt;
     QString fileName; // proposed name or start directory
 };
 

@@ -348,3 +348,11 @@ void IniFile::rebuildSectionIndex()
     for (qsizetype i = 0; i < m_sections.size(); ++i)
         m_sectionIndex.insert(foldAscii(m_sections.at(i).name), i);
 }
+
+QString WithoutLineBreaks(const QString &text)
+{
+    QString result = text;
+    result.remove(QLatin1Char('\r'));
+    result.remove(QLatin1Char('\n'));
+    return result;
+}

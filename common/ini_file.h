@@ -104,3 +104,8 @@ private:
     // Case-folded section name -> position in m_sections; rebuilt when a section is removed.
     QHash<QString, qsizetype> m_sectionIndex;
 };
+
+// A text as one value line can carry it: carriage returns and line feeds
+// removed. A break left in would end the value there and make what follows a
+// line of its own, a key or a section of the file, when the file is read.
+QString WithoutLineBreaks(const QString &text);

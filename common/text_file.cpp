@@ -1,6 +1,7 @@
 #include "text_file.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 bool WriteTextFile(const QString &path, const QByteArray &bytes)
@@ -24,13 +25,35 @@ bool WriteTextFile(const QString &path, const QByteArray &bytes)
     return file.commit();
 }
 
+bool IsRegularFile(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
 std::optional<QByteArray> ReadTextFile(const QString &path)
 {
+    // Asked before the open, which would wait for a writer on a FIFO.
+    if (!IsRegularFile(path))
+        return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    // Qt calls any file that is not a regular one sequential: something else
+    // was put under the name after the question above.
+    if (file.isSequential() || file.size() > MaxReadFileSize)
+        return std::nullopt;
+    // Read to the end, which may lie beyond the size asked above when the
+    // file grows meanwhile: one byte past the limit refuses it.
+    QByteArray bytes;
+    bytes.reserve(qsizetype(file.size()));
+    constexpr qint64 Chunk = 64 * 1024;
+    while (bytes.size() <= MaxReadFileSize) {
+        const QByteArray part = file.read(qMin(Chunk, MaxReadFileSize + 1 - bytes.size()));
+        if (part.isEmpty())
+            break;
+        bytes += part;
+    }
+    if (file.error() != QFileDevice::NoError || bytes.size() > MaxReadFileSize)
         return std::nullopt;
     return bytes;
 }

@@ -11,6 +11,18 @@
 // was. False when the file could not be written whole.
 bool WriteTextFile(const QString &path, const QByteArray &bytes);
 
-// The whole content of path, or nothing when the file is missing or could
-// not be read (a folder, no permission, a read error part way).
+// The most any file of the program's own formats (layout, timetable, speed
+// table, CV file) is read to: a layout with a label for every function of
+// every engine address is about 8 MB, so twice that leaves room and still
+// keeps a wrong file from filling the memory of a small board.
+inline constexpr qint64 MaxReadFileSize = 16 * 1024 * 1024;
+
+// True when path names a regular file (after following links): the only
+// kind of file the program opens for reading. A FIFO, a device or a socket
+// could block the open or never end, and a folder has no content.
+bool IsRegularFile(const QString &path);
+
+// The whole content of path, or nothing when it is missing, not a regular
+// file, larger than MaxReadFileSize, or could not be read (no permission, a
+// read error part way).
 std::optional<QByteArray> ReadTextFile(const QString &path);

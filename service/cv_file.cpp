@@ -1,13 +1,10 @@
 #include "cv_file.h"
 
-#include "sm_replies.h"
 #include "sm_values.h"
 
 #include <optional>
 
 namespace {
-
-constexpr int HighestCV = 1024;
 
 std::optional<int> digits(const QByteArray &text)
 {
@@ -24,19 +21,29 @@ std::optional<int> digits(const QByteArray &text)
 
 } // namespace
 
-QByteArray CVFileText(const QByteArrayList &replies)
+QByteArray CVFileText(const QList<CVReply> &answers)
 {
     QByteArray text;
-    for (const QByteArray &reply : replies)
-        text += reply + '\n';
+    for (const CVReply &answer : answers)
+        text += "CV" + QByteArray::number(answer.cv) + '=' + QByteArray::number(answer.value) + '\n';
     return text;
 }
 
 QByteArrayList CVFileLines(const QByteArray &bytes)
 {
-    QByteArrayList lines = bytes.split('\n');
-    if (!lines.isEmpty() && lines.constLast().isEmpty())
-        lines.removeLast();
+    QByteArrayList lines;
+    qsizetype begin = 0;
+    for (qsizetype at = 0; at < bytes.size(); ++at) {
+        const char c = bytes.at(at);
+        if (c != '\n' && c != '\r')
+            continue;
+        lines << bytes.mid(begin, at - begin);
+        if (c == '\r' && at + 1 < bytes.size() && bytes.at(at + 1) == '\n')
+            ++at;
+        begin = at + 1;
+    }
+    if (begin < bytes.size())
+        lines << bytes.mid(begin);
     return lines;
 }
 

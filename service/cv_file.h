@@ -1,19 +1,26 @@
 #pragma once
 
+#include "sm_replies.h"
+
 #include <QByteArray>
 #include <QByteArrayList>
+#include <QList>
 
 #include <optional>
 
-// The ".cvs" file: one line per CV, as the controller reported it ("CV",
-// the number, "=", the value), each ended by a line feed.
+// The ".cvs" file: one line per CV that the decoder answered ("CV", the
+// number, "=", the value, all in decimal), each ended by a line feed.
 
-// The file a CV read run saves: each reply as the link returned it (a
-// carriage return kept), then a line feed.
-QByteArray CVFileText(const QByteArrayList &replies);
+// The highest CV number; a CV file names at most this many CVs.
+constexpr int HighestCV = 1024;
 
-// The lines of a CV file in file order; a line feed at the very end starts
-// no further line.
+// The file a CV read run saves: one line for each answer, in the order
+// given (the run's CV order).
+QByteArray CVFileText(const QList<CVReply> &answers);
+
+// The lines of a CV file in file order. A line ends at a line feed, at a
+// carriage return, or at a carriage return and line feed together; a line
+// end at the very end starts no further line.
 QByteArrayList CVFileLines(const QByteArray &bytes);
 
 // What loading does with one line of a CV file.

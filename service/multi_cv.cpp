@@ -103,12 +103,22 @@ void TMultiCVForm::ShowStop()
 
 QString TMultiCVForm::GridValue(int row) const
 {
-    const QTableWidgetItem *item = Grid ? Grid->item(row, 1) : nullptr;
-    return item ? item->text() : QString();
+    return SpeedTableGridValue(Grid, row);
 }
 
 void TMultiCVForm::SetGridValue(int row, const QString &text)
 {
-    if (QTableWidgetItem *item = Grid ? Grid->item(row, 1) : nullptr)
+    SetSpeedTableGridValue(Grid, row, text);
+}
+
+QString SpeedTableGridValue(const QTableWidget *grid, int step)
+{
+    const QTableWidgetItem *item = grid ? grid->item(step - 1, 1) : nullptr;
+    return item ? item->text() : QString();
+}
+
+void SetSpeedTableGridValue(QTableWidget *grid, int step, const QString &text)
+{
+    if (QTableWidgetItem *item = grid ? grid->item(step - 1, 1) : nullptr)
         item->setText(text);
 }

@@ -66,3 +66,9 @@ private:
 };
 
 extern TMultiCVForm *MultiCVForm;
+
+// The VALUE cell of step 1 to 28 in the service window's speed-table grid,
+// whose header row is the grid's own header (so step r is in row r - 1).
+// An empty text for a grid without such a row.
+QString SpeedTableGridValue(const QTableWidget *grid, int step);
+void SetSpeedTableGridValue(QTableWidget *grid, int step, const QString &text);

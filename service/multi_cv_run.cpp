@@ -4,11 +4,14 @@
 #include "cv_file.h"
 #include "dialogs.h"
 #include "protocol.h"
+#include "sm_replies.h"
 #include "sm_values.h"
 #include "speed_table.h"
 #include "text_file.h"
 
 #include <QByteArrayList>
+#include <QList>
+#include <QStringList>
 
 namespace {
 
@@ -17,19 +20,116 @@ void fileError(const QString &text, const QString &fileName)
     MessageDlg(text + fileName, MsgKind::Error, MsgButtons::Ok);
 }
 
+// Ascending numbers, runs of three or more written as "first-last": "1, 3-6, 9".
+QString numberList(const QList<int> &numbers)
+{
+    QStringList parts;
+    for (qsizetype at = 0; at < numbers.size();) {
+        qsizetype end = at;
+        while (end + 1 < numbers.size() && numbers.at(end + 1) == numbers.at(end) + 1)
+            ++end;
+        if (end - at >= 2) {
+            parts << QString::number(numbers.at(at)) + QLatin1Char('-') + QString::number(numbers.at(end));
+        } else {
+            for (qsizetype i = at; i <= end; ++i)
+                parts << QString::number(numbers.at(i));
+        }
+        at = end + 1;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+QString silenceText(int lastCV)
+{
+    return QStringLiteral("No answer for %1 CVs in a row: the run was stopped after CV %2.")
+        .arg(MultiCVRun::SilentCVsBeforeStop)
+        .arg(lastCV);
+}
+
+QString unconfirmedText(int unconfirmed, int sent)
+{
+    QString writes = sent == 1 ? QStringLiteral("write") : QStringLiteral("writes");
+    writes += unconfirmed == 1 ? QStringLiteral(" was") : QStringLiteral(" were");
+    return QStringLiteral("%1 of %2 %3 not confirmed by the controller.").arg(unconfirmed).arg(sent).arg(writes);
+}
+
+QString missingCVsText(const QList<int> &missing, int asked)
+{
+    QString text = QStringLiteral("%1 of %2 CVs did not answer and %3 not in the file")
+                       .arg(missing.size())
+                       .arg(asked)
+                       .arg(missing.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"));
+    if (missing.size() <= MultiCVRun::MissingCVsListed)
+        text += QStringLiteral(": ") + numberList(missing);
+    return text + QLatin1Char('.');
+}
+
+QString skippedLinesText(int skipped)
+{
+    if (skipped == 1)
+        return QStringLiteral("1 line of the CV file was skipped: it is not of the form CV number = value.");
+    return QString::number(skipped)
+        + QStringLiteral(" lines of the CV file were skipped: they are not of the form CV number = value.");
+}
+
+// One box for all that a run has to say, or none.
+void showReport(const QStringList &lines, MsgKind kind = MsgKind::Warning)
+{
+    if (!lines.isEmpty())
+        MessageDlg(lines.join(QLatin1Char('\n')), kind, MsgButtons::Ok);
+}
+
 } // namespace
 
 bool MultiCVRun::WaitForReply(QByteArray &reply, int tries, const QByteArray &prefix)
 {
+    return waitFor(reply, tries, [&prefix](const QByteArray &line) { return line.startsWith(prefix); });
+}
+
+bool MultiCVRun::waitFor(QByteArray &reply, int tries, const std::function<bool(const QByteArray &)> &accept)
+{
+    bool heardALine = false;
     while (tries > 0) {
         Sleep(1);
         host.ProcessEvents();
-        reply = host.ReadLine();
-        if (!reply.isEmpty() && reply.startsWith(prefix))
-            return true;
+        const QByteArray line = host.ReadLine();
+        if (!line.isEmpty()) {
+            heardALine = true;
+            if (accept(line)) {
+                reply = line;
+                silentWaits = 0;
+                return true;
+            }
+        }
         --tries;
     }
+    // Only the reply awaited counts: a line read last is not taken for it.
+    reply.clear();
+    silentWaits = heardALine ? 0 : silentWaits + 1;
     return false;
+}
+
+std::optional<int> MultiCVRun::waitForCV(int cv)
+{
+    std::optional<int> value;
+    QByteArray reply;
+    waitFor(reply, CVTries, [cv, &value](const QByteArray &line) {
+        const std::optional<CVReply> answer = ParseCVReply(line);
+        if (!answer || answer->cv != cv)
+            return false;
+        value = answer->value;
+        return true;
+    });
+    return value;
+}
+
+void MultiCVRun::write(const QByteArray &command, Writes &writes)
+{
+    host.SendCommand(command + '\n');
+    ++writes.sent;
+    QByteArray reply;
+    if (!WaitForReply(reply, OkTries, ReplyOK))
+        ++writes.unconfirmed;
 }
 
 void MultiCVRun::Run(TOperation operation, int firstCV, int lastCV, const QString &fileName)
@@ -54,7 +154,8 @@ void MultiCVRun::WriteSpeedTable()
 {
     host.SetCaption(QStringLiteral("Writing Speed Table"));
     host.SetProgressRange(SpeedTableFirstCV, SpeedTableLastCV);
-    QByteArray reply;
+    Writes writes;
+    QStringList report;
     for (int cv = SpeedTableFirstCV; cv <= SpeedTableLastCV; ++cv) {
         host.SetInfo(QString::number(cv));
         // The service window checked every cell before the run; a cell
@@ -63,9 +164,15 @@ void MultiCVRun::WriteSpeedTable()
         host.SetProgress(cv);
         if (!value)
             continue;
-        host.SendCommand(WriteCVCommand(cv, *value) + '\n');
-        WaitForReply(reply, OkTries, ReplyOK);
+        write(WriteCVCommand(cv, *value), writes);
+        if (controllerSilent()) {
+            report << silenceText(cv);
+            break;
+        }
     }
+    if (writes.unconfirmed > 0)
+        report << unconfirmedText(writes.unconfirmed, writes.sent);
+    showReport(report);
 }
 
 void MultiCVRun::ReadSpeedTable()
@@ -74,40 +181,71 @@ void MultiCVRun::ReadSpeedTable()
     for (int row = 1; row <= SpeedTableSteps; ++row)
         host.SetGridValue(row, QString());
     host.SetProgressRange(SpeedTableFirstCV, SpeedTableLastCV);
-    QByteArray reply;
+    QList<int> missing; // steps without a valid value, asked or not
+    QStringList report;
+    bool stopped = false;
     for (int cv = SpeedTableFirstCV; cv <= SpeedTableLastCV; ++cv) {
+        const int row = cv - SpeedTableFirstCV + 1;
+        if (stopped) {
+            missing << row;
+            continue;
+        }
         host.SetInfo(QString::number(cv));
         host.SendCommand(ReadCVCommand(cv) + '\n');
         host.SetProgress(cv);
-        WaitForReply(reply, CVTries, ReplyCV + QByteArray::number(cv));
-        const qsizetype equals = reply.indexOf('=');
-        if (!reply.isEmpty() && equals >= 0)
-            host.SetGridValue(cv - SpeedTableFirstCV + 1, QString::fromLatin1(reply.mid(equals + 1)));
+        if (const std::optional<int> value = waitForCV(cv))
+            host.SetGridValue(row, QString::number(*value));
+        else
+            missing << row;
+        if (controllerSilent()) {
+            report << silenceText(cv);
+            stopped = true;
+        }
     }
+    if (!missing.isEmpty())
+        report << QStringLiteral("Steps without a valid value: ") + numberList(missing) + QLatin1Char('.');
+    showReport(report);
 }
 
 void MultiCVRun::ReadCVsToFile(int firstCV, int lastCV, const QString &fileName)
 {
-    QByteArrayList lines;
+    QList<CVReply> answers;
+    QList<int> missing;
+    QStringList report;
     host.ShowStop();
     host.SetCaption(QStringLiteral("Reading CVs"));
     host.SetProgressRange(firstCV, lastCV);
     if (lastCV >= firstCV) {
-        QByteArray reply;
         for (int cv = firstCV;; ++cv) {
             host.SetInfo(QString::number(cv) + QLatin1Char('/') + QString::number(lastCV));
             host.SendCommand(ReadCVCommand(cv) + '\n');
             host.SetProgress(cv);
-            WaitForReply(reply, CVTries, ReplyCV);
-            if (!reply.isEmpty())
-                lines << reply;
+            if (const std::optional<int> value = waitForCV(cv))
+                answers << CVReply {cv, *value};
+            else
+                missing << cv;
+            if (controllerSilent()) {
+                report << silenceText(cv);
+                break;
+            }
             if (host.StopRequested() || cv == lastCV)
                 break;
         }
     }
-    // Also after Stop: the lines read so far.
-    if (!WriteTextFile(fileName, CVFileText(lines)))
+    // Nothing trustworthy to save: the old file, if any, stays.
+    if (answers.isEmpty()) {
+        report << QStringLiteral("No CV answered: ") + fileName + QStringLiteral(" was not written.");
+        showReport(report);
+        return;
+    }
+    // Also after Stop: the answers read so far.
+    if (!WriteTextFile(fileName, CVFileText(answers))) {
         fileError(QStringLiteral("Failed to save CV file: "), fileName);
+        return;
+    }
+    if (!missing.isEmpty())
+        report << missingCVsText(missing, int(answers.size() + missing.size()));
+    showReport(report);
 }
 
 void MultiCVRun::WriteCVFile(const QString &fileName)
@@ -118,27 +256,46 @@ void MultiCVRun::WriteCVFile(const QString &fileName)
         return;
     }
     const QByteArrayList lines = CVFileLines(*bytes);
-    host.SetProgressRange(0, int(lines.size()) - 1);
+    QList<CVFileEntry> entries;
+    entries.reserve(lines.size());
+    int cvLines = 0;
     int skipped = 0;
-    QByteArray reply;
-    for (int index = 0; index < lines.size(); ++index) {
+    for (const QByteArray &line : lines) {
+        entries << ParseCVFileLine(line);
+        const CVFileEntry::Kind kind = entries.constLast().kind;
+        if (kind == CVFileEntry::Kind::Write || kind == CVFileEntry::Kind::Maker)
+            ++cvLines;
+        else if (kind == CVFileEntry::Kind::Other)
+            ++skipped;
+    }
+    // Checked before anything goes out: such a file is no decoder's.
+    if (cvLines > HighestCV) {
+        MessageDlg(
+            QStringLiteral("The CV file holds %1 CV lines, more than there are CVs (%2): nothing was sent.")
+                .arg(cvLines)
+                .arg(HighestCV),
+            MsgKind::Error, MsgButtons::Ok);
+        return;
+    }
+    host.SetProgressRange(0, int(lines.size()) - 1);
+    Writes writes;
+    QStringList report;
+    for (int index = 0; index < entries.size(); ++index) {
         host.SetInfo(QString::number(index + 1) + QLatin1Char('/') + QString::number(lines.size()));
         host.SetProgress(index);
-        const CVFileEntry entry = ParseCVFileLine(lines.at(index));
-        if (entry.kind == CVFileEntry::Kind::Other)
-            ++skipped;
+        const CVFileEntry &entry = entries.at(index);
         if (entry.kind != CVFileEntry::Kind::Write)
             continue;
-        host.SendCommand(entry.command + '\n');
-        WaitForReply(reply, OkTries, ReplyOK);
+        write(entry.command, writes);
+        if (controllerSilent()) {
+            report << silenceText(entry.cv);
+            break;
+        }
     }
-    if (skipped == 1)
-        MessageDlg(
-            QStringLiteral("1 line of the CV file was skipped: it is not of the form CV number = value."),
-            MsgKind::Information, MsgButtons::Ok);
-    else if (skipped > 1)
-        MessageDlg(QString::number(skipped)
-                + QStringLiteral(
-                    " lines of the CV file were skipped: they are not of the form CV number = value."),
-            MsgKind::Information, MsgButtons::Ok);
+    if (writes.unconfirmed > 0)
+        report << unconfirmedText(writes.unconfirmed, writes.sent);
+    const MsgKind kind = report.isEmpty() ? MsgKind::Information : MsgKind::Warning;
+    if (skipped > 0)
+        report << skippedLinesText(skipped);
+    showReport(report, kind);
 }

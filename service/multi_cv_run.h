@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 // The transfers of many CVs that the multi-CV window carries out, without
 // widgets: the window is the host that sends, reads, shows progress and
 // holds the speed-table grid. While a run goes on, nothing else reads the
@@ -36,6 +39,11 @@ class MultiCVRun
 public:
     static constexpr int OkTries = 200;
     static constexpr int CVTries = 1000;
+    // A run stops by itself once this many CVs in a row went by without a
+    // single line from the controller during their waits.
+    static constexpr int SilentCVsBeforeStop = 10;
+    // A save that some CVs did not answer names them when they are this few.
+    static constexpr int MissingCVsListed = 10;
 
     explicit MultiCVRun(MultiCVHost &host)
         : host(host)
@@ -44,17 +52,39 @@ public:
 
     // Polls for a line that begins with prefix: each try sleeps 1 ms (through
     // the clock seam), processes events (so Stop can be pressed) and reads
-    // one line. Other lines are dropped. True when one came; reply holds
-    // the last line read.
+    // one line. Other lines are dropped. True when one came, reply holding
+    // it; otherwise reply is empty, whatever the last read returned.
     bool WaitForReply(QByteArray &reply, int tries, const QByteArray &prefix);
 
     void Run(TOperation operation, int firstCV, int lastCV, const QString &fileName);
 
+    // Each run ends with one message when something went wrong: CVs that
+    // gave no valid answer, writes that no "OK" confirmed, a stop because
+    // nobody answered.
     void WriteSpeedTable();
     void ReadSpeedTable();
+    // Saves only the answers of the CVs asked, in CV order; when none
+    // answered, writes nothing and the file stays as it was.
     void ReadCVsToFile(int firstCV, int lastCV, const QString &fileName);
+    // Refuses a file that names more CVs than there are before sending.
     void WriteCVFile(const QString &fileName);
 
 private:
+    struct Writes
+    {
+        int sent = 0;
+        int unconfirmed = 0; // no "OK" came in time
+    };
+
+    // WaitForReply for the lines that accept takes.
+    bool waitFor(QByteArray &reply, int tries, const std::function<bool(const QByteArray &)> &accept);
+    // The value of the reply to a read of cv: a "CV" line for that very CV
+    // with a value of 0 to 255; none when no such line came in time.
+    std::optional<int> waitForCV(int cv);
+    // Sends a write command (without line feed) and waits for its "OK".
+    void write(const QByteArray &command, Writes &writes);
+    bool controllerSilent() const { return silentWaits >= SilentCVsBeforeStop; }
+
     MultiCVHost &host;
+    int silentWaits = 0; // waits in a row that read not a single line
 };

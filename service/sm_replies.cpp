@@ -72,3 +72,8 @@ ServiceReply ParseServiceReply(const QByteArray &line)
         reply.controllerError = true;
     return reply;
 }
+
+std::optional<CVReply> ParseCVReply(const QByteArray &line)
+{
+    return ParseServiceReply(line).cv;
+}

@@ -43,5 +43,9 @@ struct ServiceReply
 
 ServiceReply ParseServiceReply(const QByteArray &line);
 
+// The CV and value of a "CV" reply line, as ParseServiceReply reads it, or
+// none for any other line (and for a value outside 0 to 255).
+std::optional<CVReply> ParseCVReply(const QByteArray &line);
+
 // Removes characters of codes 0 to 32 at both ends.
 QByteArray TrimBlanks(const QByteArray &text);

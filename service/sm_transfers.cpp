@@ -20,24 +20,24 @@ constexpr int PauseAfterTimerStopMs = 75;
 FileDialogRequest openSpeedTableRequest()
 {
     return {QStringLiteral("Read Speed Table From File"),
-        QStringLiteral("Speed Table Files (*.spt);;All Files (*.*)"), QStringLiteral("spt"), QString()};
+        QStringLiteral("Speed Table Files (*.spt);;All Files (*)"), QStringLiteral("spt"), QString()};
 }
 
 FileDialogRequest saveSpeedTableRequest()
 {
     return {QStringLiteral("Save Speed Table To File"),
-        QStringLiteral("Speed Table Files (*.spt);;All Files (*.*)"), QStringLiteral("spt"), QString()};
+        QStringLiteral("Speed Table Files (*.spt);;All Files (*)"), QStringLiteral("spt"), QString()};
 }
 
 FileDialogRequest saveCVRequest()
 {
-    return {QStringLiteral("Save Decoder CVs To File"), QStringLiteral("CV Files (*.cvs);;All Files (*.*)"),
+    return {QStringLiteral("Save Decoder CVs To File"), QStringLiteral("CV Files (*.cvs);;All Files (*)"),
         QStringLiteral("cvs"), QString()};
 }
 
 FileDialogRequest openCVRequest()
 {
-    return {QStringLiteral("Load Decoder CVs From File"), QStringLiteral("CVs File (*.cvs);;All Files (*.*)"),
+    return {QStringLiteral("Load Decoder CVs From File"), QStringLiteral("CVs File (*.cvs);;All Files (*)"),
         QStringLiteral("cvs"), QString()};
 }
 

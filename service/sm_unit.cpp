@@ -9,6 +9,7 @@
 #include "commport.h"
 #include "dcc_types.h"
 #include "dialogs.h"
+#include "multi_cv.h"
 #include "os_utils.h"
 #include "protocol.h"
 #include "sm_replies.h"
@@ -16,10 +17,11 @@
 #include "speed_table.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QHeaderView>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
-#include <QEvent>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -160,22 +162,22 @@ void TServiceModeForm::FormCreate()
 {
     SetDefaultFont(this);
 
+    // The header row is the grid's own header and the steps a column that
+    // cannot be edited: both stay in view while the rows scroll.
     QTableWidget *grid = ui->sgSpeedtable;
-    grid->horizontalHeader()->hide();
     grid->verticalHeader()->hide();
-    grid->setRowCount(SpeedTableSteps + 1);
+    grid->setRowCount(SpeedTableSteps);
     grid->setColumnCount(2);
-    const auto fixedCell = [grid](int row, int column, const QString &text) {
-        auto *item = new QTableWidgetItem(text);
-        item->setFlags(Qt::ItemIsEnabled);
-        item->setBackground(grid->palette().button());
-        grid->setItem(row, column, item);
-    };
-    fixedCell(0, 0, QStringLiteral("STEP"));
-    fixedCell(0, 1, QStringLiteral("VALUE"));
-    for (int row = 1; row <= SpeedTableSteps; ++row) {
-        fixedCell(row, 0, QString::number(row));
-        grid->setItem(row, 1, new QTableWidgetItem());
+    grid->setHorizontalHeaderLabels({QStringLiteral("STEP"), QStringLiteral("VALUE")});
+    grid->horizontalHeader()->show();
+    grid->horizontalHeader()->setSectionsClickable(false);
+    grid->horizontalHeader()->setHighlightSections(false);
+    for (int step = 1; step <= SpeedTableSteps; ++step) {
+        auto *stepCell = new QTableWidgetItem(QString::number(step));
+        stepCell->setFlags(Qt::ItemIsEnabled);
+        stepCell->setBackground(grid->palette().button());
+        grid->setItem(step - 1, 0, stepCell);
+        grid->setItem(step - 1, 1, new QTableWidgetItem());
     }
     grid->setColumnWidth(0, 64);
     grid->setColumnWidth(1, 100);
@@ -190,14 +192,12 @@ void TServiceModeForm::FormCreate()
 
 QString TServiceModeForm::SpeedTableValue(int row) const
 {
-    const QTableWidgetItem *item = ui->sgSpeedtable->item(row, 1);
-    return item ? item->text() : QString();
+    return SpeedTableGridValue(ui->sgSpeedtable, row);
 }
 
 void TServiceModeForm::SetSpeedTableValue(int row, const QString &text)
 {
-    if (QTableWidgetItem *item = ui->sgSpeedtable->item(row, 1))
-        item->setText(text);
+    SetSpeedTableGridValue(ui->sgSpeedtable, row, text);
 }
 
 void TServiceModeForm::showEvent(QShowEvent *event)

@@ -43,13 +43,15 @@ SpeedTableFile ReadSpeedTableFile(const QByteArray &bytes)
         while (at < size && !isBlank(bytes.at(at)) && at - begin < MaximumTokenLength)
             ++at;
         const std::optional<int> value = ToInteger(bytes.mid(begin, at - begin));
-        if (!value) {
+        // A value a CV cannot hold is an error here as in a write run.
+        if (!value || *value < 0 || *value > 255) {
             file.error = true;
             return file;
         }
         file.values << QString::number(*value);
-        // The rest of the line goes, its line feed included.
-        while (at < size && bytes.at(at) != '\n')
+        // The rest of the line goes, its line end included: a line feed or
+        // a carriage return (a line feed after it is skipped as a blank).
+        while (at < size && bytes.at(at) != '\n' && bytes.at(at) != '\r')
             ++at;
         if (at < size)
             ++at;

@@ -23,11 +23,12 @@ QByteArray SpeedTableFileText(const QStringList &values);
 // below are skipped (blank lines too); at the end of the file the value is
 // 0; otherwise the characters up to the next such character (at most 255)
 // are a decimal integer with an optional sign, and the rest of that line is
-// skipped. A token that is no integer stops the reading there.
+// skipped (a line ends at a line feed or a carriage return). A token that is
+// no integer from 0 to 255 stops the reading there.
 struct SpeedTableFile
 {
     QStringList values; // the rows read, in order, each in decimal
-    bool error = false; // a token was no integer; values holds the rows before it
+    bool error = false; // a token was no value of 0 to 255; values holds the rows before it
 };
 SpeedTableFile ReadSpeedTableFile(const QByteArray &bytes);
 

@@ -2,10 +2,8 @@
 #include "ui_eng_event.h"
 
 #include "event_editor.h"
-#include "ini_file.h"
 #include "os_utils.h"
 #include "timetable_events.h"
-#include "timetable_file.h"
 
 #include <QMenu>
 #include <QShowEvent>
@@ -53,14 +51,9 @@ void TEngineEventForm::FillEngineList()
         ui->lbEngAddress->addItems(DefaultNames(MaxEngineAddress));
 }
 
-void TEngineEventForm::SaveNames(IniFile &ini) const
+void TEngineEventForm::SetNames(const QStringList &names)
 {
-    SaveEngineNames(ini, Names(), MaxEngineAddress);
-}
-
-void TEngineEventForm::LoadNames(const IniFile &ini)
-{
-    SetEntryTexts(ui->lbEngAddress, LoadEngineNames(ini, Names()));
+    SetEntryTexts(ui->lbEngAddress, names);
 }
 
 void TEngineEventForm::showEvent(QShowEvent *event)

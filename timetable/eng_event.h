@@ -6,7 +6,6 @@
 
 #include <memory>
 
-class IniFile;
 class QAction;
 class QMenu;
 
@@ -35,11 +34,8 @@ public:
     // what it was when first filled.
     void FillEngineList();
 
-    // The [Engines] section of a timetable file: MaxEngineAddress and the
-    // names that are not their number. Reading extends the list to the
-    // file's limit and sets the entries up to it; MaxEngineAddress stays.
-    void SaveNames(IniFile &ini) const;
-    void LoadNames(const IniFile &ini);
+    // Replaces the engine list, as a timetable file loaded it; MaxEngineAddress stays.
+    void SetNames(const QStringList &names);
 
     // Entries to select when the editor is shown; -1 selects none.
     int SelectedIndex = 0;

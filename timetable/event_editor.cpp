@@ -2,6 +2,7 @@
 
 #include "dialogs.h"
 #include "form.h"
+#include "ini_file.h"
 #include "os_utils.h"
 #include "timetable_events.h"
 
@@ -85,8 +86,12 @@ bool RenameSelectedEntry(QListWidget *list)
     QString name = list->item(index)->text();
     if (!InputQuery(QStringLiteral("Engine Name"), QStringLiteral("Enter Engine Name :"), name))
         return false;
+    // As the timetable file gives it back: on one line, without blanks at
+    // either end. Compared so too, or two names that differ only there would
+    // be one name after a save and a load.
+    name = WithoutLineBreaks(name).trimmed();
     for (int i = 0; i < list->count(); ++i) {
-        if (i != index && SameName(list->item(i)->text(), name)) {
+        if (i != index && SameName(list->item(i)->text().trimmed(), name)) {
             MessageDlg(QStringLiteral("The name \"%1\" is already in use.").arg(name), MsgKind::Warning,
                 MsgButtons::Ok);
             return false;

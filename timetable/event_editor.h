@@ -21,9 +21,10 @@ QStringList EntryTexts(const QListWidget *list);
 // Makes the list hold exactly these texts, keeping its selection where it can.
 void SetEntryTexts(QListWidget *list, const QStringList &texts);
 
-// Renames the selected entry after asking for the new name. A name that
-// another entry already holds (ignoring case) is refused with a message, so
-// that events never move silently to another point or engine. True when the
+// Renames the selected entry after asking for the new name, taken without
+// line breaks and blanks at either end. A name that another entry already
+// holds (ignoring case and outer blanks) is refused with a message, so that
+// events never move silently to another point or engine. True when the
 // entry's text changed.
 bool RenameSelectedEntry(QListWidget *list);
 

@@ -2,10 +2,8 @@
 #include "ui_point_event.h"
 
 #include "event_editor.h"
-#include "ini_file.h"
 #include "os_utils.h"
 #include "timetable_events.h"
-#include "timetable_file.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -61,14 +59,9 @@ QStringList TPointEventForm::Names() const
     return EntryTexts(ui->lbPointAddress);
 }
 
-void TPointEventForm::SaveNames(IniFile &ini) const
+void TPointEventForm::SetNames(const QStringList &names)
 {
-    SavePointNames(ini, Names());
-}
-
-void TPointEventForm::LoadNames(const IniFile &ini)
-{
-    SetEntryTexts(ui->lbPointAddress, LoadPointNames(ini));
+    SetEntryTexts(ui->lbPointAddress, names);
 }
 
 int TPointEventForm::PointDirection() const

@@ -7,7 +7,6 @@
 #include <memory>
 
 class QAction;
-class IniFile;
 class QButtonGroup;
 class QMenu;
 
@@ -32,10 +31,8 @@ public:
     // The point names in address order.
     QStringList Names() const;
 
-    // The [Points] section of a timetable file: written for the names that
-    // are not their number; read back with every entry set.
-    void SaveNames(IniFile &ini) const;
-    void LoadNames(const IniFile &ini);
+    // Replaces the point list, as a timetable file loaded it.
+    void SetNames(const QStringList &names);
 
     // The chosen value of the direction/value group, 0 to 7, or -1 for none.
     int PointDirection() const;

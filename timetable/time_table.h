@@ -126,6 +126,8 @@ private:
     void FormCreate();
     void FormShow();
     void NamesChanged();
+    // The load of a chosen file: applied only when the whole file is read and accepted.
+    void loadTimetable(const QString &path);
     void ExecuteEvent(int row);
     // How long the run loop may sleep before its next pass.
     int msUntilNextPass(const RunSchedule &schedule) const;

@@ -7,12 +7,15 @@
 #include "dialogs.h"
 #include "eng_event.h"
 #include "event_editing.h"
+#include "ini_file.h"
 #include "point_event.h"
 #include "timeform.h"
+#include "timetable_file.h"
 #include "ui_eng_event.h"
 #include "ui_point_event.h"
 #include "ui_timeform.h"
 
+#include <QLineEdit>
 #include <QMenu>
 
 namespace {
@@ -39,6 +42,23 @@ int insertTarget(int eventCount, int row, bool after)
     if (eventCount == 0 || row == 0)
         return 0;
     return -(after ? row + 1 : row);
+}
+
+// Whether one more event may go into a table of eventCount events; a full
+// table says so. One limit for adding, saving and loading, so whatever is
+// built loads again.
+bool roomForEvent(int eventCount)
+{
+    if (eventCount < MostEvents)
+        return true;
+    refuse(QStringLiteral("A time table holds at most %1 events.").arg(MostEvents));
+    return false;
+}
+
+// A comment as the table keeps it: on one line, as the file carries it.
+QString commentOf(const QLineEdit *field)
+{
+    return WithoutLineBreaks(field->text());
 }
 
 // Whether row holds one of the table's events.
@@ -212,6 +232,8 @@ bool TTimeTableForm::EditRowTime(int row, const QString &caption)
 
 void TTimeTableForm::AddSpecialRow(const QString &caption, const TimetableEvent &event)
 {
+    if (!roomForEvent(EventCount))
+        return;
     const QString proposed = EventCount >= 1 ? CellText(EventCount, 0) : QStringLiteral("10.00");
     const auto time = timeForEdit(proposed);
     if (!time)
@@ -227,6 +249,8 @@ void TTimeTableForm::AddSpecialRow(const QString &caption, const TimetableEvent 
 
 void TTimeTableForm::EditEngineEvent(int row)
 {
+    if (row <= 0 && !roomForEvent(EventCount))
+        return;
     Ui::TEngineEventForm &editor = *EngineEventForm->form();
     // The list must hold its names before a row's engine can be found in it.
     EngineEventForm->FillEngineList();
@@ -274,11 +298,13 @@ void TTimeTableForm::EditEngineEvent(int row)
 
     Modified = true;
     SetEventAt(TargetRow(row),
-        {FormatTime(editor.seTime->value()), DecoderEngine, address, action, editor.edComment->text()});
+        {FormatTime(editor.seTime->value()), DecoderEngine, address, action, commentOf(editor.edComment)});
 }
 
 void TTimeTableForm::EditPointsEvent(int row)
 {
+    if (row <= 0 && !roomForEvent(EventCount))
+        return;
     Ui::TPointEventForm &editor = *PointEventForm->form();
     QString keptAddress;
     if (row > 0) {
@@ -318,5 +344,5 @@ void TTimeTableForm::EditPointsEvent(int row)
     Modified = true;
     SetEventAt(TargetRow(row),
         {FormatTime(editor.seTime->value()), DecoderPoints, address, QString::number(value),
-            editor.edComment->text()});
+            commentOf(editor.edComment)});
 }

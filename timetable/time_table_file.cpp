@@ -9,16 +9,16 @@
 #include "eng_event.h"
 #include "ini_file.h"
 #include "point_event.h"
+#include "text_file.h"
 #include "timetable_file.h"
 
-#include <QFileInfo>
 #include <QTimer>
 
 namespace {
 
 FileDialogRequest timetableDialog(const QString &title)
 {
-    return {title, QStringLiteral("Time Table File (*.ttf);;All Files (*.*)"), QStringLiteral("ttf"), {}};
+    return {title, QStringLiteral("Time Table File (*.ttf);;All Files (*)"), QStringLiteral("ttf"), {}};
 }
 
 } // namespace
@@ -29,15 +29,18 @@ bool TTimeTableForm::btnSaveTimeTableClick()
     stopTimer();
     bool saved = false;
     const QString path = SaveFileName(timetableDialog(QStringLiteral("Save Time Table To File")));
-    if (!path.isEmpty()) {
-        IniFile ini(path);
-        ini.clear();
-        PointEventForm->SaveNames(ini);
-        EngineEventForm->SaveNames(ini);
-        SaveEvents(ini, Events());
+    if (!path.isEmpty() && EventCount > MostEvents) {
+        // It could not be loaded again.
+        MessageDlg(
+            QStringLiteral("The time table holds more than %1 events and cannot be saved.").arg(MostEvents),
+            MsgKind::Error, MsgButtons::Ok);
+    } else if (!path.isEmpty()) {
+        IniFile ini;
+        WriteTimetable(ini, PointEventForm->Names(), EngineEventForm->Names(),
+            EngineEventForm->MaxEngineAddress, Events());
         // Written whole to a temporary file and renamed over the old one, so a
         // failed save leaves the previous file as it was.
-        saved = ini.updateFile();
+        saved = WriteTextFile(path, ini.toText());
         if (saved)
             Modified = false;
         else
@@ -59,22 +62,34 @@ void TTimeTableForm::btnLoadTimeTableClick()
         btnSaveTimeTableClick();
 
     const QString path = OpenFileName(timetableDialog(QStringLiteral("Load Time Table From File")));
-    if (!path.isEmpty()) {
-        const IniFile ini(path);
-        if (ini.readFailed() || !QFileInfo(path).isFile()) {
-            // Nothing of the table, the names or Modified changes.
-            MessageDlg(QStringLiteral("The time table file %1 could not be read.").arg(path), MsgKind::Error,
-                MsgButtons::Ok);
-        } else {
-            PointEventForm->LoadNames(ini);
-            EngineEventForm->LoadNames(ini);
-            const LoadedEvents loaded
-                = LoadEvents(ini, EngineEventForm->Names(), ComPortForm->MaxEngineAddress);
-            if (!loaded.error.isEmpty())
-                MessageDlg(loaded.error, MsgKind::Error, MsgButtons::Ok);
-            SetEvents(loaded.events);
-            Modified = false;
-        }
-    }
+    if (!path.isEmpty())
+        loadTimetable(path);
     startTimer();
+}
+
+void TTimeTableForm::loadTimetable(const QString &path)
+{
+    // Read and checked whole first: a file that is refused leaves the table,
+    // the names and Modified as they were.
+    const IniFile ini(path);
+    if (ini.readFailed() || !IsRegularFile(path)) {
+        MessageDlg(QStringLiteral("The time table file %1 could not be read.").arg(path), MsgKind::Error,
+            MsgButtons::Ok);
+        return;
+    }
+    if (!HoldsTimetable(ini)) {
+        MessageDlg(QStringLiteral("The file %1 is not a time table file.").arg(path), MsgKind::Error,
+            MsgButtons::Ok);
+        return;
+    }
+    const LoadedTimetable loaded
+        = ReadTimetable(ini, EngineEventForm->Names(), ComPortForm->MaxEngineAddress);
+    if (!loaded.error.isEmpty()) {
+        MessageDlg(loaded.error, MsgKind::Error, MsgButtons::Ok);
+        return;
+    }
+    PointEventForm->SetNames(loaded.pointNames);
+    EngineEventForm->SetNames(loaded.engineNames);
+    SetEvents(loaded.events);
+    Modified = false;
 }

@@ -39,7 +39,7 @@ void SavePointNames(IniFile &ini, const QStringList &names)
 {
     for (int i = 1; i <= PointCount && i <= names.size(); ++i) {
         if (names.at(i - 1) != QString::number(i))
-            ini.writeString(PointsSection, addressKey(i), names.at(i - 1));
+            ini.writeString(PointsSection, addressKey(i), WithoutLineBreaks(names.at(i - 1)));
     }
 }
 
@@ -58,7 +58,7 @@ void SaveEngineNames(IniFile &ini, const QStringList &names, int maxEngineAddres
     // A number the list holds no entry for counts as a default name.
     for (int i = 1; i <= maxEngineAddress && i <= names.size(); ++i) {
         if (names.at(i - 1) != QString::number(i))
-            ini.writeString(EnginesSection, addressKey(i), names.at(i - 1));
+            ini.writeString(EnginesSection, addressKey(i), WithoutLineBreaks(names.at(i - 1)));
     }
 }
 
@@ -79,12 +79,12 @@ void SaveEvents(IniFile &ini, const QList<TimetableEvent> &events)
     for (int i = 1; i <= events.size(); ++i) {
         const TimetableEvent &event = events.at(i - 1);
         const QString section = eventSection(i);
-        ini.writeString(section, QStringLiteral("Time"), event.Time);
-        ini.writeString(section, QStringLiteral("Decoder"), event.Decoder);
+        ini.writeString(section, QStringLiteral("Time"), WithoutLineBreaks(event.Time));
+        ini.writeString(section, QStringLiteral("Decoder"), WithoutLineBreaks(event.Decoder));
         if (!event.Address.isEmpty())
-            ini.writeString(section, QStringLiteral("Address"), event.Address);
-        ini.writeString(section, QStringLiteral("Action"), event.Action);
-        ini.writeString(section, QStringLiteral("Comment"), event.Comment);
+            ini.writeString(section, QStringLiteral("Address"), WithoutLineBreaks(event.Address));
+        ini.writeString(section, QStringLiteral("Action"), WithoutLineBreaks(event.Action));
+        ini.writeString(section, QStringLiteral("Comment"), WithoutLineBreaks(event.Comment));
     }
 }
 
@@ -133,4 +133,22 @@ void WriteTimetable(IniFile &ini, const QStringList &pointNames, const QStringLi
     SavePointNames(ini, pointNames);
     SaveEngineNames(ini, engineNames, maxEngineAddress);
     SaveEvents(ini, events);
+}
+
+bool HoldsTimetable(const IniFile &ini)
+{
+    return ini.sectionExists(PointsSection) || ini.sectionExists(EnginesSection)
+        || ini.sectionExists(TimeTableSection);
+}
+
+LoadedTimetable ReadTimetable(
+    const IniFile &ini, const QStringList &engineNames, int controllerMaxEngineAddress)
+{
+    LoadedTimetable loaded;
+    loaded.pointNames = LoadPointNames(ini);
+    loaded.engineNames = LoadEngineNames(ini, engineNames);
+    LoadedEvents events = LoadEvents(ini, loaded.engineNames, controllerMaxEngineAddress);
+    loaded.events = std::move(events.events);
+    loaded.error = std::move(events.error);
+    return loaded;
 }

@@ -11,9 +11,12 @@ class IniFile;
 // The timetable file (".ttf"): the point names, the engine names and the
 // events, in an INI document. Only names that differ from their number are
 // stored. These functions work on the document alone; reading and writing
-// the file is the caller's.
+// the file is the caller's. Every text is written without its line breaks,
+// which would end its line in the file and make the rest a key or a section
+// of its own.
 
-// More events than any layout needs: a damaged count is refused, not allocated.
+// The most events a table holds: more are neither added, saved nor loaded,
+// so a damaged count is refused, not allocated.
 inline constexpr int MostEvents = 10000;
 
 // [Points] Address_i for every point whose name is not its number.
@@ -46,3 +49,25 @@ LoadedEvents LoadEvents(const IniFile &ini, const QStringList &engineNames, int 
 // The whole document as a save writes it: cleared, then the three parts in order.
 void WriteTimetable(IniFile &ini, const QStringList &pointNames, const QStringList &engineNames,
     int maxEngineAddress, const QList<TimetableEvent> &events);
+
+// True when the document holds at least one of the file's sections (Points,
+// Engines, TimeTable): anything else is no timetable file.
+bool HoldsTimetable(const IniFile &ini);
+
+// Everything a load takes from the document, read and checked before any of
+// it is applied.
+struct LoadedTimetable
+{
+    QStringList pointNames; // the 512 point names
+    QStringList engineNames; // the engine list as LoadEngineNames makes it
+    QList<TimetableEvent> events;
+    // Set when the file is refused (too many events, an engine above the
+    // controller's limit): then nothing of it is to be applied.
+    QString error;
+};
+
+// The whole document as a load reads it: the names (engineNames is the
+// engine list as it stands, which the file extends and sets), then the
+// events, checked against those names and the controller's limit.
+LoadedTimetable ReadTimetable(
+    const IniFile &ini, const QStringList &engineNames, int controllerMaxEngineAddress);

@@ -22,9 +22,6 @@
 
 namespace {
 
-// Where a window stands before its layout section moves it.
-constexpr int DesignLeft = 732;
-constexpr int DesignTop = 300;
 constexpr int ClientWidth = 131;
 constexpr int ClientHeight = 143;
 
@@ -58,9 +55,10 @@ TEngineForm::TEngineForm(QWidget *owner)
     // A tool window of its owner with only a close box; its size changes only through ScaleBy.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(ClientWidth, ClientHeight);
-    move(DesignLeft, DesignTop);
-    SavedLeft = DesignLeft;
-    SavedTop = DesignTop;
+    // Where it stands before its layout section moves it.
+    move(EngineWindowDesignLeft, EngineWindowDesignTop);
+    SavedLeft = EngineWindowDesignLeft;
+    SavedTop = EngineWindowDesignTop;
     setKeyPreview(true);
     setDefaultButtons(false);
 
@@ -615,30 +613,35 @@ bool TEngineForm::LoadEngineWindow(const IniFile &Ini, int Index)
     const std::optional<EngineWindowSetting> setting = ReadEngineWindowSection(Ini, Index, y(), x());
     if (!setting)
         return false;
+    ApplySetting(*setting);
+    return true;
+}
 
+void TEngineForm::ApplySetting(const EngineWindowSetting &Setting)
+{
     LastDirection = QChar();
-    EngineAddress = setting->address;
-    setTitle(setting->title);
+    EngineAddress = Setting.address;
+    setTitle(Setting.title);
 
     // Kept on the screen, measured with the size before any scaling.
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QSize area = screen ? screen->geometry().size() : QSize(width(), height());
-    int top = std::max(setting->top, 0);
+    int top = std::max(Setting.top, 0);
     if (top + height() > area.height())
         top = area.height() - height();
-    int left = std::max(setting->left, 0);
+    int left = std::max(Setting.left, 0);
     if (left + width() > area.width())
         left = area.width() - width();
     move(left, top);
     SavedTop = top;
     SavedLeft = left;
 
-    WindowScale = setting->windowScale;
+    WindowScale = Setting.windowScale;
     if (WindowScale != 1.0)
         ScaleBy(RoundHalfEven(WindowScale * 100), 100);
 
-    for (int k = 0; k < setting->buttons.size(); ++k) {
-        const EngineButtonSetting &saved = setting->buttons[k];
+    for (int k = 0; k < Setting.buttons.size(); ++k) {
+        const EngineButtonSetting &saved = Setting.buttons[k];
         QToolButton *button;
         if (std::size_t(k) < FunctionButtons.size()) {
             TFuncBtnInfo &info = *FunctionButtons[k];
@@ -651,5 +654,4 @@ bool TEngineForm::LoadEngineWindow(const IniFile &Ini, int Index)
         button->setText(saved.caption);
         setIcon(button, saved.iconIndex);
     }
-    return true;
 }

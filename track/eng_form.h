@@ -131,6 +131,9 @@ public:
     // False when the section's address lies outside 1 to 10239: the window is then unusable and the
     // caller deletes it without showing it (the other keys are not read).
     bool LoadEngineWindow(const IniFile &Ini, int Index);
+    // What LoadEngineWindow does with the section once read, for a setting the layout file's reader
+    // has read already (with the position a window just made has as the default).
+    void ApplySetting(const EngineWindowSetting &Setting);
 
     // The window's widgets, for the tests.
     Ui::TEngineForm *form() const { return ui.get(); }

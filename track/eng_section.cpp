@@ -1,5 +1,6 @@
 #include "eng_section.h"
 
+#include "coordinates.h"
 #include "ini_file.h"
 
 #include <QRegularExpression>
@@ -11,6 +12,15 @@ namespace {
 QString buttonKey(int k, const char *name)
 {
     return QStringLiteral("Button_%1_%2").arg(k).arg(QLatin1String(name));
+}
+
+bool holdsButton(const IniFile &ini, const QString &section, int k)
+{
+    for (const char *name : {"Tag", "Image_Index", "Caption", "On_Duration"}) {
+        if (ini.keyExists(section, buttonKey(k, name)))
+            return true;
+    }
+    return false;
 }
 
 QString safeCaption(const QString &caption)
@@ -42,8 +52,8 @@ std::optional<EngineWindowSetting> ReadEngineWindowSection(
         return std::nullopt;
     setting.address = static_cast<TEngineAddress>(address);
     setting.title = ini.readString(section, QStringLiteral("Title"), QString::number(address));
-    setting.top = ini.readInteger(section, QStringLiteral("Top"), defaultTop);
-    setting.left = ini.readInteger(section, QStringLiteral("Left"), defaultLeft);
+    setting.top = ClampCoordinate(ini.readInteger(section, QStringLiteral("Top"), defaultTop));
+    setting.left = ClampCoordinate(ini.readInteger(section, QStringLiteral("Left"), defaultLeft));
 
     const double scale = ini.readFloat(section, QStringLiteral("WindowScale"), 1.0);
     setting.windowScale
@@ -53,6 +63,9 @@ std::optional<EngineWindowSetting> ReadEngineWindowSection(
     const int count
         = std::min(ini.readInteger(section, QStringLiteral("Buttons"), 0), MaxEngineWindowButtons);
     for (int k = 1; k <= count; ++k) {
+        // A button the section holds no key for is none, not a default one.
+        if (!holdsButton(ini, section, k))
+            continue;
         EngineButtonSetting button;
         const int tag = ini.readInteger(section, buttonKey(k, "Tag"), -1);
         if (tag >= 0) {

@@ -34,6 +34,10 @@ struct EngineWindowSetting
 
 // More buttons than this in a section are not read.
 constexpr int MaxEngineWindowButtons = 256;
+// Where an engine window stands when it is made, before its section moves it: the position a section
+// without Top or Left keys gives.
+constexpr int EngineWindowDesignLeft = 732;
+constexpr int EngineWindowDesignTop = 300;
 // A scale read from a file outside these bounds (or not finite) is taken as 1.0.
 constexpr double MinEngineWindowScale = 0.2;
 constexpr double MaxEngineWindowScale = 5.0;
@@ -47,6 +51,8 @@ bool IsFunctionCaption(const QString &caption);
 // Reads the section; keys that are missing or unreadable give their defaults (defaultTop and
 // defaultLeft for the position, the address in decimal for the title). Reads both the current form
 // and the older one whose buttons are "Button_<k>_Tag" (icon number times 32 plus function number).
+// Buttons is a claim: of the buttons 1 to Buttons (at most MaxEngineWindowButtons), only those the
+// section holds a key for are read. The position is clamped to the range a window can take.
 // nullopt when the address lies outside 1 to 10239.
 std::optional<EngineWindowSetting> ReadEngineWindowSection(
     const IniFile &ini, int index, int defaultTop, int defaultLeft);

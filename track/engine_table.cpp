@@ -1,6 +1,7 @@
 #include "engine_table.h"
 
 #include <algorithm>
+#include <array>
 
 EngineTable::EngineTable()
     : volume(MaxLongEngineAddress + 1, 0)
@@ -22,7 +23,14 @@ void EngineTable::Reset()
 
 QString EngineTable::DefaultFunctionLabel(int function)
 {
-    return function == 0 ? QStringLiteral("FL") : QStringLiteral("F") + QString::number(function);
+    // Made once: a layout's save and load compare every label of every address with its default.
+    static const std::array<QString, FunctionCount> labels = [] {
+        std::array<QString, FunctionCount> made;
+        for (int f = 0; f < FunctionCount; ++f)
+            made[std::size_t(f)] = f == 0 ? QStringLiteral("FL") : QStringLiteral("F") + QString::number(f);
+        return made;
+    }();
+    return ValidFunction(function) ? labels[std::size_t(function)] : QStringLiteral("F") + QString::number(function);
 }
 
 QString EngineTable::FunctionLabel(int address, int function) const
@@ -43,6 +51,34 @@ void EngineTable::SetFunctionLabel(int address, int function, const QString &lab
         ownLabel.remove(labelKey(address, function));
     else
         ownLabel.insert(labelKey(address, function), label);
+}
+
+QList<EngineTable::Label> EngineTable::ChangedLabels() const
+{
+    QList<Label> labels;
+    bool commonChanged = false;
+    for (int function = 0; function < FunctionCount; ++function)
+        commonChanged = commonChanged || commonLabel[std::size_t(function)] != DefaultFunctionLabel(function);
+    if (commonChanged) {
+        for (int address = 1; address <= MaxLongEngineAddress; ++address) {
+            for (int function = 0; function < FunctionCount; ++function) {
+                QString label = FunctionLabel(address, function);
+                if (label != DefaultFunctionLabel(function))
+                    labels.append({address, function, std::move(label)});
+            }
+        }
+        return labels;
+    }
+    // Every other label is its default, so the changes are all there is.
+    QList<std::uint32_t> keys;
+    for (auto it = ownLabel.cbegin(); it != ownLabel.cend(); ++it) {
+        if (*it != DefaultFunctionLabel(int(it.key() % 32u)))
+            keys.append(it.key());
+    }
+    std::sort(keys.begin(), keys.end());
+    for (const std::uint32_t key : keys)
+        labels.append({int(key / 32u), int(key % 32u), ownLabel.value(key)});
+    return labels;
 }
 
 void EngineTable::SetFunctionLabelForAll(int function, const QString &label)

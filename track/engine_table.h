@@ -3,6 +3,7 @@
 #include "dcc_types.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
 
 #include <array>
@@ -47,6 +48,19 @@ public:
     void SetFunctionLabel(int address, int function, const QString &label);
     // The label of one function for every address at once.
     void SetFunctionLabelForAll(int function, const QString &label);
+
+    struct Label
+    {
+        int address = 0;
+        int function = 0;
+        QString label;
+
+        bool operator==(const Label &) const = default;
+    };
+    // Every label that differs from its default, by address, then function:
+    // what a layout file keeps. Only the changes are looked at, unless a
+    // function was renamed for every address.
+    QList<Label> ChangedLabels() const;
 
     std::uint8_t Volume(int address) const;
     void SetVolume(int address, int volume);

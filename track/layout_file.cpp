@@ -1,5 +1,6 @@
 #include "layout_file.h"
 
+#include "coordinates.h"
 #include "ini_file.h"
 
 #include <QRegularExpression>
@@ -49,6 +50,20 @@ int readCount(const IniFile &ini, const QString &section)
     return std::clamp(ini.readInteger(section, Count, 0), 0, MaxLayoutCount);
 }
 
+// The item sections the count of countSection claims, prefix and 1 to
+// Count, that the file holds, in order.
+QStringList itemSections(const IniFile &ini, const QString &countSection, const QString &prefix)
+{
+    QStringList sections;
+    const int count = readCount(ini, countSection);
+    for (int n = 1; n <= count; ++n) {
+        const QString section = prefix + QString::number(n);
+        if (ini.sectionExists(section))
+            sections.append(section);
+    }
+    return sections;
+}
+
 bool validColour(int colour)
 {
     return colour >= 0 && colour <= 0xFFFFFF;
@@ -73,12 +88,14 @@ QColor FromLayoutColour(LayoutColour colour)
     return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
 }
 
-QString LayoutText(const QString &text)
+bool HoldsLayout(const IniFile &ini)
 {
-    QString result = text;
-    result.remove(QLatin1Char('\r'));
-    result.remove(QLatin1Char('\n'));
-    return result;
+    for (const QString &section :
+        {Window, Track, Engine, PointControl, PacketControl, Functions, EngineForms}) {
+        if (ini.sectionExists(section))
+            return true;
+    }
+    return false;
 }
 
 void WriteLayout(IniFile &ini, const LayoutSettings &layout)
@@ -90,7 +107,7 @@ void WriteLayout(IniFile &ini, const LayoutSettings &layout)
     ini.writeInteger(Window, QStringLiteral("Top"), layout.top);
     ini.writeInteger(Window, QStringLiteral("Left"), layout.left);
 
-    ini.writeString(Track, QStringLiteral("Image"), LayoutText(layout.image));
+    ini.writeString(Track, QStringLiteral("Image"), WithoutLineBreaks(layout.image));
     ini.writeInteger(Track, QStringLiteral("Image_Width"), layout.imageWidth);
     ini.writeInteger(Track, QStringLiteral("Image_Height"), layout.imageHeight);
 
@@ -99,7 +116,7 @@ void WriteLayout(IniFile &ini, const LayoutSettings &layout)
     for (const LayoutEngineButton &engine : layout.engines) {
         const QString section = QStringLiteral("Eng_%1").arg(++n);
         ini.writeInteger(section, QStringLiteral("Steps"), engine.steps == 128 ? 128 : 28);
-        ini.writeString(section, Label, LayoutText(engine.label));
+        ini.writeString(section, Label, WithoutLineBreaks(engine.label));
         ini.writeInteger(section, Address, engine.address);
     }
 
@@ -107,9 +124,9 @@ void WriteLayout(IniFile &ini, const LayoutSettings &layout)
     n = 0;
     for (const LayoutPointControl &point : layout.points) {
         const QString section = QStringLiteral("Point_%1").arg(++n);
-        ini.writeString(section, Label, LayoutText(point.label));
+        ini.writeString(section, Label, WithoutLineBreaks(point.label));
         ini.writeInteger(section, Address, point.address);
-        ini.writeString(section, QStringLiteral("Value"), LayoutText(point.value));
+        ini.writeString(section, QStringLiteral("Value"), WithoutLineBreaks(point.value));
         ini.writeInteger(section, QStringLiteral("X"), point.x);
         ini.writeInteger(section, QStringLiteral("Y"), point.y);
     }
@@ -118,8 +135,8 @@ void WriteLayout(IniFile &ini, const LayoutSettings &layout)
     n = 0;
     for (const LayoutPacketControl &packet : layout.packets) {
         const QString section = QStringLiteral("Packet_%1").arg(++n);
-        ini.writeString(section, Label, LayoutText(packet.label));
-        ini.writeString(section, QStringLiteral("PQ"), LayoutText(packet.packet));
+        ini.writeString(section, Label, WithoutLineBreaks(packet.label));
+        ini.writeString(section, QStringLiteral("PQ"), WithoutLineBreaks(packet.packet));
         ini.writeInteger(section, QStringLiteral("X"), packet.x);
         ini.writeInteger(section, QStringLiteral("Y"), packet.y);
         ini.writeInteger(section, QStringLiteral("Colour"), packet.colour);
@@ -131,18 +148,18 @@ void WriteLayout(IniFile &ini, const LayoutSettings &layout)
     QList<LayoutFunctionLabel> labels;
     for (const LayoutFunctionLabel &label : layout.labels) {
         if (validAddress(label.address) && validFunction(label.function)
-            && LayoutText(label.label) != functionName(label.function))
+            && WithoutLineBreaks(label.label) != functionName(label.function))
             labels.append(label);
     }
     std::stable_sort(labels.begin(), labels.end(), [](const LayoutFunctionLabel &a, const LayoutFunctionLabel &b) {
         return a.address != b.address ? a.address < b.address : a.function < b.function;
     });
     for (const LayoutFunctionLabel &label : labels)
-        ini.writeString(Functions, labelKey(label.address, label.function), LayoutText(label.label));
+        ini.writeString(Functions, labelKey(label.address, label.function), WithoutLineBreaks(label.label));
 
     n = 0;
     for (EngineWindowSetting window : layout.engineWindows) {
-        window.title = LayoutText(window.title);
+        window.title = WithoutLineBreaks(window.title);
         WriteEngineWindowSection(ini, n++, window);
     }
     ini.writeInteger(EngineForms, Count, n);
@@ -152,35 +169,31 @@ LayoutSettings ReadLayout(const IniFile &ini, const LayoutSettings &current)
 {
     LayoutSettings layout;
 
-    layout.width = ini.readInteger(Window, QStringLiteral("Width"), current.width);
-    layout.height = ini.readInteger(Window, QStringLiteral("Height"), current.height);
-    layout.top = ini.readInteger(Window, QStringLiteral("Top"), current.top);
-    layout.left = ini.readInteger(Window, QStringLiteral("Left"), current.left);
+    layout.width = ClampSize(ini.readInteger(Window, QStringLiteral("Width"), current.width));
+    layout.height = ClampSize(ini.readInteger(Window, QStringLiteral("Height"), current.height));
+    layout.top = ClampCoordinate(ini.readInteger(Window, QStringLiteral("Top"), current.top));
+    layout.left = ClampCoordinate(ini.readInteger(Window, QStringLiteral("Left"), current.left));
 
     layout.image = ini.readString(Track, QStringLiteral("Image"), QString());
     layout.imageWidth = ini.readInteger(Track, QStringLiteral("Image_Width"), 100);
     layout.imageHeight = ini.readInteger(Track, QStringLiteral("Image_Height"), 100);
 
-    const int points = readCount(ini, PointControl);
-    for (int n = 1; n <= points; ++n) {
-        const QString section = QStringLiteral("Point_%1").arg(n);
+    for (const QString &section : itemSections(ini, PointControl, QStringLiteral("Point_"))) {
         LayoutPointControl point;
         point.label = ini.readString(section, Label, point.label);
         point.address = ini.readInteger(section, Address, point.address);
         point.value = ini.readString(section, QStringLiteral("Value"), point.value);
-        point.x = ini.readInteger(section, QStringLiteral("X"), point.x);
-        point.y = ini.readInteger(section, QStringLiteral("Y"), point.y);
+        point.x = ClampCoordinate(ini.readInteger(section, QStringLiteral("X"), point.x));
+        point.y = ClampCoordinate(ini.readInteger(section, QStringLiteral("Y"), point.y));
         layout.points.append(point);
     }
 
-    const int packets = readCount(ini, PacketControl);
-    for (int n = 1; n <= packets; ++n) {
-        const QString section = QStringLiteral("Packet_%1").arg(n);
+    for (const QString &section : itemSections(ini, PacketControl, QStringLiteral("Packet_"))) {
         LayoutPacketControl packet;
         packet.label = ini.readString(section, Label, packet.label);
         packet.packet = ini.readString(section, QStringLiteral("PQ"), packet.packet);
-        packet.x = ini.readInteger(section, QStringLiteral("X"), packet.x);
-        packet.y = ini.readInteger(section, QStringLiteral("Y"), packet.y);
+        packet.x = ClampCoordinate(ini.readInteger(section, QStringLiteral("X"), packet.x));
+        packet.y = ClampCoordinate(ini.readInteger(section, QStringLiteral("Y"), packet.y));
         packet.colour = readColour(ini, section, QStringLiteral("Colour"), packet.colour);
         layout.packets.append(packet);
     }
@@ -207,9 +220,7 @@ LayoutSettings ReadLayout(const IniFile &ini, const LayoutSettings &current)
             return a.address != b.address ? a.address < b.address : a.function < b.function;
         });
 
-    const int engines = readCount(ini, Engine);
-    for (int n = 1; n <= engines; ++n) {
-        const QString section = QStringLiteral("Eng_%1").arg(n);
+    for (const QString &section : itemSections(ini, Engine, QStringLiteral("Eng_"))) {
         LayoutEngineButton engine;
         engine.label = ini.readString(section, Label, engine.label);
         engine.address = ini.readInteger(section, Address, engine.address);
@@ -224,8 +235,12 @@ LayoutSettings ReadLayout(const IniFile &ini, const LayoutSettings &current)
     layout.panelSize = ini.readInteger(Functions, QStringLiteral("PanelSize"), current.panelSize);
 
     layout.engineWindowCount = readCount(ini, EngineForms);
-    for (int n = 0; n < layout.engineWindowCount; ++n) {
-        if (const auto window = ReadEngineWindowSection(ini, n, 0, 0))
+    for (int n = 0; n < layout.engineWindowCount && layout.engineWindows.size() < MaxEngineWindows; ++n) {
+        if (!ini.sectionExists(EngineWindowSectionName(n)))
+            continue;
+        // Read as a window just made reads it, from where it stands.
+        if (const auto window
+            = ReadEngineWindowSection(ini, n, EngineWindowDesignTop, EngineWindowDesignLeft))
             layout.engineWindows.append(*window);
     }
     return layout;

@@ -83,7 +83,8 @@ struct LayoutSettings
     QList<LayoutFunctionLabel> labels;
     QList<EngineWindowSetting> engineWindows;
     // On reading: the number of engine-window sections the file names
-    // (capped); engineWindows holds those of them that can be used.
+    // (capped); engineWindows holds those of them the file holds and that
+    // can be used.
     int engineWindowCount = 0;
 
     bool operator==(const LayoutSettings &) const = default;
@@ -92,6 +93,9 @@ struct LayoutSettings
 // A count read from a file is never taken above this, so a damaged file
 // cannot make the program build controls for ever.
 constexpr int MaxLayoutCount = 10000;
+// More engine windows than this are not opened from one file: each is a
+// window of its own on the screen, which holds far fewer.
+constexpr int MaxEngineWindows = 100;
 
 // Clears the document and writes the whole layout in the file's order.
 // Texts lose their line breaks (the file's lines could not carry them);
@@ -99,15 +103,21 @@ constexpr int MaxLayoutCount = 10000;
 // are left out, and the rest are written by address, then function.
 void WriteLayout(IniFile &ini, const LayoutSettings &layout);
 
+// True when the document holds at least one of the sections every save
+// writes (Window, Track, Engine, Point_Control, Packet_Control, Functions,
+// Engine_Forms): anything else is no layout file, and loading it would only
+// empty the window.
+bool HoldsLayout(const IniFile &ini);
+
 // Reads a layout. Keys that are missing, or integers that are no integers,
 // give the defaults of each field; the window's geometry, the panel size and
 // the on-colours default to what current holds (what the window shows now).
-// Engine-window sections whose address is out of range are counted in
-// engineWindowCount but left out of engineWindows.
+// A count is a claim: of the items 1 to Count (at most MaxLayoutCount) only
+// those whose section the file holds are read, so a missing section is no
+// item. Positions are clamped to the range a window can take. Engine-window
+// sections whose address is out of range are counted in engineWindowCount
+// but left out of engineWindows, which holds at most MaxEngineWindows.
 LayoutSettings ReadLayout(const IniFile &ini, const LayoutSettings &current);
-
-// A text as the file can hold it: CR and LF removed.
-QString LayoutText(const QString &text);
 
 // The Steps value a speed-step mode is saved as: 128 for 128 steps, sent
 // ("J") or not yet sent ("j"); 28 for every other mode.

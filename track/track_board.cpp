@@ -3,10 +3,12 @@
 #include "acc_test.h"
 #include "brakmor_pkt.h"
 #include "colour_box.h"
+#include "coordinates.h"
 #include "dialogs.h"
 #include "os_utils.h"
 #include "packet_controls.h"
 #include "point_controls.h"
+#include "text_file.h"
 #include "track_picture.h"
 #include "ui_brakmor_pkt.h"
 
@@ -96,6 +98,10 @@ void TrackBoard::ClearControls()
 
 bool TrackBoard::LoadPicture(const QString &fileName)
 {
+    // A FIFO or a device would hold the reader for ever; the size of what
+    // a regular file decodes to is the toolkit's own image limit's.
+    if (!IsRegularFile(fileName))
+        return false;
     QPixmap pixmap;
     if (!pixmap.load(fileName))
         return false;
@@ -179,9 +185,26 @@ void TrackBoard::TrackControlMouseMove(TrackControl *control, const QPoint &posi
 
 void TrackBoard::zoom(int (*scale)(int))
 {
-    picture->resize(scale(picture->width()), scale(picture->height()));
+    // No further than the picture may be shown: beyond it a zoom in does
+    // nothing, to the picture or to the controls.
+    const QSize size(scale(picture->width()), scale(picture->height()));
+    if (!TrackPicture::PictureSizeFits(pictureSize(), size))
+        return;
+    picture->resize(size);
     for (TrackControl *control : PointControls + PacketControls)
-        control->move(scale(control->x()), scale(control->y()));
+        control->move(ClampCoordinate(scale(control->x())), ClampCoordinate(scale(control->y())));
+    UpdateScrollRange();
+}
+
+QSize TrackBoard::pictureSize() const
+{
+    const QPixmap pixmap = picture->pixmap();
+    return pixmap.isNull() ? QSize() : pixmap.size();
+}
+
+void TrackBoard::ShowPictureAt(const QSize &saved)
+{
+    picture->resize(TrackPicture::LoadedPictureSize(pictureSize(), saved));
     UpdateScrollRange();
 }
 

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 
 #include "track_control.h"
@@ -88,6 +89,10 @@ public:
     // Loads a picture file at its own pixel size, stretched from then on;
     // false (picture unchanged) when the file is no readable picture.
     bool LoadPicture(const QString &fileName);
+    // Stretches the picture just loaded to the size a layout saved it at,
+    // or leaves it at its own size when that size is beyond what it may be
+    // shown at (TrackPicture::PictureSizeFits).
+    void ShowPictureAt(const QSize &saved);
     // The area scrolls over the picture and every control on it.
     void UpdateScrollRange();
 
@@ -126,6 +131,8 @@ protected:
 private:
     TrackControl *createControl(TrackControl::Kind kind);
     void zoom(int (*scale)(int));
+    // The loaded picture's own pixel size; empty with no picture.
+    QSize pictureSize() const;
     void showPopup(TrackControl *control, const QPoint &position);
     bool endMove();
     void removeControl(QList<TrackControl *> &list, TrackControl *control);

@@ -159,9 +159,9 @@ void TTrackForm::FormCreate()
     OpenPictureDialog = {QStringLiteral("Open Track Image File"),
         QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.gif *.xpm);;All Files (*)"), QString(), QString()};
     SaveDialog = {QStringLiteral("Save Settings To File"),
-        QStringLiteral("BRAKMOR Settings Files (*.dsf);;All Files (*.*)"), QStringLiteral("dsf"), QString()};
-    OpenDialog = {QStringLiteral("Load Settings"), QStringLiteral("BRAKMOR Settings File (*.dsf);;All Files (*.*)"),
-        QStringLiteral("dcc"), QString()};
+        QStringLiteral("BRAKMOR Settings Files (*.dsf);;All Files (*)"), QStringLiteral("dsf"), QString()};
+    OpenDialog = {QStringLiteral("Load Settings"),
+        QStringLiteral("BRAKMOR Settings File (*.dsf);;All Files (*)"), QStringLiteral("dcc"), QString()};
     ColorDialogTitle = QStringLiteral("Select Function Button On Colour");
 
     Timer.setInterval(50);

@@ -197,8 +197,7 @@ public:
     void btnSaveSettingsClick();
     // Replaces the whole layout by a settings file chosen in the open dialog.
     void btnLoadSettingsClick();
-    // The layout as the settings file holds it, and a loaded one applied
-    // (the file's engine windows aside, which need the file itself).
+    // The layout as the settings file holds it.
     LayoutSettings CurrentLayout() const;
     bool LayoutFileBusy() const { return layoutBusy; }
 

@@ -7,6 +7,7 @@
 #include "commport.h"
 #include "eng_form.h"
 #include "ini_file.h"
+#include "text_file.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -47,13 +48,8 @@ LayoutSettings TTrackForm::CurrentLayout() const
     layout.panelSize = ui->pnF1->width();
     for (int function = 0; function < FunctionCount; ++function)
         layout.onColours[std::size_t(function)] = ToLayoutColour(FunctionOnColour[std::size_t(function)]);
-    for (int address = 1; address <= MaxLongEngineAddress; ++address) {
-        for (int function = 0; function < FunctionCount; ++function) {
-            const QString label = Engines.FunctionLabel(address, function);
-            if (label != EngineTable::DefaultFunctionLabel(function))
-                layout.labels.append({address, function, label});
-        }
-    }
+    for (const EngineTable::Label &label : Engines.ChangedLabels())
+        layout.labels.append({label.address, label.function, label.label});
 
     for (const TEngineForm *window : EngineWindows)
         layout.engineWindows.append(window->Setting());
@@ -85,9 +81,10 @@ void TTrackForm::saveLayout()
     ParkEngineWindows();
     const QString fileName = SaveFileName(SaveDialog);
     if (!fileName.isEmpty()) {
-        IniFile ini(fileName);
+        IniFile ini;
         WriteLayout(ini, CurrentLayout());
-        if (ini.updateFile())
+        // Written whole beside the old file and renamed over it.
+        if (WriteTextFile(fileName, ini.toText()))
             Modified = false;
         else
             MessageDlg(QStringLiteral("Cannot write settings file: ") + fileName, MsgKind::Error, MsgButtons::Ok);
@@ -119,8 +116,7 @@ void TTrackForm::applyTrackPicture(const LayoutSettings &layout)
     }
     TrackImageFile = layout.image;
     // Stretched to the size it had when saved, which is its zoom.
-    ui->imTrack->resize(std::max(1, layout.imageWidth), std::max(1, layout.imageHeight));
-    trackBoard->UpdateScrollRange();
+    trackBoard->ShowPictureAt(QSize(layout.imageWidth, layout.imageHeight));
 }
 
 void TTrackForm::createLoadedTrackControls(const LayoutSettings &layout)
@@ -197,21 +193,26 @@ void TTrackForm::loadLayout()
         SetTimerEnabled(true);
         return;
     }
-    // Read before anything is taken down: a file that cannot be read leaves
-    // the layout on the screen as it was.
+    // Read and checked whole before anything is taken down: a file that
+    // cannot be read, or is no layout file, leaves the layout on the screen
+    // as it was.
     const IniFile ini(fileName);
-    if (ini.readFailed()) {
-        MessageDlg(QStringLiteral("Cannot read settings file: ") + fileName, MsgKind::Error, MsgButtons::Ok);
+    QString refusal;
+    if (ini.readFailed() || !IsRegularFile(fileName))
+        refusal = QStringLiteral("Cannot read settings file: ");
+    else if (!HoldsLayout(ini))
+        refusal = QStringLiteral("Not a settings file: ");
+    if (!refusal.isEmpty()) {
+        MessageDlg(refusal + fileName, MsgKind::Error, MsgButtons::Ok);
         RestoreEngineWindows();
         SetTimerEnabled(true);
         return;
     }
+    const LayoutSettings layout = ReadLayout(ini, CurrentLayout());
 
     clearLayoutControls();
     // The windows parked above are closed; nothing is left to restore.
     RestoreEngineWindows();
-
-    const LayoutSettings layout = ReadLayout(ini, CurrentLayout());
 
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QSize area = screen ? screen->geometry().size() : QSize(layout.width, layout.height);
@@ -243,16 +244,13 @@ void TTrackForm::loadLayout()
     applyFunctionPanels(layout);
 
     // Each engine window queries its engine as it shows and waits for a
-    // free slot, which only the tick empties.
-    if (layout.engineWindowCount > 0)
+    // free slot, which only the tick empties. Their sections were read with
+    // the rest (ReadLayout keeps only the usable ones the file holds).
+    if (!layout.engineWindows.isEmpty())
         SetTimerEnabled(true);
-    for (int n = 0; n < layout.engineWindowCount; ++n) {
+    for (const EngineWindowSetting &setting : layout.engineWindows) {
         TEngineForm *window = NewEngineWindow();
-        if (!window->LoadEngineWindow(ini, n)) {
-            EngineWindows.removeOne(window);
-            delete window;
-            continue;
-        }
+        window->ApplySetting(setting);
         window->ShowModeless();
     }
 

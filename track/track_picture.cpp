@@ -1,6 +1,9 @@
 #include "track_picture.h"
 
+#include "coordinates.h"
 #include "rounding.h"
+
+#include <algorithm>
 
 namespace TrackPicture {
 
@@ -12,6 +15,24 @@ int ZoomIn(int value)
 int ZoomOut(int value)
 {
     return RoundHalfEven(value / ZoomFactor);
+}
+
+bool PictureSizeFits(const QSize &own, const QSize &size)
+{
+    if (size.width() < 1 || size.height() < 1 || size.width() > MaxCoordinate
+        || size.height() > MaxCoordinate)
+        return false;
+    if (own.isEmpty() || size == own)
+        return true;
+    const qint64 pixels = qint64(size.width()) * size.height();
+    return qint64(size.width()) <= qint64(MaxZoomFactor) * own.width()
+        && qint64(size.height()) <= qint64(MaxZoomFactor) * own.height()
+        && pixels <= std::max(MaxPicturePixels, qint64(own.width()) * own.height());
+}
+
+QSize LoadedPictureSize(const QSize &own, const QSize &saved)
+{
+    return PictureSizeFits(own, saved) ? saved : own;
 }
 
 QPoint CentredOn(const QPoint &point, const QSize &size)

@@ -2,6 +2,7 @@
 
 #include <QPoint>
 #include <QSize>
+#include <QtGlobal>
 
 // The arithmetic of the track picture: zooming its size and the positions of
 // the controls on it, and centring a control on the pointer.
@@ -13,6 +14,21 @@ inline constexpr double ZoomFactor = 1.25;
 // neighbour: in 2 gives 2, 6 gives 8, 10 gives 12; out 5 gives 4.
 int ZoomIn(int value);
 int ZoomOut(int value);
+
+// How large the picture may be shown. The toolkit draws the stretched
+// picture into a copy of the shown size, four bytes a pixel, so a size taken
+// from a file is bounded: each side at most MaxZoomFactor times the
+// picture's own, and at most MaxPicturePixels in all (or the picture's own
+// number, when that is more).
+inline constexpr int MaxZoomFactor = 8;
+inline constexpr qint64 MaxPicturePixels = 32LL * 1024 * 1024;
+
+// True when size may be shown for a picture whose own size is own. With no
+// picture (own empty) only the sides are bounded, from 1 to MaxCoordinate.
+bool PictureSizeFits(const QSize &own, const QSize &size);
+// The size a picture loaded with a layout is shown at: the saved size when
+// it fits, else the picture's own.
+QSize LoadedPictureSize(const QSize &own, const QSize &saved);
 
 // The top-left corner that centres a control of the given size on the point,
 // halves cut toward zero.

@@ -10,6 +10,7 @@
 #include <csignal>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 class TestTextFile : public QObject
 {
@@ -65,6 +66,47 @@ private slots:
         const QString empty = dir.filePath(QStringLiteral("empty.txt"));
         QVERIFY(WriteTextFile(empty, {}));
         QCOMPARE(ReadTextFile(empty).value_or("<none>"), QByteArray());
+    }
+
+    // Nothing but a regular file within the limit is read: a FIFO would
+    // block the open until someone writes to it, a device never ends.
+    void onlyARegularFileWithinTheLimitIsRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("FIFO") << "fifo" << false;
+        QTest::newRow("endless device") << "/dev/zero" << false;
+        QTest::newRow("link to a device") << "link" << false;
+        QTest::newRow("one byte over the limit") << "over" << false;
+        QTest::newRow("at the limit") << "limit" << true;
+    }
+
+    void onlyARegularFileWithinTheLimitIsRead()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, read);
+        QTemporaryDir dir;
+        QString path = dir.filePath(QStringLiteral("layout.dsf"));
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == QLatin1String("link")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        } else if (kind.startsWith(QLatin1Char('/'))) {
+            path = kind;
+        } else {
+            // Sparse: no time is spent writing the bytes.
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(MaxReadFileSize + (kind == QLatin1String("over") ? 1 : 0)));
+        }
+        const std::optional<QByteArray> bytes = ReadTextFile(path);
+        QCOMPARE(bool(bytes), read);
+        if (bytes)
+            QCOMPARE(bytes->size(), MaxReadFileSize);
+        QCOMPARE(IsRegularFile(path), kind == QLatin1String("over") || kind == QLatin1String("limit"));
+        // An INI object on it is empty and says so, as for any unreadable file.
+        const IniFile ini(path);
+        QCOMPARE(ini.readFailed(), !read);
     }
 
     void iniFileTellsAnUnreadableFileFromAMissingOne()

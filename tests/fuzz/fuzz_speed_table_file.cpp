@@ -9,14 +9,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const SpeedTableFile file = ReadSpeedTableFile(inputBytes(data, size));
     // Never more rows than the table has; a file that reads without error
-    // fills all of them; every value is a number again.
+    // fills all of them; every value is one a CV can hold.
     FUZZ_REQUIRE(file.values.size() <= SpeedTableSteps);
     if (!file.error)
         FUZZ_REQUIRE(file.values.size() == SpeedTableSteps);
     for (const QString &value : file.values) {
         bool ok = false;
-        value.toInt(&ok);
-        FUZZ_REQUIRE(ok);
+        const int number = value.toInt(&ok);
+        FUZZ_REQUIRE(ok && number >= 0 && number <= 255);
     }
     // What the program writes, it reads back the same.
     if (!file.error) {

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QStringList>
 
 #include <cstdio>
 #include <cstdlib>
@@ -56,3 +57,37 @@ inline void startWindowedApplication()
     new QApplication(argc, argv);
     Dialogs::setInstance(new AnswerEveryBox);
 }
+
+// Answers every box as AnswerEveryBox does, and keeps the texts of the
+// message boxes shown, so a target can tell a refused file from a loaded one.
+// openFileName and saveFileName answer with the names a target sets.
+class RecordEveryBox final : public Dialogs
+{
+public:
+    QStringList messages;
+    QString openName;
+    QString saveName;
+
+    MsgResult messageDlg(const QString &text, MsgKind, MsgButtons) override
+    {
+        messages.append(text);
+        return MsgResult::Ok;
+    }
+    bool inputQuery(const QString &, const QString &, QString &) override { return false; }
+    QString openFileName(const FileDialogRequest &) override { return openName; }
+    QString saveFileName(const FileDialogRequest &) override { return saveName; }
+    QString openPictureName(const FileDialogRequest &) override { return {}; }
+    bool selectColor(const QString &, QColor &) override { return false; }
+
+    // True when one of the messages begins with one of the prefixes.
+    bool shown(const QStringList &prefixes) const
+    {
+        for (const QString &message : messages) {
+            for (const QString &prefix : prefixes) {
+                if (message.startsWith(prefix))
+                    return true;
+            }
+        }
+        return false;
+    }
+};

@@ -54,15 +54,40 @@ private slots:
         QCOMPARE(entry.command, command);
     }
 
+    void lineEnds_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArrayList>("lines");
+        QTest::newRow("line feeds") << QByteArray("a\nb\n") << QByteArrayList {"a", "b"};
+        QTest::newRow("no end at the end") << QByteArray("a\nb") << QByteArrayList {"a", "b"};
+        QTest::newRow("carriage return and line feed")
+            << QByteArray("a\r\nb\r\n") << QByteArrayList {"a", "b"};
+        QTest::newRow("carriage returns alone") << QByteArray("a\rb\r") << QByteArrayList {"a", "b"};
+        QTest::newRow("mixed") << QByteArray("a\r\r\nb\nc") << QByteArrayList {"a", "", "b", "c"};
+        QTest::newRow("empty lines") << QByteArray("a\n\nb") << QByteArrayList {"a", "", "b"};
+        QTest::newRow("line feed and carriage return")
+            << QByteArray("a\n\rb") << QByteArrayList {"a", "", "b"};
+        QTest::newRow("one empty line") << QByteArray("\r\n") << QByteArrayList {""};
+        QTest::newRow("nothing") << QByteArray() << QByteArrayList {};
+    }
+
+    void lineEnds()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArrayList, lines);
+        QCOMPARE(CVFileLines(bytes), lines);
+    }
+
     void aSavedFileReadsBackLineForLine()
     {
-        const QByteArrayList replies {"CV1=3", "CV7=42\r", "CV8=13", "CV29=6"};
-        const QByteArray text = CVFileText(replies);
-        QCOMPARE(text, QByteArray("CV1=3\nCV7=42\r\nCV8=13\nCV29=6\n"));
-        QCOMPARE(CVFileLines(text), replies);
+        const QList<CVReply> answers {{1, 3}, {7, 42}, {8, 13}, {29, 6}, {1024, 255}};
+        const QByteArray text = CVFileText(answers);
+        QCOMPARE(text, QByteArray("CV1=3\nCV7=42\nCV8=13\nCV29=6\nCV1024=255\n"));
+        QByteArrayList commands;
+        for (const QByteArray &line : CVFileLines(text))
+            commands << ParseCVFileLine(line).command;
+        QCOMPARE(commands, (QByteArrayList {"WV1=3", "WV7=42", "", "WV29=6", "WV1024=255"}));
         QCOMPARE(CVFileText({}), QByteArray());
-        QCOMPARE(CVFileLines(QByteArray()), QByteArrayList {});
-        QCOMPARE(CVFileLines("a\n\nb"), (QByteArrayList {"a", "", "b"}));
     }
 };
 

@@ -5,9 +5,14 @@
 #include "service_window_harness.h"
 #include "ui_multi_cv.h"
 #include "ui_sm_unit.h"
+#include "unusual_files.h"
 
 #include <QAction>
 #include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -131,6 +136,8 @@ private slots:
             decoder.cvs[cv] = "CV" + QByteArray::number(cv) + '=' + QByteArray::number(cv - 60);
         decoder.silent.insert(70);
         fillGrid([](int) { return QStringLiteral("old"); });
+        dialogs->expectMessage(
+            MsgKind::Warning, QStringLiteral("Steps without a valid value: 4."), MsgButtons::Ok);
         QTest::mouseClick(ui().btnReadSpeedTable, Qt::LeftButton);
         QCOMPARE(wire().size(), 28);
         QStringList expected;
@@ -138,6 +145,84 @@ private slots:
             expected << (cv == 70 ? QString() : QString::number(cv - 60));
         QCOMPARE(grid(), expected);
         QCOMPARE(MultiCVForm->windowTitle(), QStringLiteral("Reading Speed Table"));
+        checkDialogs();
+    }
+
+    void aSpeedTableReadTakesOnlyByteValuesOfTheCvAsked()
+    {
+        open();
+        for (int cv = 67; cv <= 94; ++cv)
+            decoder.cvs[cv] = "CV" + QByteArray::number(cv) + '=' + QByteArray::number(cv - 60);
+        decoder.cvs[67] = "CV67=4294967296";
+        decoder.cvs[68] = "CV68=\xc3\xa9";
+        decoder.cvs[70] = "CV71=250"; // CV 70 itself never answers
+        decoder.cvs[94] = "CV94=-3";
+        dialogs->expectMessage(
+            MsgKind::Warning, QStringLiteral("Steps without a valid value: 1, 2, 4, 28."), MsgButtons::Ok);
+        QTest::mouseClick(ui().btnReadSpeedTable, Qt::LeftButton);
+        QStringList expected;
+        for (int cv = 67; cv <= 94; ++cv)
+            expected << (cv == 67 || cv == 68 || cv == 70 || cv == 94 ? QString() : QString::number(cv - 60));
+        QCOMPARE(grid(), expected);
+        checkDialogs();
+    }
+
+    void writesNobodyConfirmsAreReported_data()
+    {
+        QTest::addColumn<Transport>("transport");
+        QTest::addColumn<bool>("cvFile");
+        QTest::addColumn<QString>("report");
+        QTest::newRow("speed table over tcp")
+            << Transport::Tcp << false
+            << "No answer for 10 CVs in a row: the run was stopped after CV 76.\n"
+               "10 of 10 writes were not confirmed by the controller.";
+        QTest::newRow("CV file over serial")
+            << Transport::Serial << true
+            << "No answer for 10 CVs in a row: the run was stopped after CV 11.\n"
+               "10 of 10 writes were not confirmed by the controller.";
+    }
+
+    void writesNobodyConfirmsAreReported()
+    {
+        QFETCH(Transport, transport);
+        QFETCH(bool, cvFile);
+        QFETCH(QString, report);
+        open(transport);
+        decoder.answersWrites = false;
+        fillGrid([](int row) { return QString::number(row); });
+        QByteArray file;
+        for (int cv = 1; cv <= 20; ++cv)
+            file += "CV" + QByteArray::number(cv) + "=1\n";
+        writeFile(path("load.cvs"), file);
+        if (cvFile) {
+            dialogs->expectOpenFile(path("load.cvs"));
+            dialogs->expectMessage(MsgKind::Warning, report, MsgButtons::Ok);
+            ServiceModeForm->moLoadCVs->trigger();
+        } else {
+            dialogs->expectMessage(MsgKind::Warning, report, MsgButtons::Ok);
+            QTest::mouseClick(ui().btnWriteSpeedTable, Qt::LeftButton);
+        }
+        QCOMPARE(wire().size(), 10);
+        QVERIFY(!MultiCVForm->isVisible());
+        checkDialogs();
+    }
+
+    void aCvFileWithMoreCvLinesThanThereAreCvsSendsNothing()
+    {
+        open();
+        QByteArray file;
+        for (int line = 0; line < 20000; ++line)
+            file += "CV" + QByteArray::number(line % 1000 + 1) + "=1\n";
+        writeFile(path("huge.cvs"), file);
+        dialogs->expectOpenFile(path("huge.cvs"));
+        dialogs->expectMessage(MsgKind::Error,
+            QStringLiteral(
+                "The CV file holds 20000 CV lines, more than there are CVs (1024): nothing was sent."),
+            MsgButtons::Ok);
+        ServiceModeForm->moLoadCVs->trigger();
+        QCOMPARE(wire(), QList<QByteArray> {});
+        QVERIFY(!MultiCVForm->isVisible());
+        QVERIFY(ServiceModeForm->Timer->isActive());
         checkDialogs();
     }
 
@@ -179,6 +264,8 @@ private slots:
         decoder.silent.insert(12);
         expectRangeInputs(QStringLiteral("1"), QStringLiteral("30"));
         dialogs->expectSaveFile(path("range.cvs"));
+        dialogs->expectMessage(MsgKind::Warning,
+            QStringLiteral("1 of 30 CVs did not answer and is not in the file: 12."), MsgButtons::Ok);
         ServiceModeForm->moSaveCVRange->trigger();
 
         QByteArray expected;
@@ -195,20 +282,72 @@ private slots:
 
         const FileDialogRequest request = dialogs->fileRequests().constLast();
         QCOMPARE(request.title, QStringLiteral("Save Decoder CVs To File"));
-        QCOMPARE(request.filter, QStringLiteral("CV Files (*.cvs);;All Files (*.*)"));
+        QCOMPARE(request.filter, QStringLiteral("CV Files (*.cvs);;All Files (*)"));
         QCOMPARE(request.defaultExt, QStringLiteral("cvs"));
         checkDialogs();
     }
 
-    void anEmptyRangeWritesAnEmptyFile()
+    void anEmptyRangeLeavesTheFileAlone()
     {
         open();
         writeFile(path("old.cvs"), "CV1=1\n");
         expectRangeInputs(QStringLiteral("40"), QStringLiteral("30"));
         dialogs->expectSaveFile(path("old.cvs"));
+        dialogs->expectMessage(MsgKind::Warning,
+            QStringLiteral("No CV answered: %1 was not written.").arg(path("old.cvs")), MsgButtons::Ok);
         ServiceModeForm->moSaveCVRange->trigger();
         QCOMPARE(wire(), QList<QByteArray> {});
-        QCOMPARE(readFile(path("old.cvs")), QByteArray());
+        QCOMPARE(readFile(path("old.cvs")), QByteArray("CV1=1\n"));
+        checkDialogs();
+    }
+
+    void aSaveThatNobodyAnswersKeepsTheOldFile_data()
+    {
+        QTest::addColumn<Transport>("transport");
+        QTest::newRow("tcp") << Transport::Tcp;
+        QTest::newRow("serial") << Transport::Serial;
+    }
+
+    void aSaveThatNobodyAnswersKeepsTheOldFile()
+    {
+        QFETCH(Transport, transport);
+        open(transport);
+        for (int cv = 1; cv <= 1024; ++cv)
+            decoder.silent.insert(cv);
+        const QByteArray old = "CV1=3\nCV2=0\nCV3=5\nCV4=5\nCV7=42\n";
+        writeFile(path("decoder.cvs"), old);
+        dialogs->expectSaveFile(path("decoder.cvs"));
+        dialogs->expectMessage(MsgKind::Warning,
+            QStringLiteral("No answer for 10 CVs in a row: the run was stopped after CV 10.\n"
+                           "No CV answered: %1 was not written.")
+                .arg(path("decoder.cvs")),
+            MsgButtons::Ok);
+        ServiceModeForm->moSaveCVs->trigger();
+        QList<QByteArray> asked;
+        for (int cv = 1; cv <= 10; ++cv)
+            asked << "RV" + QByteArray::number(cv);
+        QCOMPARE(wire(), asked);
+        QCOMPARE(readFile(path("decoder.cvs")), old);
+        QVERIFY(!MultiCVForm->isVisible());
+        QVERIFY(ServiceModeForm->Timer->isActive());
+        checkDialogs();
+    }
+
+    void aSaveHoldsOnlyAnswersForTheCvAsked()
+    {
+        open();
+        // A confused controller: every read answered for CV 2, and a burst
+        // of other lines before each answer.
+        for (int cv = 1; cv <= 6; ++cv)
+            decoder.cvs[cv] = "TS:AB 0250\nOK\n!Busy\nCV5=999\nCV2=77";
+        decoder.silent.insert(7);
+        decoder.cvs[8] = "CV8=13";
+        expectRangeInputs(QStringLiteral("1"), QStringLiteral("8"));
+        dialogs->expectSaveFile(path("range.cvs"));
+        dialogs->expectMessage(MsgKind::Warning,
+            QStringLiteral("6 of 8 CVs did not answer and are not in the file: 1, 3-7."), MsgButtons::Ok);
+        ServiceModeForm->moSaveCVRange->trigger();
+        QCOMPARE(readFile(path("range.cvs")), QByteArray("CV2=77\nCV8=13\n"));
         checkDialogs();
     }
 
@@ -288,7 +427,8 @@ private slots:
         QCOMPARE(multi().lbInfo->text(), QStringLiteral("11/11"));
         const FileDialogRequest request = dialogs->fileRequests().constLast();
         QCOMPARE(request.title, QStringLiteral("Load Decoder CVs From File"));
-        QCOMPARE(request.filter, QStringLiteral("CVs File (*.cvs);;All Files (*.*)"));
+        QCOMPARE(request.filter, QStringLiteral("CVs File (*.cvs);;All Files (*)"));
+        QCOMPARE(request.defaultExt, QStringLiteral("cvs"));
         checkDialogs();
     }
 
@@ -300,7 +440,8 @@ private slots:
         expectRangeInputs(QStringLiteral("1"), QStringLiteral("3"));
         dialogs->expectSaveFile(path("copy.cvs"));
         ServiceModeForm->moSaveCVRange->trigger();
-        QCOMPARE(readFile(path("copy.cvs")), QByteArray("CV1=3\nCV2=250\r\nCV3=0\n"));
+        // The file holds the decoder's answers in one form, whatever the controller's line ends.
+        QCOMPARE(readFile(path("copy.cvs")), QByteArray("CV1=3\nCV2=250\nCV3=0\n"));
         wire();
         dialogs->expectOpenFile(path("copy.cvs"));
         ServiceModeForm->moLoadCVs->trigger();
@@ -423,7 +564,8 @@ private slots:
         QVERIFY(text.startsWith("3\n4\n5\n6\n7\n8\n\n10\n"));
         QCOMPARE(dialogs->fileRequests().constLast().title, QStringLiteral("Save Speed Table To File"));
         QCOMPARE(dialogs->fileRequests().constLast().filter,
-            QStringLiteral("Speed Table Files (*.spt);;All Files (*.*)"));
+            QStringLiteral("Speed Table Files (*.spt);;All Files (*)"));
+        QCOMPARE(dialogs->fileRequests().constLast().defaultExt, QStringLiteral("spt"));
 
         // Loading it back moves the values after the empty row up by one.
         dialogs->expectOpenFile(path("table.spt"));
@@ -432,6 +574,9 @@ private slots:
         QCOMPARE(grid().at(26), QStringLiteral("30"));
         QCOMPARE(grid().at(27), QStringLiteral("0"));
         QCOMPARE(dialogs->fileRequests().constLast().title, QStringLiteral("Read Speed Table From File"));
+        QCOMPARE(dialogs->fileRequests().constLast().filter,
+            QStringLiteral("Speed Table Files (*.spt);;All Files (*)"));
+        QCOMPARE(dialogs->fileRequests().constLast().defaultExt, QStringLiteral("spt"));
         checkDialogs();
     }
 
@@ -448,6 +593,71 @@ private slots:
         checkDialogs();
     }
 
+    void speedTableFilesAreCheckedAsTheyLoad_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("rows"); // the first four rows after the load
+        QTest::addColumn<bool>("error");
+        QTest::newRow("-1") << QByteArray("1\n-1\n3\n") << QStringList {"1", "old", "old", "old"} << true;
+        QTest::newRow("lowest integer")
+            << QByteArray("-2147483648\n") << QStringList {"old", "old", "old", "old"} << true;
+        QTest::newRow("300") << QByteArray("1\n2\n3\n300\n") << QStringList {"1", "2", "3", "old"} << true;
+        QTest::newRow("carriage returns alone")
+            << QByteArray("9\r10\r11\r") << QStringList {"9", "10", "11", "0"} << false;
+    }
+
+    void speedTableFilesAreCheckedAsTheyLoad()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, rows);
+        QFETCH(bool, error);
+        open();
+        fillGrid([](int) { return QStringLiteral("old"); });
+        writeFile(path("table.spt"), file);
+        dialogs->expectOpenFile(path("table.spt"));
+        if (error)
+            dialogs->expectMessage(
+                MsgKind::Error, QStringLiteral("Error in speed table file."), MsgButtons::Ok);
+        QTest::mouseClick(ui().btnLoadSpeedTable, Qt::LeftButton);
+        QCOMPARE(grid().mid(0, 4), rows);
+        QCOMPARE(grid().constLast(), error ? QStringLiteral("old") : QStringLiteral("0"));
+        checkDialogs();
+    }
+
+    void theGridsHeaderRowAndStepColumnStayFixed()
+    {
+        open();
+        QTableWidget *table = ui().sgSpeedtable;
+        QCOMPARE(table->rowCount(), 28);
+        QCOMPARE(table->columnCount(), 2);
+        QCOMPARE(table->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("STEP"));
+        QCOMPARE(table->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("VALUE"));
+        const QModelIndex step28 = table->model()->index(27, 0);
+        QCOMPARE(step28.data().toString(), QStringLiteral("28"));
+        table->scrollTo(step28);
+        QVERIFY(table->verticalScrollBar()->value() > 0);
+        QVERIFY(table->viewport()->rect().intersects(table->visualRect(step28)));
+        // The header row sits outside the scrolled area, above it.
+        QHeaderView *header = table->horizontalHeader();
+        QVERIFY(header->isVisible());
+        QVERIFY(header->geometry().bottom() < table->viewport()->geometry().top());
+        QVERIFY(!table->isSortingEnabled());
+        // Steps and headers cannot be edited; the values can.
+        for (int row = 0; row < 28; ++row) {
+            QCOMPARE(table->item(row, 0)->text(), QString::number(row + 1));
+            QVERIFY(!(table->item(row, 0)->flags() & Qt::ItemIsEditable));
+            QVERIFY(table->item(row, 1)->flags() & Qt::ItemIsEditable);
+        }
+        table->editItem(table->item(27, 0));
+        QVERIFY(!table->findChild<QLineEdit *>());
+        table->editItem(table->item(27, 1));
+        QVERIFY(table->findChild<QLineEdit *>());
+        // The grid's step 1 is row 1 of the speed table.
+        ServiceModeForm->SetSpeedTableValue(1, QStringLiteral("5"));
+        QCOMPARE(table->item(0, 1)->text(), QStringLiteral("5"));
+        checkDialogs();
+    }
+
     void speedTableFilesThatCannotBeReadOrWrittenAreReported()
     {
         open();
@@ -461,6 +671,19 @@ private slots:
         dialogs->expectMessage(
             MsgKind::Error, QStringLiteral("Failed to save speed table file: ") + unwritable, MsgButtons::Ok);
         QTest::mouseClick(ui().btnSaveSpeedTable, Qt::LeftButton);
+        checkDialogs();
+    }
+
+    // Only a regular file is read: a FIFO would block the window.
+    void aSpeedTableFileThatIsNoRegularFileIsReported()
+    {
+        open();
+        const QString fifo = path("pipe.spt");
+        QVERIFY(UnusualFiles::makeFifo(fifo));
+        dialogs->expectOpenFile(fifo);
+        dialogs->expectMessage(
+            MsgKind::Error, QStringLiteral("Failed to read speed table file: ") + fifo, MsgButtons::Ok);
+        QTest::mouseClick(ui().btnLoadSpeedTable, Qt::LeftButton);
         checkDialogs();
     }
 };

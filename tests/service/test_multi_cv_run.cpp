@@ -3,13 +3,18 @@
 #include "multi_cv_run.h"
 #include "scripted_dialogs.h"
 #include "speed_table.h"
+#include "unusual_files.h"
 
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <deque>
 #include <map>
 #include <set>
+
+Q_DECLARE_METATYPE(TOperation)
+Q_DECLARE_METATYPE(MsgKind)
 
 // The runs against a host that stands in for the multi-CV window and the
 // controller: replies come a given number of reads after their command.
@@ -31,10 +36,22 @@ public:
     bool stopShown = false;
     bool stop = false;
     std::function<void()> onEvents;
+    // When set, the lines that answer a command (without its line feed),
+    // in place of the decoder above.
+    std::function<QByteArrayList(const QByteArray &command)> respond;
 
     void SendCommand(const QByteArray &command) override
     {
         wire << command;
+        if (respond) {
+            const QByteArrayList lines = respond(command.trimmed());
+            if (lines.isEmpty())
+                return;
+            for (int i = 0; i < replyAfterReads; ++i)
+                pending.push_back({});
+            pending.insert(pending.end(), lines.begin(), lines.end());
+            return;
+        }
         QByteArray line;
         const QByteArray body = command.trimmed();
         if (body.startsWith("RV")) {
@@ -76,6 +93,30 @@ public:
     QString GridValue(int row) const override { return grid.at(row); }
     void SetGridValue(int row, const QString &text) override { grid[row] = text; }
 };
+
+namespace {
+
+// What the controller answers, command by command (without line feed); a
+// command not listed gets no answer at all.
+using Answers = QMap<QByteArray, QByteArrayList>;
+
+// Every read from first to last answered with what lines() gives for its CV.
+Answers readsAnswered(int first, int last, const std::function<QByteArrayList(int cv)> &lines)
+{
+    Answers answers;
+    for (int cv = first; cv <= last; ++cv)
+        answers["RV" + QByteArray::number(cv)] = lines(cv);
+    return answers;
+}
+
+QByteArray cvLine(int cv, int value)
+{
+    return "CV" + QByteArray::number(cv) + '=' + QByteArray::number(value);
+}
+
+const QByteArray OldFile = "CV1=1\nCV2=2\nCV3=3\nCV4=4\nCV5=5\n";
+
+} // namespace
 
 class TestMultiCvRun : public QObject
 {
@@ -154,10 +195,13 @@ private slots:
     void aWriteWithoutOkGoesOnAfterTwoHundredTries()
     {
         FakeHost host;
-        host.answersWrites = false;
+        host.respond = [](const QByteArray &) { return QByteArrayList {"!Busy"}; };
+        dialogs->expectMessage(MsgKind::Warning,
+            QStringLiteral("28 of 28 writes were not confirmed by the controller."), MsgButtons::Ok);
         MultiCVRun(host).WriteSpeedTable();
         QCOMPARE(host.wire.size(), 28);
         QCOMPARE(clock->elapsed, 28 * 200);
+        checkDialogs();
     }
 
     void readingTheSpeedTable()
@@ -168,6 +212,8 @@ private slots:
         host.silent.insert(70);
         host.grid[4] = QStringLiteral("old");
         host.grid[9] = QStringLiteral("old");
+        dialogs->expectMessage(
+            MsgKind::Warning, QStringLiteral("Steps without a valid value: 4."), MsgButtons::Ok);
         MultiCVRun(host).ReadSpeedTable();
         QCOMPARE(host.wire.first(), QByteArray("RV67\n"));
         QCOMPARE(host.wire.size(), 28);
@@ -178,6 +224,7 @@ private slots:
         QCOMPARE(host.caption, QStringLiteral("Reading Speed Table"));
         // The silent CV cost its thousand tries, and no more.
         QVERIFY(clock->elapsed >= 1000 && clock->elapsed < 1000 + 28 * 5);
+        checkDialogs();
     }
 
     void aSpeedTableReplyForAnotherCvIsDropped()
@@ -192,12 +239,240 @@ private slots:
             QCOMPARE(host.grid[row], QStringLiteral("1"));
     }
 
+    void aSaveKeepsOnlyTheAnswersOfTheCvsAsked_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("last");
+        QTest::addColumn<Answers>("answers");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("report"); // %1: the file name
+
+        QTest::newRow("every read answered for CV 2")
+            << 1 << 6 << readsAnswered(1, 6, [](int) { return QByteArrayList {"CV2=77"}; })
+            << QByteArray("CV2=77\n") << "5 of 6 CVs did not answer and are not in the file: 1, 3-6.";
+        QTest::newRow("junk and bad values before each reply")
+            << 1 << 6
+            << readsAnswered(1, 6,
+                   [](int cv) {
+                       return QByteArrayList {"garbage", "TS:AB 0250", "OK", "!error", "CV=5",
+                           cvLine(cv, 300), "CV" + QByteArray::number(cv) + "=abc",
+                           "CV" + QByteArray::number(cv) + "=4294967296",
+                           "CV" + QByteArray::number(cv) + "=\xc3\xa9", "CV" + QByteArray::number(cv) + "0=1",
+                           cvLine(cv, cv * 10)};
+                   })
+            << QByteArray("CV1=10\nCV2=20\nCV3=30\nCV4=40\nCV5=50\nCV6=60\n") << "";
+        Answers okForTwo = readsAnswered(1, 3, [](int cv) { return QByteArrayList {cvLine(cv, cv)}; });
+        okForTwo["RV2"] = {"OK"};
+        QTest::newRow("a CV without its reply leaves no line")
+            << 1 << 3 << okForTwo << QByteArray("CV1=1\nCV3=3\n")
+            << "1 of 3 CVs did not answer and is not in the file: 2.";
+        QTest::newRow("blanks, zeros and carriage returns")
+            << 1 << 2 << Answers {{"RV1", {"CV 1 = 3\r"}}, {"RV2", {"CV002=009"}}}
+            << QByteArray("CV1=3\nCV2=9\n") << "";
+        QTest::newRow("many do not answer: only the count")
+            << 1 << 30
+            << readsAnswered(
+                   1, 30, [](int cv) { return cv % 3 ? QByteArrayList {} : QByteArrayList {cvLine(cv, 1)}; })
+            << QByteArray("CV3=1\nCV6=1\nCV9=1\nCV12=1\nCV15=1\nCV18=1\nCV21=1\nCV24=1\nCV27=1\nCV30=1\n")
+            << "20 of 30 CVs did not answer and are not in the file.";
+        QTest::newRow("nobody answers: the old file stays")
+            << 1 << 6 << Answers {} << OldFile << "No CV answered: %1 was not written.";
+        QTest::newRow("only wrong CVs answer: the old file stays")
+            << 1 << 3 << readsAnswered(1, 3, [](int cv) { return QByteArrayList {cvLine(cv + 1, 5)}; })
+            << OldFile << "No CV answered: %1 was not written.";
+        QTest::newRow("an empty range: the old file stays")
+            << 10 << 9 << Answers {} << OldFile << "No CV answered: %1 was not written.";
+    }
+
+    void aSaveKeepsOnlyTheAnswersOfTheCvsAsked()
+    {
+        QFETCH(int, first);
+        QFETCH(int, last);
+        QFETCH(Answers, answers);
+        QFETCH(QByteArray, file);
+        QFETCH(QString, report);
+        FakeHost host;
+        host.respond = [&answers](const QByteArray &command) { return answers.value(command); };
+        const QString name = path("saved.cvs");
+        writeFile(name, OldFile);
+        if (!report.isEmpty())
+            dialogs->expectMessage(MsgKind::Warning, report.arg(name), MsgButtons::Ok);
+        MultiCVRun(host).ReadCVsToFile(first, last, name);
+        QCOMPARE(readFile(name), file);
+        checkDialogs();
+    }
+
+    void aSpeedTableReadTakesOnlyByteValuesOfTheCvAsked_data()
+    {
+        QTest::addColumn<Answers>("answers");
+        QTest::addColumn<QList<int>>("empty"); // steps left without a value
+        QTest::addColumn<QString>("report");
+        const auto answered = [](const Answers &changes) {
+            Answers answers
+                = readsAnswered(67, 94, [](int cv) { return QByteArrayList {cvLine(cv, cv - 60)}; });
+            for (auto it = changes.begin(); it != changes.end(); ++it)
+                answers[it.key()] = it.value();
+            return answers;
+        };
+        QTest::newRow("all answer") << answered({}) << QList<int> {} << "";
+        QTest::newRow("CV 70 silent, CV 71's value read last")
+            << answered({{"RV70", {"CV71=250"}}}) << QList<int> {4} << "Steps without a valid value: 4.";
+        QTest::newRow("CV 70 answered for CV 700") << answered({{"RV70", {"CV700=5", "CV7=1"}}})
+                                                   << QList<int> {4} << "Steps without a valid value: 4.";
+        QTest::newRow("values that are no byte")
+            << answered({{"RV67", {"CV67=4294967296"}}, {"RV68", {"CV68=\xc3\xa9\xff"}},
+                   {"RV69", {"CV69=256"}}, {"RV70", {"CV70=-1"}}, {"RV80", {"CV80="}}, {"RV94", {"CV94=1x"}}})
+            << QList<int> {1, 2, 3, 4, 14, 28} << "Steps without a valid value: 1-4, 14, 28.";
+    }
+
+    void aSpeedTableReadTakesOnlyByteValuesOfTheCvAsked()
+    {
+        QFETCH(Answers, answers);
+        QFETCH(QList<int>, empty);
+        QFETCH(QString, report);
+        FakeHost host;
+        host.respond = [&answers](const QByteArray &command) { return answers.value(command); };
+        if (!report.isEmpty())
+            dialogs->expectMessage(MsgKind::Warning, report, MsgButtons::Ok);
+        MultiCVRun(host).ReadSpeedTable();
+        for (int row = 1; row <= SpeedTableSteps; ++row)
+            QCOMPARE(host.grid[row], empty.contains(row) ? QString() : QString::number(row + 6));
+        checkDialogs();
+    }
+
+    void writesWithoutOkAreCounted_data()
+    {
+        QTest::addColumn<TOperation>("operation");
+        QTest::addColumn<QByteArrayList>("refused"); // commands answered with an error line
+        QTest::addColumn<MsgKind>("kind");
+        QTest::addColumn<QString>("report");
+        const QString skipped
+            = QStringLiteral("1 line of the CV file was skipped: it is not of the form CV number = value.");
+        QTest::newRow("speed table, all confirmed")
+            << TOperation::write_speed_table << QByteArrayList {} << MsgKind::Warning << "";
+        QTest::newRow("speed table, two refused")
+            << TOperation::write_speed_table << QByteArrayList {"WV70=3", "WV94=27"} << MsgKind::Warning
+            << "2 of 28 writes were not confirmed by the controller.";
+        QTest::newRow("CV file, all confirmed")
+            << TOperation::write_cv_file << QByteArrayList {} << MsgKind::Information << skipped;
+        QTest::newRow("CV file, one refused")
+            << TOperation::write_cv_file << QByteArrayList {"WV7=42"} << MsgKind::Warning
+            << "1 of 19 writes was not confirmed by the controller.\n" + skipped;
+        QTest::newRow("CV file, all refused")
+            << TOperation::write_cv_file << QByteArrayList {"*"} << MsgKind::Warning
+            << "19 of 19 writes were not confirmed by the controller.\n" + skipped;
+    }
+
+    void writesWithoutOkAreCounted()
+    {
+        QFETCH(TOperation, operation);
+        QFETCH(QByteArrayList, refused);
+        QFETCH(MsgKind, kind);
+        QFETCH(QString, report);
+        FakeHost host;
+        host.respond = [&refused](const QByteArray &command) {
+            const bool refuse = refused.contains(command) || refused.contains("*");
+            return QByteArrayList {refuse ? "!Write failed" : "OK"};
+        };
+        for (int row = 1; row <= SpeedTableSteps; ++row)
+            host.grid[row] = QString::number(row - 1);
+        QByteArray file = "PA0\n";
+        for (int cv = 1; cv <= 20; ++cv)
+            file += cvLine(cv, cv == 7 ? 42 : cv) + '\n';
+        writeFile(path("load.cvs"), file);
+        if (!report.isEmpty())
+            dialogs->expectMessage(kind, report, MsgButtons::Ok);
+        MultiCVRun(host).Run(operation, 0, 0, path("load.cvs"));
+        QCOMPARE(host.wire.size(), operation == TOperation::write_cv_file ? 19 : 28);
+        checkDialogs();
+    }
+
+    void nobodyAnsweringStopsEveryRun_data()
+    {
+        QTest::addColumn<TOperation>("operation");
+        QTest::addColumn<QByteArray>("lastSent");
+        QTest::addColumn<QString>("report"); // %1: the file name
+        QTest::newRow("speed-table write")
+            << TOperation::write_speed_table << QByteArray("WV76=9\n")
+            << "No answer for 10 CVs in a row: the run was stopped after CV 76.\n"
+               "10 of 10 writes were not confirmed by the controller.";
+        QTest::newRow("speed-table read")
+            << TOperation::read_speed_table << QByteArray("RV76\n")
+            << "No answer for 10 CVs in a row: the run was stopped after CV 76.\n"
+               "Steps without a valid value: 1-28.";
+        QTest::newRow("CV save") << TOperation::read_cvs << QByteArray("RV10\n")
+                                 << "No answer for 10 CVs in a row: the run was stopped after CV 10.\n"
+                                    "No CV answered: %1 was not written.";
+        // CV 8 is not sent, so the tenth write is CV 11's.
+        QTest::newRow("CV file load") << TOperation::write_cv_file << QByteArray("WV11=1\n")
+                                      << "No answer for 10 CVs in a row: the run was stopped after CV 11.\n"
+                                         "10 of 10 writes were not confirmed by the controller.";
+    }
+
+    void nobodyAnsweringStopsEveryRun()
+    {
+        QFETCH(TOperation, operation);
+        QFETCH(QByteArray, lastSent);
+        QFETCH(QString, report);
+        FakeHost host;
+        host.respond = [](const QByteArray &) { return QByteArrayList {}; };
+        for (int row = 1; row <= SpeedTableSteps; ++row)
+            host.grid[row] = QStringLiteral("9");
+        const QString name = path(operation == TOperation::read_cvs ? "saved.cvs" : "load.cvs");
+        if (operation == TOperation::read_cvs) {
+            writeFile(name, OldFile);
+        } else {
+            // As many CV lines as there are CVs, among other lines.
+            QByteArray file;
+            for (int cv = 1; cv <= 1024; ++cv)
+                file += cvLine(cv, 1) + "\n\n \r\n";
+            writeFile(name, file);
+        }
+        dialogs->expectMessage(MsgKind::Warning, report.arg(name), MsgButtons::Ok);
+        MultiCVRun(host).Run(operation, 1, 1024, name);
+        QCOMPARE(host.wire.size(), 10);
+        QCOMPARE(host.wire.constLast(), lastSent);
+        if (operation == TOperation::read_cvs)
+            QCOMPARE(readFile(name), OldFile);
+        checkDialogs();
+    }
+
+    void anyLineFromTheControllerKeepsTheRunGoing()
+    {
+        // A controller that answers, however wrongly, is not a silent one.
+        FakeHost host;
+        host.respond = [](const QByteArray &) { return QByteArrayList {"!Busy"}; };
+        dialogs->expectMessage(
+            MsgKind::Warning, QStringLiteral("Steps without a valid value: 1-28."), MsgButtons::Ok);
+        MultiCVRun(host).ReadSpeedTable();
+        QCOMPARE(host.wire.size(), 28);
+        checkDialogs();
+    }
+
+    void aCvFileWithMoreCvLinesThanThereAreCvsIsRefused()
+    {
+        FakeHost host;
+        QByteArray file;
+        for (int line = 0; line < 20000; ++line)
+            file += cvLine(line % 1024 + 1, 1) + '\n';
+        writeFile(path("huge.cvs"), file);
+        dialogs->expectMessage(MsgKind::Error,
+            QStringLiteral(
+                "The CV file holds 20000 CV lines, more than there are CVs (1024): nothing was sent."),
+            MsgButtons::Ok);
+        MultiCVRun(host).WriteCVFile(path("huge.cvs"));
+        QVERIFY(host.wire.isEmpty());
+        checkDialogs();
+    }
+
     void readingCvsToAFile()
     {
         FakeHost host;
         for (int cv = 1; cv <= 30; ++cv)
             host.cvs[cv] = cv * 2;
         host.silent.insert(5);
+        dialogs->expectMessage(MsgKind::Warning,
+            QStringLiteral("1 of 30 CVs did not answer and is not in the file: 5."), MsgButtons::Ok);
         MultiCVRun(host).ReadCVsToFile(1, 30, path("all.cvs"));
         QCOMPARE(host.wire.size(), 30);
         QCOMPARE(host.wire.at(29), QByteArray("RV30\n"));
@@ -213,15 +488,19 @@ private slots:
         QCOMPARE(host.infos.last(), QStringLiteral("30/30"));
         QCOMPARE(host.minimum, 1);
         QCOMPARE(host.maximum, 30);
+        checkDialogs();
     }
 
-    void anEmptyRangeSendsNothingAndWritesAnEmptyFile()
+    void anEmptyRangeSendsNothingAndLeavesTheFileAlone()
     {
         FakeHost host;
         writeFile(path("old.cvs"), "CV1=1\n");
+        dialogs->expectMessage(MsgKind::Warning,
+            QStringLiteral("No CV answered: %1 was not written.").arg(path("old.cvs")), MsgButtons::Ok);
         MultiCVRun(host).ReadCVsToFile(10, 9, path("old.cvs"));
         QVERIFY(host.wire.isEmpty());
-        QCOMPARE(readFile(path("old.cvs")), QByteArray());
+        QCOMPARE(readFile(path("old.cvs")), QByteArray("CV1=1\n"));
+        checkDialogs();
     }
 
     void stopEndsTheReadAfterTheCvInProgress()
@@ -268,6 +547,10 @@ private slots:
             << QByteArray("# decoder 4711\nCV1=3\nPA0\nWV8=8\nCV1=300\nCV17=195\n")
             << QByteArrayList {"WV1=3\n", "WV17=195\n"} << "6/6"
             << "4 lines of the CV file were skipped: they are not of the form CV number = value.";
+        QTest::newRow("carriage returns alone end lines")
+            << QByteArray("CV1=3\rCV2=4\r\rCV3=5\r") << QByteArrayList {"WV1=3\n", "WV2=4\n", "WV3=5\n"}
+            << "4/4"
+            << "";
         QTest::newRow("one junk line")
             << QByteArray("hello\n") << QByteArrayList {} << "1/1"
             << "1 line of the CV file was skipped: it is not of the form CV number = value.";
@@ -303,6 +586,22 @@ private slots:
         MultiCVRun(host).WriteCVFile(name);
         QVERIFY(host.wire.isEmpty());
         checkDialogs();
+    }
+
+    // A FIFO would block the read until someone writes to it, a device
+    // would never end: only a regular file is read.
+    void aCvFileThatIsNoRegularFileIsReported()
+    {
+        const QString fifo = path("pipe.cvs");
+        QVERIFY(UnusualFiles::makeFifo(fifo));
+        for (const QString &name : {fifo, QStringLiteral("/dev/zero")}) {
+            FakeHost host;
+            dialogs->expectMessage(
+                MsgKind::Error, QStringLiteral("Failed to read CV file: ") + name, MsgButtons::Ok);
+            MultiCVRun(host).WriteCVFile(name);
+            QVERIFY(host.wire.isEmpty());
+            checkDialogs();
+        }
     }
 };
 

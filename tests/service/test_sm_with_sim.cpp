@@ -236,8 +236,10 @@ private slots:
                 file.write("# comment\nPA0\nCV08=8\n");
             }
             dialogs->expectOpenFile(saved);
-            dialogs->expectMessage(MsgKind::Information,
+            // The simulator refuses CV 7 (read-only) with an error line instead of "OK".
+            dialogs->expectMessage(MsgKind::Warning,
                 QStringLiteral(
+                    "1 of 29 writes was not confirmed by the controller.\n"
                     "2 lines of the CV file were skipped: they are not of the form CV number = value."),
                 MsgButtons::Ok);
             ServiceModeForm->moLoadCVs->trigger();

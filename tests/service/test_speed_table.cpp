@@ -29,8 +29,17 @@ private slots:
         QTest::newRow("empty file") << QByteArray() << rows({}) << false;
         QTest::newRow("blank line between") << QByteArray("10\n\n20\n") << rows({"10", "20"}) << false;
         QTest::newRow("two numbers on a line") << QByteArray("12 34\n56\n") << rows({"12", "56"}) << false;
-        QTest::newRow("signs") << QByteArray("-5\n+7\n") << rows({"-5", "7"}) << false;
+        QTest::newRow("signs") << QByteArray("+7\n-0\n") << rows({"7", "0"}) << false;
         QTest::newRow("CRLF") << QByteArray("1\r\n2\r\n3\r\n") << rows({"1", "2", "3"}) << false;
+        QTest::newRow("carriage returns alone")
+            << QByteArray("9\r10\r11\r") << rows({"9", "10", "11"}) << false;
+        QTest::newRow("carriage return, then a second value")
+            << QByteArray("9 8\r10\r") << rows({"9", "10"}) << false;
+        QTest::newRow("the byte's ends") << QByteArray("0\n255\n") << rows({"0", "255"}) << false;
+        QTest::newRow("negative") << QByteArray("4\n-1\n") << QStringList {"4"} << true;
+        QTest::newRow("lowest integer") << QByteArray("-2147483648\n") << QStringList {} << true;
+        QTest::newRow("above a byte") << QByteArray("1\n2\n300\n4\n") << QStringList {"1", "2"} << true;
+        QTest::newRow("256") << QByteArray("256") << QStringList {} << true;
         QTest::newRow("tabs and leading blanks") << QByteArray("\t 4\n   5") << rows({"4", "5"}) << false;
         QTest::newRow("leading zeros") << QByteArray("007\n") << rows({"7"}) << false;
         QTest::newRow("word in fifth place")

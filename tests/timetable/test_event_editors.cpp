@@ -235,6 +235,53 @@ private slots:
         TimeTableForm->Close();
     }
 
+    // The file trims its values and has one line for each: a typed name is
+    // taken so, and compared so with the others, or "Shunter" and
+    // "Shunter " would stand side by side and be one name after a load.
+    void aTypedNameIsTakenAsTheFileGivesItBack_data()
+    {
+        QTest::addColumn<bool>("enginesList");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("taken");
+        QTest::addColumn<bool>("refused"); // as a name entry 3 holds already
+        for (const bool enginesList : {false, true}) {
+            const char *list = enginesList ? "engines: " : "points: ";
+            QTest::addRow("%sa blank after", list) << enginesList << "Shunter "
+                                                   << "Shunter" << true;
+            QTest::addRow("%sblanks around, other case", list) << enginesList << "  sHUNTER\t"
+                                                               << "sHUNTER" << true;
+            QTest::addRow("%sa line break inside", list) << enginesList << "Shun\r\nter"
+                                                         << "Shunter" << true;
+            QTest::addRow("%sa new name with blanks", list) << enginesList << "  Mallard  "
+                                                            << "Mallard" << false;
+            QTest::addRow("%sa new name with a break", list) << enginesList << "Yard\nAddress_6=Evil"
+                                                             << "YardAddress_6=Evil" << false;
+        }
+    }
+
+    void aTypedNameIsTakenAsTheFileGivesItBack()
+    {
+        QFETCH(bool, enginesList);
+        QFETCH(QString, typed);
+        QFETCH(QString, taken);
+        QFETCH(bool, refused);
+        EngineEventForm->FillEngineList();
+        QListWidget *list = enginesList ? engines().lbEngAddress : points().lbPointAddress;
+        list->item(2)->setText("Shunter");
+        list->setCurrentRow(3);
+        fixture->dialogs.expectInput("Engine Name", "Enter Engine Name :", true, typed);
+        if (refused)
+            fixture->dialogs.expectMessage(MsgKind::Warning,
+                QStringLiteral("The name \"%1\" is already in use.").arg(taken), MsgButtons::Ok);
+        if (enginesList)
+            EngineEventForm->pumoNameEngineForAddressClick();
+        else
+            PointEventForm->pumoNamePointsForAddressClick();
+        QCOMPARE(list->item(3)->text(), refused ? QStringLiteral("4") : taken);
+        QCOMPARE(TimeTableForm->Modified, !refused);
+        TimeTableForm->Modified = false;
+    }
+
     void enterPressesOkInEveryEditorAlsoAfterTheWorkWindowShowsAgain()
     {
         for (int showing = 0; showing < 2; ++showing) {

@@ -197,6 +197,65 @@ private slots:
         }
     }
 
+    // One limit for adding, saving and loading: a full table takes no more
+    // events, whichever item is used, and says why without an editor.
+    void aFullTableTakesNoMoreEvents()
+    {
+        const QList<QAction *> items {TimeTableForm->pumoAddEngineEvent,
+            TimeTableForm->pumoInsertEngineEventBefore, TimeTableForm->pumoInsertEngineEventAfter,
+            TimeTableForm->pumoAddPointsEvent, TimeTableForm->MenuItem5,
+            TimeTableForm->pumoInsertPointsEventAfter, TimeTableForm->pumoAddTableRepeat,
+            TimeTableForm->pumoAllStop};
+        QList<TimetableEvent> rows;
+        for (int i = 1; i <= 10000; ++i)
+            rows.append(point(QStringLiteral("1.00"), QStringLiteral("1")));
+        TimeTableForm->SetEvents(rows);
+        const auto pressOk = [] {
+            QTimer::singleShot(0, [] {
+                for (TForm *editor : {static_cast<TForm *>(EngineEventForm),
+                         static_cast<TForm *>(PointEventForm), static_cast<TForm *>(TimeEditForm)}) {
+                    if (editor->isVisible())
+                        editor->findChild<QPushButton *>("bbOK")->click();
+                }
+            });
+        };
+        for (QAction *item : items) {
+            TimeTableForm->SelectEventRow(3);
+            fixture->dialogs.expectMessage(
+                MsgKind::Warning, QStringLiteral("A time table holds at most 10000 events."), MsgButtons::Ok);
+            pressOk();
+            item->trigger();
+            QCOMPARE(TimeTableForm->EventCount, 10000);
+            QVERIFY2(fixture->dialogsAnswered(), qPrintable(item->text()));
+            QVERIFY(!TimeTableForm->Modified);
+
+            // One fewer, and the item adds one again.
+            TimeTableForm->pumoDeleteSelectedEventClick();
+            TimeTableForm->Modified = false;
+            pressOk();
+            item->trigger();
+            QCOMPARE(TimeTableForm->EventCount, 10000);
+            TimeTableForm->Modified = false;
+        }
+    }
+
+    // What is pasted into the comment field is taken on one line, as the
+    // file carries it; a line break would end the comment there in the file.
+    void aCommentIsTakenOnOneLine()
+    {
+        QVERIFY(use(TimeTableForm->pumoAddEngineEvent, EngineEventForm,
+            engineEvent(2, 1, 1, 1, "leave yard\r\n[Event_2]\nAction=SPEED 28\nAddress=7")));
+        QCOMPARE(
+            TimeTableForm->EventAt(1).Comment, QStringLiteral("leave yard[Event_2]Action=SPEED 28Address=7"));
+        QVERIFY(use(TimeTableForm->pumoAddPointsEvent, PointEventForm,
+            {[] {
+                 pointEditor().lbPointAddress->setCurrentRow(4);
+                 pointEditor().edComment->setText("over\nthe points");
+             },
+                true}));
+        QCOMPARE(TimeTableForm->EventAt(2).Comment, QStringLiteral("overthe points"));
+    }
+
     void insertsOnAnEmptyTableAppend()
     {
         QVERIFY(use(TimeTableForm->pumoInsertEngineEventAfter, EngineEventForm, engineEvent(0, 1, 1)));

@@ -1,11 +1,13 @@
 #include "commport.h"
 #include "eng_event.h"
 #include "point_event.h"
+#include "text_file.h"
 #include "time_table.h"
 #include "timetable_golden.h"
 #include "timetable_window.h"
 #include "ui_eng_event.h"
 #include "ui_point_event.h"
+#include "unusual_files.h"
 #include "window_fixture.h"
 
 #include <QDir>
@@ -42,6 +44,16 @@ private:
     std::unique_ptr<QTemporaryDir> dir;
 
     QString path(const QString &name) const { return dir->filePath(name); }
+
+    // Saves the table under name, empties it and loads the file back.
+    void saveAndLoadBack(const QString &name)
+    {
+        fixture->dialogs.expectSaveFile(path(name));
+        QVERIFY(TimeTableForm->btnSaveTimeTableClick());
+        TimeTableForm->SetEvents({});
+        fixture->dialogs.expectOpenFile(path(name));
+        TimeTableForm->btnLoadTimeTableClick();
+    }
 
     void nameTheGoldenEntries()
     {
@@ -80,7 +92,7 @@ private slots:
         QVERIFY(TimeTableForm->Timer->isActive());
         const FileDialogRequest request = fixture->dialogs.fileRequests().last();
         QCOMPARE(request.title, QStringLiteral("Save Time Table To File"));
-        QCOMPARE(request.filter, QStringLiteral("Time Table File (*.ttf);;All Files (*.*)"));
+        QCOMPARE(request.filter, QStringLiteral("Time Table File (*.ttf);;All Files (*)"));
         QCOMPARE(request.defaultExt, QStringLiteral("ttf"));
     }
 
@@ -170,20 +182,109 @@ private slots:
         QCOMPARE(PointEventForm->Names(), DefaultNames(PointCount));
     }
 
-    void anEngineAboveTheControllersLimitEmptiesTheTableButTheNamesLoad()
+    // A file that is refused, for what it holds or for what it is, leaves
+    // the table, the names and Modified as they were: it is read and checked
+    // whole before anything of it is applied.
+    void aRefusedFileLeavesTheTableTheNamesAndModified_data()
     {
-        writeFile(path("big.ttf"),
-            "[Points]\nAddress_1=Gate\n[TimeTable]\nEvents=2\n[Event_1]\nTime=1.00\nDecoder=POINTS\nAddress="
-            "Gate\n"
-            "Action=1\n[Event_2]\nTime=2.00\nDecoder=ENGINE\nAddress=200\nAction=STOP\n");
-        fixture->dialogs.expectOpenFile(path("big.ttf"));
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("message");
+        const QString unreadable = QStringLiteral("The time table file %1 could not be read.");
+        const QString foreign = QStringLiteral("The file %1 is not a time table file.");
+        QTest::newRow("an engine above the controller's limit")
+            << "text"
+            << QByteArray(
+                   "[Points]\nAddress_1=Gate\n[Engines]\nAddress_3=Other\n[TimeTable]\nEvents=2\n[Event_1]\n"
+                   "Time=1.00\nDecoder=POINTS\nAddress=Gate\nAction=1\n[Event_2]\nTime=2.00\nDecoder=ENGINE\n"
+                   "Address=200\nAction=STOP\n")
+            << "Engine address exceeds that for controller configuration.";
+        QTest::newRow("too many events")
+            << "text" << QByteArray("[Points]\nAddress_1=Gate\n[TimeTable]\nEvents=10001\n")
+            << "Time table file holds too many events (10001); at most 10000 can be loaded.";
+        QTest::newRow("random bytes") << "random" << QByteArray() << foreign;
+        QTest::newRow("keys without its sections") << "keys" << QByteArray() << foreign;
+        QTest::newRow("FIFO") << "fifo" << QByteArray() << unreadable;
+        QTest::newRow("endless device") << "/dev/zero" << QByteArray() << unreadable;
+        QTest::newRow("past the size limit")
+            << "large" << QByteArray("[TimeTable]\nEvents=1\n") << unreadable;
+    }
+
+    void aRefusedFileLeavesTheTableTheNamesAndModified()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, text);
+        QFETCH(QString, message);
+        nameTheGoldenEntries();
+        TimeTableForm->SetEvents(namedEvents());
+        TimeTableForm->Modified = true;
+        const QStringList points = PointEventForm->Names();
+        const QStringList engines = EngineEventForm->Names();
+
+        QString source = path("refused.ttf");
+        if (kind == "text")
+            writeFile(source, text);
+        else
+            source = UnusualFiles::make(kind, source, text, MaxReadFileSize);
+        QVERIFY(!source.isEmpty());
+        fixture->dialogs.expectMessage(MsgKind::Confirmation, "Save current time table before loading ?",
+            MsgButtons::YesNo, MsgResult::No);
+        fixture->dialogs.expectOpenFile(source);
         fixture->dialogs.expectMessage(
-            MsgKind::Error, "Engine address exceeds that for controller configuration.", MsgButtons::Ok);
+            MsgKind::Error, message.contains("%1") ? message.arg(source) : message, MsgButtons::Ok);
         TimeTableForm->btnLoadTimeTableClick();
-        QCOMPARE(TimeTableForm->EventCount, 0);
-        QCOMPARE(TimeTableForm->EventAt(1), TimetableEvent {});
-        QCOMPARE(PointEventForm->Names().at(0), QStringLiteral("Gate"));
-        QVERIFY(!TimeTableForm->Modified);
+        QCOMPARE(TimeTableForm->Events(), namedEvents());
+        QCOMPARE(TimeTableForm->EventCount, 4);
+        QCOMPARE(PointEventForm->Names(), points);
+        QCOMPARE(EngineEventForm->Names(), engines);
+        QVERIFY(TimeTableForm->Modified);
+        QVERIFY(TimeTableForm->Timer->isActive());
+    }
+
+    // The issue's own example: a comment pasted with line breaks, and a
+    // point renamed with one, saved and loaded again, rewrite nothing else.
+    void pastedLineBreaksRewriteNoOtherEventOrName()
+    {
+        EngineEventForm->FillEngineList();
+        TimeTableForm->SetEvents(
+            {{"1.00", DecoderEngine, "3", "STOP", "leave yard\n[Event_2]\nAction=SPEED 28\nAddress=7"},
+                {"2.00", DecoderPoints, "5", "1", "points"}});
+        PointEventForm->form()->lbPointAddress->setCurrentRow(4);
+        fixture->dialogs.expectInput("Engine Name", "Enter Engine Name :", true, "Yard\nAddress_6=Evil");
+        PointEventForm->pumoNamePointsForAddressClick();
+        QCOMPARE(PointEventForm->Names().at(4), QStringLiteral("YardAddress_6=Evil"));
+
+        saveAndLoadBack("pasted.ttf");
+        QCOMPARE(TimeTableForm->EventCount, 2);
+        QCOMPARE(
+            TimeTableForm->EventAt(1).Comment, QStringLiteral("leave yard[Event_2]Action=SPEED 28Address=7"));
+        QCOMPARE(TimeTableForm->EventAt(2), (TimetableEvent {"2.00", DecoderPoints, "5", "1", "points"}));
+        QCOMPARE(PointEventForm->Names().at(4), QStringLiteral("YardAddress_6=Evil"));
+        QCOMPARE(PointEventForm->Names().at(5), QStringLiteral("6"));
+    }
+
+    // What could not be loaded again is not saved: the limit of the load.
+    void aTableBeyondTheLimitIsNotSaved()
+    {
+        QList<TimetableEvent> rows;
+        for (int i = 1; i <= 10001; ++i)
+            rows.append({"1.00", DecoderPoints, "1", "1", {}});
+        TimeTableForm->SetEvents(rows);
+        TimeTableForm->Modified = true;
+        fixture->dialogs.expectSaveFile(path("big.ttf"));
+        fixture->dialogs.expectMessage(MsgKind::Error,
+            QStringLiteral("The time table holds more than 10000 events and cannot be saved."),
+            MsgButtons::Ok);
+        QVERIFY(!TimeTableForm->btnSaveTimeTableClick());
+        QVERIFY(!QFile::exists(path("big.ttf")));
+        QVERIFY(TimeTableForm->Modified);
+        QVERIFY(TimeTableForm->Timer->isActive());
+
+        // At the limit it saves, and loads back whole.
+        rows.removeLast();
+        TimeTableForm->SetEvents(rows);
+        saveAndLoadBack("full.ttf");
+        QCOMPARE(TimeTableForm->EventCount, 10000);
     }
 
     void aFileForLongAddressesExtendsTheEngineList()

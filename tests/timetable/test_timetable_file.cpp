@@ -170,6 +170,80 @@ private slots:
                     : QString());
     }
 
+    // A text with a line break would end its line in the file, and what
+    // follows would read as keys and sections of their own: a pasted
+    // comment could rewrite another event, a name another point's name.
+    void everyTextIsWrittenOnOneLine()
+    {
+        QStringList points = DefaultNames(PointCount);
+        points[4] = "Yard\nAddress_6=Evil";
+        QStringList engines = DefaultNames(127);
+        engines[2] = "Shun\r\nter";
+        const QList<TimetableEvent> events {
+            {"1.00\n", DecoderEngine, "Shun\r\nter", "STOP\r",
+                "leave yard\n[Event_2]\nAction=SPEED 28\nAddress=7"},
+            {"2.00", DecoderPoints, "Yard\nAddress_6=Evil", "1", "second\r[Points]\rAddress_9=Nine"},
+        };
+        IniFile ini;
+        WriteTimetable(ini, points, engines, 127, events);
+        const QByteArray text = ini.toText();
+        const IniFile back = IniFile::fromText(text);
+        QCOMPARE(back.sections(), (QStringList {"Points", "Engines", "TimeTable", "Event_1", "Event_2"}));
+        const LoadedTimetable loaded = ReadTimetable(back, {}, 127);
+        QCOMPARE(loaded.error, QString());
+        QCOMPARE(loaded.pointNames.at(4), QStringLiteral("YardAddress_6=Evil"));
+        QCOMPARE(loaded.pointNames.at(5), QStringLiteral("6"));
+        QCOMPARE(loaded.pointNames.at(8), QStringLiteral("9"));
+        QCOMPARE(loaded.engineNames.at(2), QStringLiteral("Shunter"));
+        QCOMPARE(loaded.events,
+            (QList<TimetableEvent> {
+                {"1.00", DecoderEngine, "Shunter", "STOP", "leave yard[Event_2]Action=SPEED 28Address=7"},
+                {"2.00", DecoderPoints, "YardAddress_6=Evil", "1", "second[Points]Address_9=Nine"}}));
+    }
+
+    void aTimetableFileHoldsOneOfItsSections_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("timetable");
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("text without sections") << QByteArray("Events=3\nTime=1.00\n") << false;
+        QTest::newRow("a layout file")
+            << QByteArray("[Window]\nWidth=640\n[Engine_Forms]\nCount=0\n") << false;
+        QTest::newRow("an event without the table") << QByteArray("[Event_1]\nTime=1.00\n") << false;
+        QTest::newRow("Points") << QByteArray("[Points]\n") << true;
+        QTest::newRow("Engines") << QByteArray("[engines]\nMax_Engine_Address=127\n") << true;
+        QTest::newRow("TimeTable") << QByteArray("[TimeTable]\nEvents=0\n") << true;
+        QTest::newRow("the empty golden file") << golden("empty.ttf") << true;
+    }
+
+    void aTimetableFileHoldsOneOfItsSections()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, timetable);
+        QCOMPARE(HoldsTimetable(IniFile::fromText(text)), timetable);
+    }
+
+    // The whole file, read before any of it is applied: the names it gives
+    // and the events checked against them, or the reason it is refused.
+    void readingTheWholeFile()
+    {
+        QStringList engines = DefaultNames(127);
+        engines[9] = "Kept beyond the file";
+        const LoadedTimetable named = ReadTimetable(IniFile::fromText(golden("named.ttf")), engines, 127);
+        QCOMPARE(named.error, QString());
+        QCOMPARE(named.pointNames.at(4), QStringLiteral("Yard Entry"));
+        QCOMPARE(named.engineNames.at(2), QStringLiteral("Shunter"));
+        QCOMPARE(named.engineNames.at(9), QStringLiteral("10"));
+        QCOMPARE(named.events, namedEvents());
+
+        const LoadedTimetable refused = ReadTimetable(
+            IniFile::fromText(
+                "[Points]\nAddress_1=Gate\n[TimeTable]\nEvents=1\n[Event_1]\nDecoder=ENGINE\nAddress=200\n"),
+            engines, 127);
+        QCOMPARE(refused.error, QStringLiteral("Engine address exceeds that for controller configuration."));
+        QVERIFY(refused.events.isEmpty());
+    }
+
     void aNamedEngineRoundTrips()
     {
         QStringList engines = DefaultNames(127);

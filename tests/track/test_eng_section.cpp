@@ -1,3 +1,4 @@
+#include "coordinates.h"
 #include "eng_section.h"
 #include "ini_file.h"
 
@@ -58,9 +59,12 @@ private slots:
             << QByteArray("[Other]\nAddress=9\n") << setting(3, defaultTop, defaultLeft, "3", 1.0, {});
         QTest::newRow("empty title stays empty")
             << QByteArray("[Engine_Window_0]\nAddress=12\nTitle=\n") << setting(12, defaultTop, defaultLeft, "", 1.0, {});
-        QTest::newRow("missing button keys give their defaults")
-            << QByteArray("[Engine_Window_0]\nButtons=2\nButton_2_Caption=F3\n")
-            << setting(3, defaultTop, defaultLeft, "3", 1.0, {{"F0", 0, -1}, {"F3", 0, -1}});
+        QTest::newRow("a button without any key is none")
+            << QByteArray("[Engine_Window_0]\nButtons=3\nButton_2_Caption=F3\n")
+            << setting(3, defaultTop, defaultLeft, "3", 1.0, {{"F3", 0, -1}});
+        QTest::newRow("the missing keys of a button give their defaults")
+            << QByteArray("[Engine_Window_0]\nButtons=2\nButton_1_On_Duration=500\nButton_2_Image_Index=3\n")
+            << setting(3, defaultTop, defaultLeft, "3", 1.0, {{"F0", 500, -1}, {"F0", 0, 3}});
         QTest::newRow("unreadable numbers give their defaults")
             << QByteArray("[Engine_Window_0]\nAddress=x\nTop=1,5\nLeft=\nButtons=1\n"
                           "Button_1_Image_Index=two\nButton_1_On_Duration=0.5\nButton_1_Tag=abc\n")
@@ -69,6 +73,9 @@ private slots:
                                                << setting(44, defaultTop, defaultLeft, "44", 1.0, {{"F4", 0, -1}});
         QTest::newRow("negative position is read as it stands (the window keeps it on screen)")
             << QByteArray("[Engine_Window_0]\nTop=-40\nLeft=-7\n") << setting(3, -40, -7, "3", 1.0, {});
+        QTest::newRow("a position beyond what a window takes is clamped")
+            << QByteArray("[Engine_Window_0]\nTop=2147483647\nLeft=-2147483648\n")
+            << setting(3, MaxCoordinate, -MaxCoordinate, "3", 1.0, {});
     }
 
     void readsTheSection()
@@ -152,11 +159,17 @@ private slots:
         QCOMPARE(ReadEngineWindowSection(ini, 0, 0, 0)->windowScale, scale);
     }
 
-    void buttonCountIsCapped()
+    void theButtonCountIsAClaimBoundedByTheKeysAndCapped()
     {
-        const IniFile ini = IniFile::fromText("[Engine_Window_0]\nButtons=2147483647\n");
-        QCOMPARE(ReadEngineWindowSection(ini, 0, 0, 0)->buttons.size(), MaxEngineWindowButtons);
-        const IniFile negative = IniFile::fromText("[Engine_Window_0]\nButtons=-5\n");
+        const IniFile claim
+            = IniFile::fromText("[Engine_Window_0]\nButtons=2147483647\nButton_1_Caption=F1\n");
+        QCOMPARE(ReadEngineWindowSection(claim, 0, 0, 0)->buttons.size(), 1);
+        QByteArray text = "[Engine_Window_0]\nButtons=300\n";
+        for (int k = 1; k <= 300; ++k)
+            text += "Button_" + QByteArray::number(k) + "_Caption=F1\n";
+        QCOMPARE(ReadEngineWindowSection(IniFile::fromText(text), 0, 0, 0)->buttons.size(),
+            MaxEngineWindowButtons);
+        const IniFile negative = IniFile::fromText("[Engine_Window_0]\nButtons=-5\nButton_1_Caption=F1\n");
         QVERIFY(ReadEngineWindowSection(negative, 0, 0, 0)->buttons.isEmpty());
     }
 

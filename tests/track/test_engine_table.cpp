@@ -88,6 +88,39 @@ private slots:
         QCOMPARE(table.FunctionLabel(7, 0), QStringLiteral("FL"));
     }
 
+    // What a layout file keeps: every label unlike its default, by address
+    // and function, the same as looking at every label of every address.
+    void changedLabelsAreEveryLabelUnlikeItsDefault()
+    {
+        const auto everyLabel = [](const EngineTable &table) {
+            QList<EngineTable::Label> labels;
+            for (int address = 1; address <= MaxLongEngineAddress; ++address) {
+                for (int function = 0; function < EngineTable::FunctionCount; ++function) {
+                    const QString label = table.FunctionLabel(address, function);
+                    if (label != EngineTable::DefaultFunctionLabel(function))
+                        labels.append({address, function, label});
+                }
+            }
+            return labels;
+        };
+        EngineTable table;
+        QVERIFY(table.ChangedLabels().isEmpty());
+        table.SetFunctionLabel(10239, 28, QStringLiteral("Last"));
+        table.SetFunctionLabel(3, 5, QStringLiteral("Horn"));
+        table.SetFunctionLabel(3, 0, QStringLiteral("Head"));
+        table.SetFunctionLabel(4, 1, QStringLiteral("F1")); // its default: nothing kept
+        table.SetFunctionLabel(7, 2, QString());
+        QCOMPARE(table.ChangedLabels(),
+            (QList<EngineTable::Label> {{3, 0, QStringLiteral("Head")}, {3, 5, QStringLiteral("Horn")},
+                {7, 2, QString()}, {10239, 28, QStringLiteral("Last")}}));
+        QCOMPARE(table.ChangedLabels(), everyLabel(table));
+        // Renamed for all: every address has it, but one set back to the default.
+        table.SetFunctionLabelForAll(6, QStringLiteral("Bell"));
+        table.SetFunctionLabel(9, 6, QStringLiteral("F6"));
+        QCOMPARE(table.ChangedLabels().size(), MaxLongEngineAddress - 1 + 4);
+        QCOMPARE(table.ChangedLabels(), everyLabel(table));
+    }
+
     void pendingStepLettersAreTakenOnce_data()
     {
         QTest::addColumn<char>("mode");

@@ -1,6 +1,7 @@
 // The layout settings file as text: what a save writes, in its order, and
 // what a load makes of files as users and older versions leave them.
 
+#include "coordinates.h"
 #include "ini_file.h"
 #include "layout_file.h"
 
@@ -185,8 +186,9 @@ private slots:
         LayoutSettings expected = current();
         QCOMPARE(empty, expected);
 
-        const LayoutSettings counted = read("[Point_Control]\nCount=2\n[Packet_Control]\nCount=1\n"
-                                            "[Engine]\nCount=1\n[Engine_Forms]\nCount=0\n");
+        const LayoutSettings counted
+            = read("[Point_Control]\nCount=2\n[Point_1]\n[Point_2]\n[Packet_Control]\nCount=1\n"
+                   "[Packet_1]\n[Engine]\nCount=1\n[Eng_1]\n[Engine_Forms]\nCount=0\n");
         QCOMPARE(counted.points, (QList<LayoutPointControl> {{{}, 17, QStringLiteral("0"), 100, 100}, {}}));
         QCOMPARE(counted.packets,
             (QList<LayoutPacketControl> {{QStringLiteral("XXXXXX"), QStringLiteral("000000"), 0, 0, 12632256}}));
@@ -258,16 +260,119 @@ private slots:
             QCOMPARE(back.engines[n].address, layout.engines[n].address);
     }
 
-    void countsAreCapped()
+    // A count is a claim: only the sections the file holds are items, a
+    // missing one is none, and a count beyond them builds nothing more.
+    void countsLoadOnlyTheSectionsTheFileHolds_data()
     {
-        const LayoutSettings layout = read("[Point_Control]\nCount=2000000000\n[Packet_Control]\nCount=-4\n"
-                                           "[Engine]\nCount=99999\n[Engine_Forms]\nCount=10001\n");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("points");
+        QTest::addColumn<int>("packets");
+        QTest::addColumn<int>("engines");
+        QTest::addColumn<int>("windows");
+        QTest::newRow("huge counts, no sections")
+            << QByteArray("[Point_Control]\nCount=2147483647\n[Packet_Control]\nCount=2147483647\n"
+                          "[Engine]\nCount=2147483647\n[Engine_Forms]\nCount=2147483647\n")
+            << 0 << 0 << 0 << 0;
+        QTest::newRow("huge counts, a few sections with gaps") << QByteArray(
+            "[Point_Control]\nCount=2000000000\n[Point_1]\n[Point_3]\nX=4\n[Packet_Control]\nCount=99999\n"
+            "[Packet_2]\n[Engine]\nCount=99999\n[Eng_7]\n[Engine_Forms]\nCount=10001\n"
+            "[Engine_Window_0]\n[Engine_Window_5]\n") << 2 << 1 << 1
+                                                               << 2;
+        QTest::newRow("fewer than the sections")
+            << QByteArray("[Point_Control]\nCount=1\n[Point_1]\n[Point_2]\n[Engine]\nCount=0\n[Eng_1]\n"
+                          "[Engine_Forms]\nCount=1\n[Engine_Window_0]\n[Engine_Window_1]\n")
+            << 1 << 0 << 0 << 1;
+        QTest::newRow("negative") << QByteArray("[Packet_Control]\nCount=-4\n[Packet_1]\n") << 0 << 0 << 0
+                                  << 0;
+        QTest::newRow("a leading zero names no item")
+            << QByteArray("[Point_Control]\nCount=1\n[Point_01]\n") << 0 << 0 << 0 << 0;
+    }
+
+    void countsLoadOnlyTheSectionsTheFileHolds()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, points);
+        QFETCH(int, packets);
+        QFETCH(int, engines);
+        QFETCH(int, windows);
+        const LayoutSettings layout = read(text);
+        QCOMPARE(layout.points.size(), points);
+        QCOMPARE(layout.packets.size(), packets);
+        QCOMPARE(layout.engines.size(), engines);
+        QCOMPARE(layout.engineWindows.size(), windows);
+        QVERIFY(layout.engineWindowCount <= MaxLayoutCount);
+    }
+
+    void countsAreCappedAlsoWhereTheSectionsAreThere()
+    {
+        QByteArray text = "[Point_Control]\nCount=10001\n[Engine_Forms]\nCount=150\n";
+        for (int n = 1; n <= MaxLayoutCount + 1; ++n)
+            text += "[Point_" + QByteArray::number(n) + "]\n";
+        for (int n = 0; n < 150; ++n)
+            text += "[Engine_Window_" + QByteArray::number(n) + "]\nAddress=" + QByteArray::number(n + 1)
+                + "\n";
+        const LayoutSettings layout = read(text);
         QCOMPARE(layout.points.size(), MaxLayoutCount);
-        QCOMPARE(layout.packets.size(), 0);
-        QCOMPARE(layout.engines.size(), MaxLayoutCount);
-        QCOMPARE(layout.engineWindowCount, MaxLayoutCount);
-        // Sections without an address are engine 3's.
-        QCOMPARE(layout.engineWindows.size(), MaxLayoutCount);
+        QCOMPARE(layout.engineWindowCount, 150);
+        QCOMPARE(layout.engineWindows.size(), MaxEngineWindows);
+        QCOMPARE(layout.engineWindows.last().address, TEngineAddress(MaxEngineWindows));
+    }
+
+    // Positions far beyond any screen are clamped before the window adds a
+    // size to them, so the sum always fits.
+    void positionsAreClampedToWhatAWindowCanTake_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("size");
+        QTest::newRow("largest int") << QByteArray("2147483647") << MaxCoordinate << MaxCoordinate;
+        QTest::newRow("smallest int") << QByteArray("-2147483648") << -MaxCoordinate << 0;
+        QTest::newRow("at the bound") << QByteArray("16777215") << MaxCoordinate << MaxCoordinate;
+        QTest::newRow("ordinary") << QByteArray("-40") << -40 << 0;
+    }
+
+    void positionsAreClampedToWhatAWindowCanTake()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(int, position);
+        QFETCH(int, size);
+        const LayoutSettings layout = read("[Window]\nWidth=" + value + "\nHeight=" + value + "\nTop=" + value
+            + "\nLeft=" + value + "\n[Point_Control]\nCount=1\n[Point_1]\nX=" + value + "\nY=" + value
+            + "\n[Packet_Control]\nCount=1\n[Packet_1]\nX=" + value + "\nY=" + value
+            + "\n[Engine_Forms]\nCount=1\n[Engine_Window_0]\nTop=" + value + "\nLeft=" + value + "\n");
+        QCOMPARE(layout.width, size);
+        QCOMPARE(layout.height, size);
+        QCOMPARE(layout.top, position);
+        QCOMPARE(layout.left, position);
+        QCOMPARE(layout.points.value(0).x, position);
+        QCOMPARE(layout.points.value(0).y, position);
+        QCOMPARE(layout.packets.value(0).x, position);
+        QCOMPARE(layout.packets.value(0).y, position);
+        QCOMPARE(layout.engineWindows.value(0).top, position);
+        QCOMPARE(layout.engineWindows.value(0).left, position);
+    }
+
+    void aLayoutFileHoldsOneOfTheSectionsASaveWrites_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("layout");
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("text without sections") << QByteArray("just some words\nKey=1\n") << false;
+        QTest::newRow("other sections") << QByteArray("[TimeTable]\nEvents=2\n[Event_1]\nTime=1\n") << false;
+        QTest::newRow("an item without its count") << QByteArray("[Point_1]\nX=1\n") << false;
+        QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << false;
+        for (const char *section :
+            {"Window", "Track", "Engine", "Point_Control", "Packet_Control", "Functions", "Engine_Forms"})
+            QTest::newRow(section) << QByteArray("[") + section + "]\n" << true;
+        QTest::newRow("any case") << QByteArray("[engine_FORMS]\ncount=0\n") << true;
+        QTest::newRow("what a save writes") << written(current()) << true;
+    }
+
+    void aLayoutFileHoldsOneOfTheSectionsASaveWrites()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, layout);
+        QCOMPARE(HoldsLayout(IniFile::fromText(text)), layout);
     }
 
     void lineBreaksAreNotWritten()
@@ -344,6 +449,9 @@ private slots:
             (QList<EngineButtonSetting> {{QStringLiteral("F0"), 0, 2}, {QStringLiteral("F3"), 0, 1}}));
         QCOMPARE(layout.engineWindows[1].address, TEngineAddress(7));
         QCOMPARE(layout.engineWindows[1].title, QStringLiteral("7"));
+        // Without Top and Left, where a window just made stands.
+        QCOMPARE(layout.engineWindows[1].top, EngineWindowDesignTop);
+        QCOMPARE(layout.engineWindows[1].left, EngineWindowDesignLeft);
 
         // Saved again, in the current form.
         const QByteArray text = written(layout);

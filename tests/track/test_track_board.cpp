@@ -9,6 +9,7 @@
 #include "track_control.h"
 #include "track_picture.h"
 #include "ui_brakmor_pkt.h"
+#include "unusual_files.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -609,6 +610,50 @@ private slots:
         QCOMPARE(board->TrackImageFile, good);
         QCOMPARE(picture->size(), QSize(50, 38));
         QCOMPARE(host->modified, 1);
+    }
+
+    // A FIFO (or a device) chosen as the picture would hold the reader for
+    // ever; it is refused like any file that is no picture.
+    void aPictureThatIsNoRegularFileIsNotRead()
+    {
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath(QStringLiteral("track.png"));
+        QVERIFY(UnusualFiles::makeFifo(fifo));
+        for (const QString &name : {fifo, QStringLiteral("/dev/zero")}) {
+            dialogs->expectOpenPicture(name);
+            dialogs->expectMessage(
+                MsgKind::Error, QStringLiteral("Unable to load track image file: ") + name, MsgButtons::Ok);
+            board->btnLoadTrackImageClick();
+            verifyDialogs();
+            QCOMPARE(picture->size(), QSize(544, 504));
+            QVERIFY(board->TrackImageFile.isEmpty());
+            QCOMPARE(host->modified, 0);
+        }
+    }
+
+    // Zooming in goes no further than a picture may be shown, eight times
+    // its own size; there a zoom in leaves the picture and the controls.
+    void zoomInStopsWhereThePictureMayBeShown()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("small.png"));
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        QVERIFY(image.save(file));
+        QVERIFY(board->LoadPicture(file));
+        TrackControl *control = point(17, "0", {20, 10});
+        QList<QSize> sizes;
+        for (int n = 0; n < 12; ++n) {
+            board->btnZoomInClick();
+            sizes.append(picture->size());
+        }
+        // 40 by 30 zoomed in nine times is 298 by 231; once more would be 373 by 289.
+        QCOMPARE(sizes.at(8), QSize(298, 231));
+        QCOMPARE(sizes.at(11), QSize(298, 231));
+        QCOMPARE(control->pos(), QPoint(149, 75));
+        board->btnZoomOutClick();
+        QCOMPARE(picture->size(), QSize(238, 185));
+        QVERIFY(!picture->grab().isNull());
     }
 
     void packetClick_data()

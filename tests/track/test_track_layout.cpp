@@ -4,12 +4,15 @@
 // must leave the window working (a file that cannot be written or read).
 
 #include "commport.h"
+#include "coordinates.h"
 #include "eng_form.h"
 #include "ini_file.h"
+#include "text_file.h"
 #include "track_control.h"
 #include "track_form.h"
-#include "ui_track_form.h"
 #include "track_window_test.h"
+#include "ui_track_form.h"
+#include "unusual_files.h"
 #include "window_fixture.h"
 #include "windows.h"
 
@@ -88,6 +91,14 @@ private:
 
     void verifyDialogs() { TrackWindowTest::verifyDialogsAnswered(*fixture); }
 
+    // Writes the file and loads it with "Load Settings", as the operator would.
+    void load(const QString &name, const QByteArray &text)
+    {
+        writeFile(path(name), text);
+        fixture->dialogs.expectOpenFile(path(name));
+        QTest::mouseClick(ui().btnLoadSettings, Qt::LeftButton);
+    }
+
 private slots:
     void init()
     {
@@ -115,10 +126,10 @@ private slots:
         const QList<FileDialogRequest> &requests = fixture->dialogs.fileRequests();
         QCOMPARE(requests.size(), 2);
         QCOMPARE(requests[0].title, QStringLiteral("Save Settings To File"));
-        QCOMPARE(requests[0].filter, QStringLiteral("BRAKMOR Settings Files (*.dsf);;All Files (*.*)"));
+        QCOMPARE(requests[0].filter, QStringLiteral("BRAKMOR Settings Files (*.dsf);;All Files (*)"));
         QCOMPARE(requests[0].defaultExt, QStringLiteral("dsf"));
         QCOMPARE(requests[1].title, QStringLiteral("Load Settings"));
-        QCOMPARE(requests[1].filter, QStringLiteral("BRAKMOR Settings File (*.dsf);;All Files (*.*)"));
+        QCOMPARE(requests[1].filter, QStringLiteral("BRAKMOR Settings File (*.dsf);;All Files (*)"));
         QCOMPARE(requests[1].defaultExt, QStringLiteral("dcc"));
         QCOMPARE(ui().btnSaveSettings->toolTip(), QStringLiteral("Save Settings To File"));
         QCOMPARE(ui().btnLoadSettings->toolTip(), QStringLiteral("Load Settings From File"));
@@ -315,6 +326,175 @@ private slots:
         verifyWorking();
     }
 
+    // A file that is not what it claims to be is refused whole, before
+    // anything of the layout on the screen goes: a FIFO or a device (which
+    // would block or never end), a file past the size limit, and a file
+    // with none of the layout's sections.
+    void aRefusedFileLeavesTheLayout_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("FIFO") << "fifo"
+                              << "Cannot read settings file: ";
+        QTest::newRow("endless device") << "/dev/zero"
+                                        << "Cannot read settings file: ";
+        QTest::newRow("past the size limit") << "large"
+                                             << "Cannot read settings file: ";
+        QTest::newRow("random bytes") << "random"
+                                      << "Not a settings file: ";
+        QTest::newRow("keys without a section of the layout") << "keys"
+                                                              << "Not a settings file: ";
+    }
+
+    void aRefusedFileLeavesTheLayout()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        open();
+        load(QStringLiteral("kept.dsf"), "[Point_Control]\nCount=1\n[Point_1]\nX=40\n");
+        QCOMPARE(TrackForm->PointControls.size(), 1);
+        TrackForm->Engines.SetFunctionLabel(3, 1, QStringLiteral("Kept"));
+        TEngineForm *kept = TrackForm->CreateEngineWindow(8, QStringLiteral("Eight"));
+        kept->setTimerEnabled(false);
+        kept->move(100, 60);
+        TrackForm->Modified = true;
+
+        // Sections a layout has, in a file past the limit.
+        const QString source = UnusualFiles::make(
+            kind, path(QStringLiteral("refused.dsf")), "[Window]\nWidth=640\n", MaxReadFileSize);
+        QVERIFY(!source.isEmpty());
+        fixture->dialogs.expectMessage(MsgKind::Confirmation,
+            QStringLiteral("Save current settings before loading ?"), MsgButtons::YesNo, MsgResult::No);
+        fixture->dialogs.expectOpenFile(source);
+        fixture->dialogs.expectMessage(MsgKind::Error, message + source, MsgButtons::Ok);
+        QTest::mouseClick(ui().btnLoadSettings, Qt::LeftButton);
+
+        QCOMPARE(TrackForm->EngineWindows, QList<TEngineForm *> {kept});
+        QCOMPARE(kept->pos(), QPoint(100, 60));
+        QCOMPARE(TrackForm->PointControls.size(), 1);
+        QCOMPARE(TrackForm->PointControls.value(0)->pos(), QPoint(40, 100));
+        QCOMPARE(TrackForm->Engines.FunctionLabel(3, 1), QStringLiteral("Kept"));
+        QVERIFY(TrackForm->Modified);
+        verifyWorking();
+    }
+
+    // Image_Width and Image_Height are the picture's zoom: shown only within
+    // the bounds the picture may be shown at (eight times its own size on
+    // each side), else at its own size, so that painting it stretched can
+    // never ask for gigabytes.
+    void thePicturesSizeFromTheFileIsBounded_data()
+    {
+        QTest::addColumn<QByteArray>("keys");
+        QTest::addColumn<QSize>("shown");
+        QTest::newRow("zoomed in") << QByteArray("Image_Width=300\nImage_Height=200\n") << QSize(300, 200);
+        QTest::newRow("eight times") << QByteArray("Image_Width=320\nImage_Height=240\n") << QSize(320, 240);
+        QTest::newRow("beyond eight times")
+            << QByteArray("Image_Width=321\nImage_Height=240\n") << QSize(40, 30);
+        QTest::newRow("largest int") << QByteArray("Image_Width=2147483647\nImage_Height=2147483647\n")
+                                     << QSize(40, 30);
+        QTest::newRow("20000 square")
+            << QByteArray("Image_Width=20000\nImage_Height=20000\n") << QSize(40, 30);
+        QTest::newRow("zero") << QByteArray("Image_Width=0\nImage_Height=200\n") << QSize(40, 30);
+        QTest::newRow("negative") << QByteArray("Image_Width=-300\nImage_Height=-200\n") << QSize(40, 30);
+    }
+
+    void thePicturesSizeFromTheFileIsBounded()
+    {
+        QFETCH(QByteArray, keys);
+        QFETCH(QSize, shown);
+        open();
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        const QString picture = path(QStringLiteral("track.png"));
+        QVERIFY(image.save(picture));
+        load(QStringLiteral("p.dsf"), "[Track]\nImage=" + picture.toUtf8() + "\n" + keys);
+        QCOMPARE(TrackForm->TrackImageFile, picture);
+        QCOMPARE(ui().imTrack->size(), shown);
+        // It paints.
+        QVERIFY(!ui().imTrack->grab().isNull());
+        verifyWorking();
+    }
+
+    // A FIFO named as the picture would hold the load for ever.
+    void aPictureThatIsNoRegularFileIsReported()
+    {
+        open();
+        const QString fifo = path(QStringLiteral("track.png"));
+        QVERIFY(UnusualFiles::makeFifo(fifo));
+        writeFile(path(QStringLiteral("q.dsf")),
+            "[Track]\nImage=" + fifo.toUtf8() + "\n[Point_Control]\nCount=0\n");
+        fixture->dialogs.expectOpenFile(path(QStringLiteral("q.dsf")));
+        fixture->dialogs.expectMessage(
+            MsgKind::Warning, QStringLiteral("Cannot read track image file: ") + fifo, MsgButtons::Ok);
+        QTest::mouseClick(ui().btnLoadSettings, Qt::LeftButton);
+        QVERIFY(TrackForm->TrackImageFile.isEmpty());
+        QCOMPARE(ui().imTrack->size(), QSize(544, 504));
+        verifyWorking();
+    }
+
+    // A count is a claim, bounded by the sections (or keys) the file holds:
+    // a few bytes can no longer make thousands of controls or windows.
+    void countsAreBoundedByWhatTheFileHolds_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("points");
+        QTest::addColumn<int>("packets");
+        QTest::addColumn<int>("engines");
+        QTest::addColumn<int>("windows");
+        QTest::addColumn<int>("functionButtons");
+        QTest::newRow("engine windows")
+            << QByteArray("[Engine_Forms]\nCount=2147483647\n") << 0 << 0 << 0 << 0 << 0;
+        QTest::newRow("points") << QByteArray("[Point_Control]\nCount=2147483647\n[Point_1]\nX=5\n") << 1 << 0
+                                << 0 << 0 << 0;
+        QTest::newRow("packets") << QByteArray("[Packet_Control]\nCount=2147483647\n[Packet_1]\nPQ=H\n") << 0
+                                 << 1 << 0 << 0 << 0;
+        QTest::newRow("engine buttons")
+            << QByteArray("[Engine]\nCount=2147483647\n[Eng_1]\nLabel=A\n") << 0 << 0 << 1 << 0 << 0;
+        QTest::newRow("an engine window's buttons")
+            << QByteArray("[Engine_Forms]\nCount=2147483647\n[Engine_Window_0]\nButtons=2147483647\n"
+                          "Button_1_Caption=F2\nButton_2_Caption=F3\n")
+            << 0 << 0 << 0 << 1 << 2;
+    }
+
+    void countsAreBoundedByWhatTheFileHolds()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, points);
+        QFETCH(int, packets);
+        QFETCH(int, engines);
+        QFETCH(int, windows);
+        QFETCH(int, functionButtons);
+        open();
+        load(QStringLiteral("c.dsf"), text);
+        QCOMPARE(TrackForm->PointControls.size(), points);
+        QCOMPARE(TrackForm->PacketControls.size(), packets);
+        QCOMPARE(TrackForm->EngineButtons.size(), engines);
+        QCOMPARE(TrackForm->EngineWindows.size(), windows);
+        if (windows > 0)
+            QCOMPARE(int(TrackForm->EngineWindows[0]->functionButtons().size()), functionButtons);
+        verifyWorking();
+    }
+
+    // Positions of 2147483647 would overflow as soon as a size is added
+    // (the scroll range, keeping a window on the screen): they are clamped
+    // to what a window can take first.
+    void positionsBeyondAnyWindowAreClamped()
+    {
+        open();
+        load(QStringLiteral("x.dsf"),
+            "[Window]\nTop=2147483647\nLeft=-2147483648\n"
+            "[Point_Control]\nCount=1\n[Point_1]\nX=2147483647\nY=2147483647\n"
+            "[Packet_Control]\nCount=1\n[Packet_1]\nX=-2147483648\nY=2147483647\n"
+            "[Engine_Forms]\nCount=1\n[Engine_Window_0]\nTop=2147483647\nLeft=2147483647\n");
+        QCOMPARE(TrackForm->PointControls.value(0)->pos(), QPoint(MaxCoordinate, MaxCoordinate));
+        QCOMPARE(TrackForm->PacketControls.value(0)->pos(), QPoint(-MaxCoordinate, MaxCoordinate));
+        const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+        TEngineForm *window = TrackForm->EngineWindows.value(0);
+        QVERIFY(window);
+        QCOMPARE(window->pos(), QPoint(screen.width() - window->width(), screen.height() - window->height()));
+        verifyWorking();
+    }
+
     void aCancelledLoadChangesNothing()
     {
         open();
@@ -363,10 +543,11 @@ private slots:
         verifyWorking();
     }
 
-    void pointAndPacketControlsWithoutSectionsTakeTheDefaults()
+    void pointAndPacketControlsWithEmptySectionsTakeTheDefaults()
     {
         open();
-        writeFile(path(QStringLiteral("j.dsf")), "[Point_Control]\nCount=2\n[Packet_Control]\nCount=1\n");
+        writeFile(path(QStringLiteral("j.dsf")),
+            "[Point_Control]\nCount=2\n[Point_1]\n[Point_2]\n[Packet_Control]\nCount=1\n[Packet_1]\n");
         fixture->dialogs.expectOpenFile(path(QStringLiteral("j.dsf")));
         QTest::mouseClick(ui().btnLoadSettings, Qt::LeftButton);
         QCOMPARE(TrackForm->PointControls.size(), 2);
@@ -423,7 +604,7 @@ private slots:
     void loadingEndsAMove()
     {
         open();
-        writeFile(path(QStringLiteral("m.dsf")), "[Point_Control]\nCount=1\n");
+        writeFile(path(QStringLiteral("m.dsf")), "[Point_Control]\nCount=1\n[Point_1]\n");
         fixture->dialogs.expectOpenFile(path(QStringLiteral("m.dsf")));
         QTest::mouseClick(ui().btnLoadSettings, Qt::LeftButton);
         TrackForm->MovingControl = TrackForm->PointControls.value(0);

@@ -39,6 +39,42 @@ private slots:
         QCOMPARE(TrackPicture::ZoomIn(TrackPicture::ZoomOut(3)), 2);
     }
 
+    // A size a file gives the picture is shown only within the bounds, so
+    // drawing it stretched never asks for more than the toolkit can give.
+    void pictureSizeBounds_data()
+    {
+        QTest::addColumn<QSize>("own");
+        QTest::addColumn<QSize>("saved");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("its own size") << QSize(64, 48) << QSize(64, 48) << true;
+        QTest::newRow("zoomed in") << QSize(64, 48) << QSize(300, 200) << true;
+        QTest::newRow("zoomed out") << QSize(64, 48) << QSize(5, 4) << true;
+        QTest::newRow("eight times each side") << QSize(64, 48) << QSize(512, 384) << true;
+        QTest::newRow("wider than eight times") << QSize(64, 48) << QSize(513, 384) << false;
+        QTest::newRow("higher than eight times") << QSize(64, 48) << QSize(512, 385) << false;
+        QTest::newRow("largest int") << QSize(64, 48) << QSize(2147483647, 2147483647) << false;
+        QTest::newRow("20000 square") << QSize(64, 48) << QSize(20000, 20000) << false;
+        QTest::newRow("zero") << QSize(64, 48) << QSize(0, 48) << false;
+        QTest::newRow("negative") << QSize(64, 48) << QSize(64, -1) << false;
+        QTest::newRow("at the pixel limit") << QSize(4096, 4096) << QSize(8192, 4096) << true;
+        QTest::newRow("beyond the pixel limit") << QSize(4096, 4096) << QSize(8192, 4097) << false;
+        QTest::newRow("a large picture at its own size") << QSize(9000, 6000) << QSize(9000, 6000) << true;
+        QTest::newRow("a large picture zoomed out") << QSize(9000, 6000) << QSize(7200, 4800) << true;
+        QTest::newRow("a large picture zoomed in") << QSize(9000, 6000) << QSize(9001, 6000) << false;
+        QTest::newRow("no picture, any size") << QSize() << QSize(20000, 20000) << true;
+        QTest::newRow("no picture, beyond a widget") << QSize() << QSize(16777216, 10) << false;
+    }
+
+    void pictureSizeBounds()
+    {
+        QFETCH(QSize, own);
+        QFETCH(QSize, saved);
+        QFETCH(bool, fits);
+        QCOMPARE(TrackPicture::PictureSizeFits(own, saved), fits);
+        if (!own.isEmpty())
+            QCOMPARE(TrackPicture::LoadedPictureSize(own, saved), fits ? saved : own);
+    }
+
     void centring()
     {
         QCOMPARE(TrackPicture::CentredOn({100, 50}, {23, 22}), QPoint(89, 39));
