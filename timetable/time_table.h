@@ -13,6 +13,7 @@ class QActionGroup;
 class QMenu;
 class QPainter;
 class QTimer;
+class RunSchedule;
 
 namespace Ui {
 class TTimeTableForm;
@@ -129,6 +130,8 @@ private:
     // The load of a chosen file: applied only when the whole file is read and accepted.
     void loadTimetable(const QString &path);
     void ExecuteEvent(int row);
+    // How long the run loop may sleep before its next pass.
+    int msUntilNextPass(const RunSchedule &schedule) const;
     // row above 0 edits that row, 0 appends, below 0 inserts at -row.
     void EditEngineEvent(int row);
     void EditPointsEvent(int row);
