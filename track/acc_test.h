@@ -43,7 +43,8 @@ public:
 
 protected:
     bool FormCloseQuery() override;
-    bool FormKeyDown(QKeyEvent *event) override;
+    bool FormTakesKey(const QKeyEvent &event) const override;
+    void FormKeyDown(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:

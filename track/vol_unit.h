@@ -51,7 +51,8 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void FormClose() override;
-    bool FormKeyDown(QKeyEvent *event) override;
+    bool FormTakesKey(const QKeyEvent &event) const override;
+    void FormKeyDown(QKeyEvent *event) override;
 
 private:
     void FormShow();
