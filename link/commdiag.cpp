@@ -10,7 +10,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
-TCommDiagForm *CommDiagForm = nullptr;
+LazyWindow<TCommDiagForm> CommDiagForm;
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include "controller_link.h"
 #include "form.h"
+#include "lazy_window.h"
 
 #include <QStringList>
 
@@ -68,7 +69,7 @@ private:
     int lineCount = 1;
 };
 
-extern TCommDiagForm *CommDiagForm;
+extern LazyWindow<TCommDiagForm> CommDiagForm;
 
 // Removes leading and trailing characters of codes 0 to 32.
 QByteArray TrimControl(const QByteArray &text);

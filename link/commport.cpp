@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-TComPortForm *ComPortForm = nullptr;
+LazyWindow<TComPortForm> ComPortForm;
 
 namespace {
 

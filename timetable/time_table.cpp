@@ -22,7 +22,7 @@
 #include <QShowEvent>
 #include <QTimer>
 
-TTimeTableForm *TimeTableForm = nullptr;
+LazyWindow<TTimeTableForm> TimeTableForm;
 
 namespace {
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "form.h"
+#include "lazy_window.h"
 #include "timetable_events.h"
 #include "timetable_status.h"
 
@@ -153,4 +154,4 @@ private:
     bool runActive = false;
 };
 
-extern TTimeTableForm *TimeTableForm;
+extern LazyWindow<TTimeTableForm> TimeTableForm;

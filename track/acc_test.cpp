@@ -11,7 +11,7 @@
 
 #include <stdexcept>
 
-TAccessoryTestForm *AccessoryTestForm = nullptr;
+LazyWindow<TAccessoryTestForm> AccessoryTestForm;
 
 namespace {
 

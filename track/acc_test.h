@@ -1,6 +1,7 @@
 #pragma once
 
 #include "form.h"
+#include "lazy_window.h"
 
 #include <QByteArray>
 
@@ -58,4 +59,4 @@ private:
     std::unique_ptr<Ui::TAccessoryTestForm> ui;
 };
 
-extern TAccessoryTestForm *AccessoryTestForm;
+extern LazyWindow<TAccessoryTestForm> AccessoryTestForm;

@@ -18,7 +18,7 @@
 
 #include <cstdlib>
 
-TTrackForm *TrackForm = nullptr;
+LazyWindow<TTrackForm> TrackForm;
 
 namespace {
 

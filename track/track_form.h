@@ -5,6 +5,7 @@
 #include "engine_table.h"
 #include "form.h"
 #include "layout_file.h"
+#include "lazy_window.h"
 #include "track_board.h"
 #include "track_tick.h"
 
@@ -290,4 +291,4 @@ private:
     QList<TEngineForm *> parkedWindows;
 };
 
-extern TTrackForm *TrackForm;
+extern LazyWindow<TTrackForm> TrackForm;

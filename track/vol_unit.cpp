@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 #include <QShowEvent>
 
-TVolumeForm *VolumeForm = nullptr;
+LazyWindow<TVolumeForm> VolumeForm;
 
 TVolumeForm::TVolumeForm(QWidget *parent)
     : TForm(parent)

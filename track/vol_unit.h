@@ -2,6 +2,7 @@
 
 #include "engine_panel.h"
 #include "form.h"
+#include "lazy_window.h"
 
 #include <QTimer>
 
@@ -62,4 +63,4 @@ private:
     VolumeSender Sender;
 };
 
-extern TVolumeForm *VolumeForm;
+extern LazyWindow<TVolumeForm> VolumeForm;
