@@ -14,50 +14,80 @@
 #include "track_form.h"
 #include "vol_unit.h"
 
+#include <tuple>
+
+namespace {
+
+// The variables of the twelve windows made when first reached, in the order
+// of the program's windows.
+auto windowsMadeOnDemand()
+{
+    return std::tie(ComPortForm, ServiceModeForm, TrackForm, TimeTableForm, PointEventForm, EngineEventForm,
+        TimeEditForm, CommDiagForm, VolumeForm, MultiCVForm, BrakmorPacketForm, AccessoryTestForm);
+}
+
+template<typename Form>
+Form *madeForMainWindow()
+{
+    return new Form(MainForm);
+}
+
+TComPortForm *madeConfigurationWindow()
+{
+    auto *window = new TComPortForm(MainForm);
+    // Traffic can only start once the link exists, so from here on the
+    // communications window logs every line of it.
+    window->link().setTrafficLog(CommDiagForm);
+    return window;
+}
+
+TCommDiagForm *madeCommunicationsWindow()
+{
+    // Owned by no window, so that no modal window ever blocks it.
+    return new TCommDiagForm;
+}
+
+} // namespace
+
 void CreateWindows()
 {
-    // Each window's creation may rely only on the windows created before it.
     MainForm = new TMainForm;
-    ComPortForm = new TComPortForm(MainForm);
-    ServiceModeForm = new TServiceModeForm(MainForm);
-    TrackForm = new TTrackForm(MainForm);
-    TimeTableForm = new TTimeTableForm(MainForm);
-    PointEventForm = new TPointEventForm(MainForm);
-    EngineEventForm = new TEngineEventForm(MainForm);
-    TimeEditForm = new TTimeEditForm(MainForm);
-    // Owned by no window, so that no modal window ever blocks it.
-    CommDiagForm = new TCommDiagForm;
-    ComPortForm->link().setTrafficLog(CommDiagForm);
-    VolumeForm = new TVolumeForm(MainForm);
-    MultiCVForm = new TMultiCVForm(MainForm);
-    BrakmorPacketForm = new TBrakmorPacketForm(MainForm);
-    AccessoryTestForm = new TAccessoryTestForm(MainForm);
+    // A window's making may reach other windows, which are then made first
+    // (the configuration window's reaches the communications window); the
+    // state of each starts as at program start whenever it is made.
+    ComPortForm.setMaker(&madeConfigurationWindow);
+    ServiceModeForm.setMaker(&madeForMainWindow<TServiceModeForm>);
+    TrackForm.setMaker(&madeForMainWindow<TTrackForm>);
+    TimeTableForm.setMaker(&madeForMainWindow<TTimeTableForm>);
+    PointEventForm.setMaker(&madeForMainWindow<TPointEventForm>);
+    EngineEventForm.setMaker(&madeForMainWindow<TEngineEventForm>);
+    TimeEditForm.setMaker(&madeForMainWindow<TTimeEditForm>);
+    CommDiagForm.setMaker(&madeCommunicationsWindow);
+    VolumeForm.setMaker(&madeForMainWindow<TVolumeForm>);
+    MultiCVForm.setMaker(&madeForMainWindow<TMultiCVForm>);
+    BrakmorPacketForm.setMaker(&madeForMainWindow<TBrakmorPacketForm>);
+    AccessoryTestForm.setMaker(&madeForMainWindow<TAccessoryTestForm>);
 }
 
 void DestroyWindows()
 {
     // A window still showing closes as it would by hand, so that it can stop
-    // its timer and tell its engine windows; tool windows before their owners.
+    // its timer and tell its engine windows; tool windows before their owners
+    // (made after them, or placed under them when shown). A window never
+    // made has nothing to close.
     QList<TForm *> shown = MainForm->findChildren<TForm *>();
-    shown.append(CommDiagForm);
+    if (CommDiagForm)
+        shown.append(CommDiagForm);
     for (auto it = shown.crbegin(); it != shown.crend(); ++it)
         (*it)->CloseForShutdown();
 
-    ComPortForm->link().setTrafficLog(nullptr);
-    delete CommDiagForm;
+    // Whatever the windows reach while they go must not make a new one.
+    std::apply([](auto &...window) { (window.setMaker(nullptr), ...); }, windowsMadeOnDemand());
+    if (ComPortForm)
+        ComPortForm->link().setTrafficLog(nullptr);
+    delete CommDiagForm.existing();
     // The main window owns the others.
     delete MainForm;
     MainForm = nullptr;
-    ComPortForm = nullptr;
-    ServiceModeForm = nullptr;
-    TrackForm = nullptr;
-    TimeTableForm = nullptr;
-    PointEventForm = nullptr;
-    EngineEventForm = nullptr;
-    TimeEditForm = nullptr;
-    CommDiagForm = nullptr;
-    VolumeForm = nullptr;
-    MultiCVForm = nullptr;
-    BrakmorPacketForm = nullptr;
-    AccessoryTestForm = nullptr;
+    std::apply([](auto &...window) { (window.forget(), ...); }, windowsMadeOnDemand());
 }

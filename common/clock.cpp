@@ -1,6 +1,8 @@
 #include "clock.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <chrono>
 #include <thread>
@@ -30,6 +32,22 @@ SystemClock systemClock;
 Clock *current = &systemClock;
 
 } // namespace
+
+void Clock::waitForEvents(int milliseconds)
+{
+    if (milliseconds <= 0) {
+        QCoreApplication::processEvents();
+        return;
+    }
+    // The wake-up timer is an event of its own, so the wait ends by the time
+    // given even when nothing else comes. Precise: a wait for an event's due
+    // time must not end up to 5 % late, as a coarse timer may.
+    QTimer wakeUp;
+    wakeUp.setSingleShot(true);
+    wakeUp.setTimerType(Qt::PreciseTimer);
+    wakeUp.start(milliseconds);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
 
 Clock &Clock::instance()
 {

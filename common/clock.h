@@ -16,6 +16,14 @@ public:
     // and elapsed time is measured on this, so a change of the wall clock
     // can neither fire nor stall anything.
     virtual qint64 monotonicMs() const = 0;
+    // Handles the events of the event loop as they come, for at most
+    // milliseconds: returns once it has handled some (a timer tick, a press,
+    // a close) or when the time is up, whichever is first. With 0 it handles
+    // what is waiting and returns at once. A loop that waits for something an
+    // event will bring, or for a time, sleeps in here instead of spinning,
+    // and stays as quick to answer as if it spun. Unless a clock says
+    // otherwise, the wait is the event loop's own, in real time.
+    virtual void waitForEvents(int milliseconds);
 
     // The clock in use; the system clock unless a test installed another.
     static Clock &instance();
@@ -37,4 +45,9 @@ inline QDateTime Now()
 inline qint64 MonotonicMs()
 {
     return Clock::instance().monotonicMs();
+}
+
+inline void WaitForEvents(int milliseconds)
+{
+    Clock::instance().waitForEvents(milliseconds);
 }

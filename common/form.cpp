@@ -121,10 +121,12 @@ void TForm::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-bool TForm::FormKeyDown(QKeyEvent *)
+bool TForm::FormTakesKey(const QKeyEvent &) const
 {
     return false;
 }
+
+void TForm::FormKeyDown(QKeyEvent *) { }
 
 void TForm::setDefaultButtons(bool on)
 {
@@ -159,35 +161,45 @@ bool TForm::belongsHere(QObject *watched) const
     return widget && widget->window() == this;
 }
 
+bool TForm::isNewPress(const QKeyEvent &key) const
+{
+    if (key.isAutoRepeat())
+        return false;
+    // A key held down repeats as a release and a press with one time stamp.
+    // The toolkit tells such a press by looking for it when it takes the
+    // release; a busy program may not have it yet then, and the repeat comes
+    // as a press of its own. Synthetic events carry no time (0).
+    return key.timestamp() == 0 || key.key() != releasedKey || key.timestamp() != releaseTime;
+}
+
 bool TForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (!keyPreview || !isVisible())
         return QDialog::eventFilter(watched, event);
     const QEvent::Type type = event->type();
-    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress)
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
         return QDialog::eventFilter(watched, event);
     if (!belongsHere(watched))
         return QDialog::eventFilter(watched, event);
 
     auto *key = static_cast<QKeyEvent *>(event);
-    if (type == QEvent::ShortcutOverride) {
-        // Asked before any shortcut or mnemonic fires. A key the window takes
-        // is claimed here, so that the toolkit delivers it as a key press,
-        // which is then swallowed.
-        claimedKey = 0;
-        if (FormKeyDown(key)) {
-            claimedKey = key->key();
-            key->accept();
-            return true;
-        }
-        return false;
+    if (type == QEvent::KeyRelease) {
+        releasedKey = key->key();
+        releaseTime = key->timestamp();
+        return QDialog::eventFilter(watched, event);
     }
-    if (claimedKey != 0 && claimedKey == key->key()) {
-        claimedKey = 0;
-        return true;
-    }
-    claimedKey = 0;
-    return FormKeyDown(key);
+    if (!FormTakesKey(*key))
+        return QDialog::eventFilter(watched, event);
+    // Taken: the shortcut question is answered (so no shortcut or mnemonic
+    // fires and the toolkit delivers the press), and the press reaches no
+    // control. Only the press acts, and only once: the question may be asked
+    // several times for one press, and acting there would also run the
+    // window's action (which may wait, processing events) in the middle of
+    // the toolkit's delivery of the key.
+    key->accept();
+    if (type == QEvent::KeyPress && isNewPress(*key))
+        FormKeyDown(key);
+    return true;
 }
 
 void TForm::centreOnOwner()

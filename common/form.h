@@ -42,9 +42,10 @@ public:
     void centreOnOwner();
     void centreOnScreen();
 
-    // With key preview on, every key press aimed at this window or one of its
-    // controls reaches FormKeyDown first; a key it handles reaches no control
-    // and fires no shortcut.
+    // With key preview on, every key aimed at this window or one of its
+    // controls is offered to the window first (FormTakesKey); a key it takes
+    // reaches no control and fires no shortcut, and FormKeyDown acts on it
+    // once per press.
     void setKeyPreview(bool on);
     bool KeyPreview() const { return keyPreview; }
     // Off: Escape does only what FormKeyDown makes of it.
@@ -63,8 +64,13 @@ protected:
     virtual bool FormCloseQuery() { return true; }
     // The window is closing (asked and agreed); runs once per close.
     virtual void FormClose() { }
-    // True when the key was handled.
-    virtual bool FormKeyDown(QKeyEvent *event);
+    // Does the window take this key? Asked for every key aimed at the window,
+    // as often as the toolkit asks (more than once for one press, and for
+    // each repeat of a key held down), so it answers and never acts.
+    virtual bool FormTakesKey(const QKeyEvent &event) const;
+    // A key the window takes went down: called once per press, never for the
+    // repeats of a key held down.
+    virtual void FormKeyDown(QKeyEvent *event);
 
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -74,13 +80,16 @@ protected:
 private:
     bool passGate();
     bool belongsHere(QObject *watched) const;
+    bool isNewPress(const QKeyEvent &key) const;
     void clearDefaultButtons();
 
     bool keyPreview = false;
     bool escapeCloses = true;
     bool defaultButtons = true;
     bool closing = false;
-    // The key of a shortcut-override this window claimed; its key press is
-    // swallowed without asking FormKeyDown again.
-    int claimedKey = 0;
+    // The last key released in the window and the window system's time of
+    // the release: a press of the same key at the same time is the key
+    // repeating, whatever the toolkit says.
+    int releasedKey = 0;
+    quint64 releaseTime = 0;
 };

@@ -11,7 +11,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
-TCommDiagForm *CommDiagForm = nullptr;
+LazyWindow<TCommDiagForm> CommDiagForm;
 
 namespace {
 

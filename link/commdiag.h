@@ -2,6 +2,7 @@
 
 #include "controller_link.h"
 #include "form.h"
+#include "lazy_window.h"
 
 #include <QStringList>
 
@@ -68,4 +69,4 @@ private:
     int lineCount = 1;
 };
 
-extern TCommDiagForm *CommDiagForm;
+extern LazyWindow<TCommDiagForm> CommDiagForm;

@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-TComPortForm *ComPortForm = nullptr;
+LazyWindow<TComPortForm> ComPortForm;
 
 namespace {
 

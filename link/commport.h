@@ -2,6 +2,7 @@
 
 #include "controller_link.h"
 #include "form.h"
+#include "lazy_window.h"
 
 #include <memory>
 
@@ -72,7 +73,7 @@ private:
     ControllerLink Link;
 };
 
-extern TComPortForm *ComPortForm;
+extern LazyWindow<TComPortForm> ComPortForm;
 
 // The error shown when the WiFi address is not dotted IPv4 (nothing is pinged then).
 QString InvalidAddressMessage(const QString &address);

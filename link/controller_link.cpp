@@ -4,9 +4,6 @@
 #include "dialogs.h"
 #include "protocol.h"
 
-#include <QCoreApplication>
-#include <QTimer>
-
 #include <algorithm>
 
 void ControllerLink::SendCommand(const QByteArray &Cmd)
@@ -127,17 +124,15 @@ void ControllerLink::QueueCommand(const QByteArray &Cmd, int Slots, bool Wait)
     if (!Wait)
         return;
     // The timer that flushes the queue runs inside this loop. Only slot 1 is
-    // waited for, whatever frees up first. The wake-up timer makes each pass
-    // sleep until an event arrives (at most 50 ms) instead of spinning, and
-    // lets the loop notice when the flushing timer has gone away.
-    QTimer wakeUp;
-    wakeUp.start(50);
+    // waited for, whatever frees up first. Each pass sleeps until an event
+    // arrives (at most 50 ms) instead of spinning, and so notices within that
+    // time when the flushing timer has gone away.
     while (SlotBusy[0]) {
         if (!QueueFlushing) {
             FlushCommandQueue();
             break;
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        WaitForEvents(QueueWakeUpMs);
     }
     SlotCommand[0] = Cmd;
     SlotBusy[0] = true;

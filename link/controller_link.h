@@ -49,6 +49,8 @@ public:
     // longer than DrainLimitMs in all.
     static constexpr int DrainPauseMs = 500;
     static constexpr int DrainLimitMs = 3000;
+    // A QueueCommand that waits for a free slot looks again at least this often.
+    static constexpr int QueueWakeUpMs = 50;
 
     int SerialHandle = InvalidHandle;
     int WifiSocket = InvalidHandle;

@@ -9,7 +9,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
-TMultiCVForm *MultiCVForm = nullptr;
+LazyWindow<TMultiCVForm> MultiCVForm;
 
 TMultiCVForm::TMultiCVForm(QWidget *parent)
     : TForm(parent)

@@ -28,7 +28,7 @@
 #include <functional>
 #include <optional>
 
-TServiceModeForm *ServiceModeForm = nullptr;
+LazyWindow<TServiceModeForm> ServiceModeForm;
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include "controller_error_box.h"
 #include "form.h"
+#include "lazy_window.h"
 #include "multi_cv_run.h"
 #include "sm_command_path.h"
 
@@ -148,4 +149,4 @@ private:
     ControllerErrorBox errorBox;
 };
 
-extern TServiceModeForm *ServiceModeForm;
+extern LazyWindow<TServiceModeForm> ServiceModeForm;

@@ -8,7 +8,7 @@
 #include <QMenu>
 #include <QShowEvent>
 
-TEngineEventForm *EngineEventForm = nullptr;
+LazyWindow<TEngineEventForm> EngineEventForm;
 
 TEngineEventForm::TEngineEventForm(QWidget *parent)
     : TForm(parent)

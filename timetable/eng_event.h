@@ -1,6 +1,7 @@
 #pragma once
 
 #include "form.h"
+#include "lazy_window.h"
 
 #include <QStringList>
 
@@ -64,4 +65,4 @@ private:
     std::unique_ptr<Ui::TEngineEventForm> ui;
 };
 
-extern TEngineEventForm *EngineEventForm;
+extern LazyWindow<TEngineEventForm> EngineEventForm;

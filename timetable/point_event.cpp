@@ -11,7 +11,7 @@
 #include <QRadioButton>
 #include <QShowEvent>
 
-TPointEventForm *PointEventForm = nullptr;
+LazyWindow<TPointEventForm> PointEventForm;
 
 TPointEventForm::TPointEventForm(QWidget *parent)
     : TForm(parent)

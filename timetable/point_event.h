@@ -1,6 +1,7 @@
 #pragma once
 
 #include "form.h"
+#include "lazy_window.h"
 
 #include <QStringList>
 
@@ -62,4 +63,4 @@ private:
     QButtonGroup *directionGroup = nullptr;
 };
 
-extern TPointEventForm *PointEventForm;
+extern LazyWindow<TPointEventForm> PointEventForm;

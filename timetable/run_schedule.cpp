@@ -1,5 +1,7 @@
 #include "run_schedule.h"
 
+#include <cmath>
+
 void RunSchedule::moveTo(int target, const RowReader &reader, RunPass &result)
 {
     row = target;
@@ -23,7 +25,7 @@ RunPass RunSchedule::begin(qint64 nowMs, const RowReader &reader)
 
 RunPass RunSchedule::pass(qint64 nowMs, int currentRow, int count, const RowReader &reader)
 {
-    if (elapsedSeconds(nowMs) < due)
+    if (!dueAt(nowMs))
         return {};
     // A row the operator chose meanwhile plays next; otherwise the run's own.
     const int current = currentRow >= 1 && currentRow <= count ? currentRow : row;
@@ -42,4 +44,19 @@ RunPass RunSchedule::pass(qint64 nowMs, int currentRow, int count, const RowRead
     }
     moveTo(current + 1, reader, result);
     return result;
+}
+
+int RunSchedule::msUntilDue(qint64 nowMs) const
+{
+    if (dueAt(nowMs))
+        return 0;
+    const double remaining = due * 1000.0 - double(nowMs - startMs);
+    if (!(remaining < double(MaxWaitMs)))
+        return MaxWaitMs;
+    // The product and the difference may round either way: start just below
+    // and take the first millisecond at which the pass's own test says due.
+    int wait = qMax(0, int(std::floor(remaining)) - 1);
+    while (wait < MaxWaitMs && !dueAt(nowMs + wait))
+        ++wait;
+    return wait;
 }

@@ -31,10 +31,17 @@ public:
     RunPass pass(qint64 nowMs, int currentRow, int count, const RowReader &row);
 
     double elapsedSeconds(qint64 nowMs) const { return double(nowMs - startMs) / 1000.0; }
+    // The whole milliseconds from nowMs until a pass finds the current row
+    // due: 0 when it is due already, and never more than MaxWaitMs, however
+    // far off the row's Time is. A loop that sleeps this long between passes
+    // plays each row in its first pass at or after its time.
+    int msUntilDue(qint64 nowMs) const;
+    static constexpr int MaxWaitMs = 24 * 3600 * 1000;
     double dueSeconds() const { return due; }
     int position() const { return row; }
 
 private:
+    bool dueAt(qint64 nowMs) const { return !(elapsedSeconds(nowMs) < due); }
     // Makes target the row to play next and the pass's next row; a Time that
     // cannot be read ends the run there.
     void moveTo(int target, const RowReader &reader, RunPass &result);

@@ -15,7 +15,6 @@
 #include "run_schedule.h"
 
 #include <QActionGroup>
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -24,7 +23,7 @@
 #include <QShowEvent>
 #include <QTimer>
 
-TTimeTableForm *TimeTableForm = nullptr;
+LazyWindow<TTimeTableForm> TimeTableForm;
 
 namespace {
 
@@ -39,7 +38,7 @@ TTimeTableForm::TTimeTableForm(QWidget *parent)
     , ui(std::make_unique<Ui::TTimeTableForm>())
 {
     ui->setupUi(this);
-    // A work window: keys reach FormKeyDown first, Escape does not close it
+    // A work window: keys are offered to the window first, Escape does not close it
     // and Enter presses no button.
     setKeyPreview(true);
     setEscapeCloses(false);
@@ -364,10 +363,11 @@ void TTimeTableForm::btnStartClick()
             badTimeRow = pass.badTimeRow;
             ui->btnStop->setEnabled(false);
         }
-        // Timer ticks, the Stop button, keys and the double click are handled
-        // here. The short sleep keeps the loop from holding a whole core.
-        QCoreApplication::processEvents();
-        Sleep(1);
+        // Timer ticks, the Stop button, keys, a close and the double click
+        // are handled here, as they come. Between them the loop sleeps until
+        // the current row falls due or the next tick, whichever is first; a
+        // row already due (rows due together) plays in the very next pass.
+        WaitForEvents(ui->btnStop->isEnabled() ? msUntilNextPass(schedule) : 0);
     }
 
     // Whatever ended the run, every engine is stopped.
@@ -385,6 +385,15 @@ void TTimeTableForm::btnStartClick()
                        .arg(badTimeRow),
             MsgKind::Warning, MsgButtons::Ok);
     }
+}
+
+int TTimeTableForm::msUntilNextPass(const RunSchedule &schedule) const
+{
+    // The tick wakes the loop by itself; counting it in keeps the loop
+    // looking at its flag and the elapsed time at the tick's pace also when
+    // the timer has stopped.
+    const int untilTick = Timer->isActive() ? qMax(0, Timer->remainingTime()) : TimerInterval;
+    return qMin(schedule.msUntilDue(MonotonicMs()), untilTick);
 }
 
 void TTimeTableForm::ExecuteEvent(int row)
@@ -423,11 +432,15 @@ SpaceBarOption TTimeTableForm::spaceBarOption() const
     return SpaceBarOption::DoNothing;
 }
 
-bool TTimeTableForm::FormKeyDown(QKeyEvent *event)
+bool TTimeTableForm::FormTakesKey(const QKeyEvent &event) const
 {
-    if (event->key() != Qt::Key_Space || event->modifiers() != Qt::NoModifier
-        || QGuiApplication::mouseButtons() != Qt::NoButton)
-        return false;
+    // The space never reaches the focused control, whatever the option.
+    return event.key() == Qt::Key_Space && event.modifiers() == Qt::NoModifier
+        && QGuiApplication::mouseButtons() == Qt::NoButton;
+}
+
+void TTimeTableForm::FormKeyDown(QKeyEvent *)
+{
     switch (spaceBarOption()) {
     case SpaceBarOption::EStopAll:
         QueueTimetableCommand(CmdEmergencyStop);
@@ -444,8 +457,6 @@ bool TTimeTableForm::FormKeyDown(QKeyEvent *event)
     case SpaceBarOption::DoNothing:
         break;
     }
-    // The space never reaches the focused control.
-    return true;
 }
 
 void TTimeTableForm::btnPowerOnOffKeyDown(QKeyEvent *event)

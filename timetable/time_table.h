@@ -1,6 +1,7 @@
 #pragma once
 
 #include "form.h"
+#include "lazy_window.h"
 #include "timetable_events.h"
 #include "timetable_power.h"
 
@@ -13,6 +14,7 @@ class QActionGroup;
 class QMenu;
 class QPainter;
 class QTimer;
+class RunSchedule;
 
 namespace Ui {
 class TTimeTableForm;
@@ -116,7 +118,8 @@ public:
     bool Running() const { return runActive; }
 
 protected:
-    bool FormKeyDown(QKeyEvent *event) override;
+    bool FormTakesKey(const QKeyEvent &event) const override;
+    void FormKeyDown(QKeyEvent *event) override;
     bool FormCloseQuery() override;
     void FormClose() override;
     void showEvent(QShowEvent *event) override;
@@ -128,6 +131,8 @@ private:
     // The load of a chosen file: applied only when the whole file is read and accepted.
     void loadTimetable(const QString &path);
     void ExecuteEvent(int row);
+    // How long the run loop may sleep before its next pass.
+    int msUntilNextPass(const RunSchedule &schedule) const;
     // row above 0 edits that row, 0 appends, below 0 inserts at -row.
     void EditEngineEvent(int row);
     void EditPointsEvent(int row);
@@ -149,4 +154,4 @@ private:
     bool runActive = false;
 };
 
-extern TTimeTableForm *TimeTableForm;
+extern LazyWindow<TTimeTableForm> TimeTableForm;

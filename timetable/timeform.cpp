@@ -6,7 +6,7 @@
 
 #include <QShowEvent>
 
-TTimeEditForm *TimeEditForm = nullptr;
+LazyWindow<TTimeEditForm> TimeEditForm;
 
 TTimeEditForm::TTimeEditForm(QWidget *parent)
     : TForm(parent)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "form.h"
+#include "lazy_window.h"
 
 #include <memory>
 
@@ -28,4 +29,4 @@ private:
     std::unique_ptr<Ui::TTimeEditForm> ui;
 };
 
-extern TTimeEditForm *TimeEditForm;
+extern LazyWindow<TTimeEditForm> TimeEditForm;

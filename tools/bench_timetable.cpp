@@ -2,11 +2,14 @@
 // reports how late each event's bytes reach the simulator, against the
 // event's own time, and the processor time the program used meanwhile.
 //
-//   bench-timetable [--events N] [--spacing MS]
+//   bench-timetable [--events N] [--spacing MS] [--idle-seconds S]
 //
 // It starts vorlok-sim on a loopback address with its traffic log, connects
-// the program's configuration window to it over TCP, plays N point events
-// (one every MS milliseconds) and reads the arrival times from the log.
+// the program's configuration window to it over TCP, keeps the timetable
+// window open without a run for S seconds (the floor: its 50 ms tick alone),
+// plays N point events (one every MS milliseconds) and reads the arrival
+// times from the log. Beside the processor share it counts how often the
+// program's thread went to sleep, which a loop that polls drives up.
 
 #include "commport.h"
 #include "eng_event.h"
@@ -21,10 +24,12 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -39,6 +44,30 @@ double cpuSeconds()
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
+
+// Times the user-interface thread gave up the processor to wait.
+long threadSleeps()
+{
+    rusage usage {};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+
+// Processor and sleeps of a stretch of the program's life.
+class Usage
+{
+public:
+    Usage() { wall.start(); }
+    double seconds() const { return double(wall.elapsed()) / 1000.0; }
+    double cpu() const { return cpuSeconds() - cpuStart; }
+    double share() const { return 100.0 * cpu() / seconds(); }
+    double sleepsPerSecond() const { return double(threadSleeps() - sleepsStart) / seconds(); }
+
+private:
+    QElapsedTimer wall;
+    double cpuStart = cpuSeconds();
+    long sleepsStart = threadSleeps();
+};
 
 // The simulator's escapes back to bytes: "\n", "\r", "\t", "\\" and "\xHH".
 QByteArray unescape(const QByteArray &text)
@@ -110,12 +139,15 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     int events = 50;
     int spacingMs = 173; // not a multiple of the tick, so events fall at every phase of it
+    int idleSeconds = 4;
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i + 1 < args.size(); ++i) {
         if (args.at(i) == u"--events")
             events = qBound(1, args.at(++i).toInt(), 1000);
         else if (args.at(i) == u"--spacing")
             spacingMs = qBound(1, args.at(++i).toInt(), 60000);
+        else if (args.at(i) == u"--idle-seconds")
+            idleSeconds = qBound(1, args.at(++i).toInt(), 600);
     }
 
     QTemporaryDir dir;
@@ -150,13 +182,25 @@ int main(int argc, char **argv)
         table.append({FormatTime(i * spacingMs / 1000.0), DecoderPoints, QString::number(i), "1", {}});
     TimeTableForm->SetEvents(table);
 
-    const double cpuBefore = cpuSeconds();
-    QElapsedTimer wall;
-    wall.start();
+    // The window open and ticking, no run: the program's own event loop.
+    double idleShare = 0.0;
+    double idleSleeps = 0.0;
+    {
+        const Usage idle;
+        QEventLoop loop;
+        QTimer::singleShot(idleSeconds * 1000, &loop, &QEventLoop::quit);
+        loop.exec();
+        idleShare = idle.share();
+        idleSleeps = idle.sleepsPerSecond();
+    }
+
+    const Usage run;
     const QDateTime runStart = QDateTime::currentDateTime();
     TimeTableForm->form()->btnStart->click(); // returns when the last event has played
-    const double runSeconds = double(wall.elapsed()) / 1000.0;
-    const double cpuUsed = cpuSeconds() - cpuBefore;
+    const double runSeconds = run.seconds();
+    const double cpuUsed = run.cpu();
+    const double runShare = run.share();
+    const double runSleeps = run.sleepsPerSecond();
     QTest::qWait(300); // the last entries leave at the next tick
     TimeTableForm->Close();
     DestroyWindows();
@@ -178,11 +222,16 @@ int main(int argc, char **argv)
     }
 
     std::printf("events %d, spacing %d ms, run %.2f s\n", events, spacingMs, runSeconds);
-    std::printf("lateness of the bytes at the simulator: p50 %.0f ms, p99 %.0f ms, max %.0f ms%s\n",
+    std::printf("lateness of the bytes at the simulator: p50 %.0f ms, p99 %.0f ms (aim: at most 60 ms), max "
+                "%.0f ms%s\n",
         percentile(lateness, 0.50), percentile(lateness, 0.99), percentile(lateness, 1.0),
         missing ? qPrintable(QStringLiteral(", %1 events missing").arg(missing)) : "");
-    std::printf(
-        "processor during the run: %.2f s, %.1f %% of a core\n", cpuUsed, 100.0 * cpuUsed / runSeconds);
+    std::printf("processor during the run: %.2f s, %.1f %% of a core (aim: at most 1 %%); the thread slept "
+                "%.0f times a second\n",
+        cpuUsed, runShare, runSleeps);
+    std::printf("the window open without a run for %d s: %.1f %% of a core; the thread slept %.0f times a "
+                "second\n",
+        idleSeconds, idleShare, idleSleeps);
     if (!dialogs.allAnswered())
         std::printf("unexpected boxes: %s\n", qPrintable(dialogs.report()));
     return missing == 0 && dialogs.allAnswered() ? 0 : 1;

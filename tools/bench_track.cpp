@@ -12,6 +12,7 @@
 //    machine (the program runs itself once more to measure that).
 //
 // bench-track [--changes N] [--idle-seconds S] [--simulator PATH]
+// It runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 #include "brakmor_start.h"
 #include "commport.h"
@@ -201,6 +202,10 @@ int fail(const char *what)
 
 int main(int argc, char *argv[])
 {
+    // Like the other benchmarks it needs no display; QT_QPA_PLATFORM=xcb
+    // measures on one. The baseline run inherits the choice.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc > 1 && QByteArray(argv[1]) == "--empty-window")
         return emptyWindow(argc, argv);
 

@@ -11,7 +11,7 @@
 
 #include <stdexcept>
 
-TAccessoryTestForm *AccessoryTestForm = nullptr;
+LazyWindow<TAccessoryTestForm> AccessoryTestForm;
 
 namespace {
 
@@ -93,13 +93,15 @@ bool TAccessoryTestForm::FormCloseQuery()
     return ui->bbClose->isEnabled();
 }
 
-bool TAccessoryTestForm::FormKeyDown(QKeyEvent *event)
+bool TAccessoryTestForm::FormTakesKey(const QKeyEvent &event) const
 {
-    if (event->key() != Qt::Key_Escape || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-        return false;
+    return event.key() == Qt::Key_Escape && (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+void TAccessoryTestForm::FormKeyDown(QKeyEvent *)
+{
     if (ui->bbCancel->isEnabled())
         bbCancelClick();
-    return true;
 }
 
 void TAccessoryTestForm::RunOnOffTest()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "form.h"
+#include "lazy_window.h"
 
 #include <QByteArray>
 
@@ -42,7 +43,8 @@ public:
 
 protected:
     bool FormCloseQuery() override;
-    bool FormKeyDown(QKeyEvent *event) override;
+    bool FormTakesKey(const QKeyEvent &event) const override;
+    void FormKeyDown(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -57,4 +59,4 @@ private:
     std::unique_ptr<Ui::TAccessoryTestForm> ui;
 };
 
-extern TAccessoryTestForm *AccessoryTestForm;
+extern LazyWindow<TAccessoryTestForm> AccessoryTestForm;

@@ -10,7 +10,7 @@
 #include <QEvent>
 #include <QRadioButton>
 
-TBrakmorPacketForm *BrakmorPacketForm = nullptr;
+LazyWindow<TBrakmorPacketForm> BrakmorPacketForm;
 
 namespace {
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "form.h"
+#include "lazy_window.h"
 
 #include <QString>
 
@@ -76,4 +77,4 @@ private:
     QString Packet;
 };
 
-extern TBrakmorPacketForm *BrakmorPacketForm;
+extern LazyWindow<TBrakmorPacketForm> BrakmorPacketForm;

@@ -10,7 +10,9 @@
 #include "ini_file.h"
 #include "rounding.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -61,7 +63,10 @@ TEngineForm::TEngineForm(QWidget *owner)
     move(EngineWindowDesignLeft, EngineWindowDesignTop);
     SavedLeft = EngineWindowDesignLeft;
     SavedTop = EngineWindowDesignTop;
+    // A stray Escape must not close it: a closed window is gone, with its buttons, from the
+    // next saved layout, while its engine keeps running.
     setKeyPreview(true);
+    setEscapeCloses(false);
     setDefaultButtons(false);
 
     ui->sbSpeedUp->setIcon(SpeedButtonGlyph(SpeedGlyph::Faster));
@@ -183,25 +188,36 @@ void TEngineForm::FormClose()
         closed(this);
 }
 
-bool TEngineForm::FormKeyDown(QKeyEvent *event)
+bool TEngineForm::FormTakesKey(const QKeyEvent &event) const
 {
-    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
-        const TEngFormSpaceBar spaceBar = OnSpaceBar;
-        if (spaceBar)
-            spaceBar(this);
-        return true;
-    }
-    return TForm::FormKeyDown(event);
+    return event.key() == Qt::Key_Space && event.modifiers() == Qt::NoModifier;
+}
+
+void TEngineForm::FormKeyDown(QKeyEvent *)
+{
+    const TEngFormSpaceBar spaceBar = OnSpaceBar;
+    if (spaceBar)
+        spaceBar(this);
 }
 
 bool TEngineForm::eventFilter(QObject *watched, QEvent *event)
 {
+    auto *button = qobject_cast<QToolButton *>(watched);
+    if (button && button->parent() != ui->sbFuncButtonsContents)
+        button = nullptr;
     if (event->type() == QEvent::Enter) {
         if (watched == ui->sbFuncButtonsContents)
             sbFuncButtonsMouseEnter();
-        else if (auto *button = qobject_cast<QToolButton *>(watched);
-                 button && button->parent() == ui->sbFuncButtonsContents)
+        else if (button)
             FuncBtnEnter(button);
+    } else if (event->type() == QEvent::Leave && button) {
+        // The box was never left while the pointer was over one of its buttons, so the toolkit
+        // gives it no enter event when the pointer comes back to its free area: the button's
+        // leave is the moment, when the pointer now stands on the free area. (A menu opening over
+        // the button, or the pointer going straight on to another button or out of the box,
+        // leaves the selection to that button's enter.)
+        if (QApplication::widgetAt(QCursor::pos()) == ui->sbFuncButtonsContents)
+            sbFuncButtonsMouseEnter();
     } else if (event->type() == QEvent::Resize && watched == ui->sbFuncButtons) {
         sbFuncButtonsResize();
     }

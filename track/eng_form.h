@@ -63,8 +63,9 @@ struct TFuncBtnInfo
 // address and title itself) and shows it with ShowModeless(). The window is usable while the
 // operating window is modal.
 //
-// Closing, by any way (close box, Escape, Close() from the owner), stops the timer, calls
-// OnWindowClosed once and deletes the window later (deleteLater); nothing is sent on closing.
+// It closes by its close box or when the owner closes it (Close()), never by a key: it takes only
+// the space bar, and Escape and Enter do nothing. Closing stops the timer, calls OnWindowClosed
+// once and deletes the window later (deleteLater); nothing is sent on closing.
 class TEngineForm : public TForm
 {
     Q_OBJECT
@@ -151,7 +152,8 @@ public slots:
 
 protected:
     void FormClose() override;
-    bool FormKeyDown(QKeyEvent *event) override;
+    bool FormTakesKey(const QKeyEvent &event) const override;
+    void FormKeyDown(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;

@@ -13,14 +13,13 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QShowEvent>
 
 #include <cstdlib>
 
-TTrackForm *TrackForm = nullptr;
+LazyWindow<TTrackForm> TrackForm;
 
 namespace {
 
@@ -126,9 +125,6 @@ void TTrackForm::FormCreate()
     address.setPixelSize(24);
     address.setBold(true);
     ui->pnEngAddress->setFont(address);
-    // The up-down is its two arrows only; the address shows in its panel.
-    if (auto *edit = ui->udEngAddress->findChild<QLineEdit *>())
-        edit->hide();
 
     MovingControl = nullptr;
     ui->udEngAddress->setValue(3);
@@ -480,37 +476,28 @@ void TTrackForm::pumoStopEngineClick()
 // ---------------------------------------------------------------------------
 // Keyboard
 
-bool TTrackForm::FormKeyDown(QKeyEvent *event)
+bool TTrackForm::FormTakesKey(const QKeyEvent &event) const
 {
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    const int key = event.key();
+    if (modifiers == Qt::NoModifier)
+        return key == Qt::Key_Space || (key >= Qt::Key_F1 && key <= Qt::Key_F12);
+    return modifiers == Qt::AltModifier && (key == Qt::Key_A || key == Qt::Key_E || key == Qt::Key_R);
+}
+
+void TTrackForm::FormKeyDown(QKeyEvent *event)
+{
     const int key = event->key();
-    // A key held down acts once: repeats are taken but do nothing.
-    const bool repeat = event->isAutoRepeat();
-    if (modifiers == Qt::NoModifier) {
-        if (key == Qt::Key_Space) {
-            if (!repeat)
-                SpaceBarAction(this);
-            return true;
-        }
-        if (key >= Qt::Key_F1 && key <= Qt::Key_F12) {
-            if (!repeat)
-                ToggleFunction(FunctionPanels[std::size_t(key - Qt::Key_F1 + 1)]);
-            return true;
-        }
-        return false;
-    }
-    if (modifiers == Qt::AltModifier && (key == Qt::Key_A || key == Qt::Key_E || key == Qt::Key_R)) {
-        if (!repeat) {
-            if (key == Qt::Key_A)
-                RequestStopAll(true);
-            else if (key == Qt::Key_E)
-                RequestStopAll(false);
-            else
-                RequestDCCReset();
-        }
-        return true;
-    }
-    return false;
+    if (key == Qt::Key_Space)
+        SpaceBarAction(this);
+    else if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
+        ToggleFunction(FunctionPanels[std::size_t(key - Qt::Key_F1 + 1)]);
+    else if (key == Qt::Key_A)
+        RequestStopAll(true);
+    else if (key == Qt::Key_E)
+        RequestStopAll(false);
+    else if (key == Qt::Key_R)
+        RequestDCCReset();
 }
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "engine_table.h"
 #include "form.h"
 #include "layout_file.h"
+#include "lazy_window.h"
 #include "track_board.h"
 #include "track_tick.h"
 
@@ -119,6 +120,8 @@ public:
     // Hands the engine to potentiometer pot (1 to 8).
     void AssignPot(int address, int pot);
     void udEngAddressClick();
+    // Any change of the address control's value, a clamp of its range included.
+    void udEngAddressChange(int address);
     void tbarSpeedChange();
     void pnEngFasterClick();
     void pnEngSlowerClick();
@@ -214,7 +217,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    bool FormKeyDown(QKeyEvent *event) override;
+    bool FormTakesKey(const QKeyEvent &event) const override;
+    void FormKeyDown(QKeyEvent *event) override;
     void FormClose() override;
 
 private:
@@ -287,4 +291,4 @@ private:
     QList<TEngineForm *> parkedWindows;
 };
 
-extern TTrackForm *TrackForm;
+extern LazyWindow<TTrackForm> TrackForm;

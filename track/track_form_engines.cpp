@@ -41,6 +41,7 @@ void setBold(QWidget *widget, bool bold)
 void TTrackForm::wireEnginePanel()
 {
     connect(ui->udEngAddress, &TUpDown::Stepped, this, &TTrackForm::udEngAddressClick);
+    connect(ui->udEngAddress, &QSpinBox::valueChanged, this, &TTrackForm::udEngAddressChange);
     connect(ui->tbarSpeed, &QSlider::valueChanged, this, &TTrackForm::tbarSpeedChange);
     connect(ui->pumuEngine, &QMenu::aboutToShow, this, &TTrackForm::pumuEnginePopup);
     // The step items act when chosen, not when code ticks them.
@@ -130,6 +131,17 @@ void TTrackForm::SelectEngineButton(QPushButton *button)
     showPanelEngine(Tag(button));
     for (QPushButton *other : std::as_const(EngineButtons))
         setBold(other, other == button);
+}
+
+void TTrackForm::udEngAddressChange(int address)
+{
+    // The panel shows the engine that the tick selects, whatever changed the
+    // control: a lower limit set when the window is shown clamps it too.
+    if (address == Tag(ui->pnEngAddress))
+        return;
+    showPanelEngine(address);
+    for (QPushButton *button : std::as_const(EngineButtons))
+        setBold(button, Tag(button) == address);
 }
 
 void TTrackForm::udEngAddressClick()

@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 #include <QShowEvent>
 
-TVolumeForm *VolumeForm = nullptr;
+LazyWindow<TVolumeForm> VolumeForm;
 
 TVolumeForm::TVolumeForm(QWidget *parent)
     : TForm(parent)
@@ -71,11 +71,13 @@ void TVolumeForm::send(int volume)
         OnSendVolume(QByteArray("FV=") + QByteArray::number(volume) + '\n');
 }
 
-bool TVolumeForm::FormKeyDown(QKeyEvent *event)
+bool TVolumeForm::FormTakesKey(const QKeyEvent &event) const
 {
-    if (event->key() != Qt::Key_Space || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-        return false;
-    if (!event->isAutoRepeat() && OnSpaceBar)
+    return event.key() == Qt::Key_Space && (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+void TVolumeForm::FormKeyDown(QKeyEvent *)
+{
+    if (OnSpaceBar)
         OnSpaceBar();
-    return true;
 }

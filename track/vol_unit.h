@@ -2,6 +2,7 @@
 
 #include "engine_panel.h"
 #include "form.h"
+#include "lazy_window.h"
 
 #include <QTimer>
 
@@ -50,7 +51,8 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void FormClose() override;
-    bool FormKeyDown(QKeyEvent *event) override;
+    bool FormTakesKey(const QKeyEvent &event) const override;
+    void FormKeyDown(QKeyEvent *event) override;
 
 private:
     void FormShow();
@@ -61,4 +63,4 @@ private:
     VolumeSender Sender;
 };
 
-extern TVolumeForm *VolumeForm;
+extern LazyWindow<TVolumeForm> VolumeForm;

@@ -33,8 +33,8 @@ public:
     bool allowClose = true;
     int queries = 0;
     int closes = 0;
-    QList<int> keys; // keys FormKeyDown took
-    std::function<bool(QKeyEvent *)> keyHandler;
+    QList<int> keys; // the presses FormKeyDown acted on
+    std::function<bool(const QKeyEvent &)> takesKey;
     QLineEdit *edit = nullptr;
     QPushButton *button = nullptr;
 
@@ -45,13 +45,8 @@ protected:
         return allowClose;
     }
     void FormClose() override { ++closes; }
-    bool FormKeyDown(QKeyEvent *event) override
-    {
-        if (!keyHandler || !keyHandler(event))
-            return false;
-        keys.append(event->key() | int(event->modifiers()));
-        return true;
-    }
+    bool FormTakesKey(const QKeyEvent &event) const override { return takesKey && takesKey(event); }
+    void FormKeyDown(QKeyEvent *event) override { keys.append(event->key() | int(event->modifiers())); }
 };
 
 enum class CloseWay { CloseBox, Escape, Close, Accept, Reject, Done, Shutdown };
@@ -164,9 +159,9 @@ private slots:
     {
         GuardedForm form;
         form.setKeyPreview(true);
-        form.keyHandler = [](QKeyEvent *event) {
-            return event->key() == Qt::Key_F1 || event->key() == Qt::Key_Space
-                || (event->key() == Qt::Key_G && event->modifiers() == Qt::AltModifier);
+        form.takesKey = [](const QKeyEvent &event) {
+            return event.key() == Qt::Key_F1 || event.key() == Qt::Key_Space
+                || (event.key() == Qt::Key_G && event.modifiers() == Qt::AltModifier);
         };
         QSignalSpy clicks(form.button, &QPushButton::clicked);
         form.show();
@@ -188,12 +183,55 @@ private slots:
     void withoutKeyPreviewTheControlsGetTheKeys()
     {
         GuardedForm form;
-        form.keyHandler = [](QKeyEvent *) { return true; };
+        form.takesKey = [](const QKeyEvent &) { return true; };
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QTest::keyClicks(form.edit, QStringLiteral("a b"));
         QCOMPARE(form.edit->text(), QStringLiteral("a b"));
         QVERIFY(form.keys.isEmpty());
+    }
+
+    // Events as a window system delivers them, each one sent to the focused
+    // field: "?" the shortcut question, "v" a press, "^" a release, "r" a
+    // press the toolkit marks as a repeat; the number is the event's time.
+    void aKeyTheWindowTakesActsOncePerPress_data()
+    {
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<int>("actions");
+        QTest::newRow("question, then press") << QStringList {"?5", "v5", "^9"} << 1;
+        QTest::newRow("question asked twice") << QStringList {"?5", "?5", "v5", "^9"} << 1;
+        QTest::newRow("a question alone") << QStringList {"?5", "?5"} << 0;
+        QTest::newRow("held down") << QStringList {"?5", "v5", "?30", "r30", "?40", "r40", "^50"} << 1;
+        QTest::newRow("a repeat the toolkit missed")
+            << QStringList {"?5", "v5", "^30", "?30", "v30", "^40", "?40", "v40", "^50"} << 1;
+        QTest::newRow("pressed twice") << QStringList {"?5", "v5", "^9", "?20", "v20", "^24"} << 2;
+        QTest::newRow("synthetic, no times") << QStringList {"?0", "v0", "^0", "?0", "v0", "^0"} << 2;
+    }
+
+    void aKeyTheWindowTakesActsOncePerPress()
+    {
+        QFETCH(QStringList, events);
+        QFETCH(int, actions);
+        GuardedForm form;
+        form.setKeyPreview(true);
+        form.takesKey = [](const QKeyEvent &event) { return event.key() == Qt::Key_Space; };
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.edit->setFocus();
+        for (const QString &code : std::as_const(events)) {
+            const QChar kind = code.front();
+            const QEvent::Type type = kind == '?' ? QEvent::ShortcutOverride
+                : kind == '^'                    ? QEvent::KeyRelease
+                                                 : QEvent::KeyPress;
+            QKeyEvent event(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), kind == 'r');
+            event.setTimestamp(code.mid(1).toULongLong());
+            QApplication::sendEvent(form.edit, &event);
+            // The question is answered for every event of the key.
+            if (type == QEvent::ShortcutOverride)
+                QVERIFY(event.isAccepted());
+        }
+        QCOMPARE(form.keys.size(), actions);
+        QCOMPARE(form.edit->text(), QString()); // no space ever reached the field
     }
 
     void enterPressesNoButtonWithoutDefaultButtons()

@@ -2,12 +2,20 @@
 
 #include "clock.h"
 
+#include <QCoreApplication>
+
 #include <atomic>
 #include <functional>
 
 // A clock whose sleeps take no real time. Each sleep advances the fake time
 // (wall and monotonic alike) and calls onSleep, where a test lets its
 // simulated controller answer. Installs itself for its lifetime.
+//
+// A wait for events lets fake time pass a millisecond at a time, each step
+// like a sleep of 1 ms (onSleep is called) followed by the events posted
+// meanwhile; it ends when its time is up or at the end of the step in which
+// wake() was called, by a test that delivered what the program waits for (a
+// tick it drives itself, a press, a close).
 //
 // Everything but advanceFromAnotherThread() belongs to the program's thread.
 class FakeClock final : public Clock
@@ -23,6 +31,23 @@ public:
         if (onSleep)
             onSleep(milliseconds);
     }
+    void waitForEvents(int milliseconds) override
+    {
+        waits.append(milliseconds);
+        const bool outerWoken = woken;
+        woken = false;
+        QCoreApplication::processEvents();
+        for (int step = 0; step < milliseconds && !woken; ++step) {
+            ++elapsed;
+            if (onSleep)
+                onSleep(1);
+            QCoreApplication::processEvents();
+        }
+        woken = woken || outerWoken;
+    }
+    // Something came that the program's wait should wake for. A wait inside
+    // the step ends with it, and so does the wait around that one.
+    void wake() { woken = true; }
     QDateTime now() const override
     {
         takeInOtherThreadsTime();
@@ -50,6 +75,9 @@ public:
     qint64 wallOffset = 0;
     qint64 monotonicStart = 1000000;
     QList<int> sleeps;
+    // The time each wait for events was given, in order.
+    QList<int> waits;
+    bool woken = false;
     QDateTime start = QDateTime(QDate(2026, 1, 1), QTime(12, 0));
 
 private:

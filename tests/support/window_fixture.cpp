@@ -1,5 +1,6 @@
 #include "window_fixture.h"
 
+#include "brakmor_start.h"
 #include "commdiag.h"
 #include "commport.h"
 #include "os_utils.h"
@@ -23,7 +24,7 @@ WindowFixture::WindowFixture(int loopbackGroup)
 
 WindowFixture::~WindowFixture()
 {
-    if (ComPortForm)
+    if (MainForm)
         DestroyWindows();
     clock.onSleep = {};
     controller = nullptr;

@@ -12,9 +12,12 @@
 class ControllerLink;
 
 // What a window test stands on: a fake clock, fake external programs (ping
-// and stty succeed), scripted dialogs, and the program's thirteen windows,
-// created on construction and destroyed on destruction, in that order. A
-// test makes one per test function (in init(), destroyed in cleanup()).
+// and stty succeed), scripted dialogs, and the program's windows as the
+// program makes them: set up on construction (the main window, and the
+// configuration and communications windows, whose link the recorder
+// watches; every other window is made when the test first reaches it) and
+// destroyed on destruction, in that order. A test makes one per test
+// function (in init(), destroyed in cleanup()).
 //
 // connectController() joins the configuration window to a scripted
 // controller as the operator would (the WiFi or serial page, then OK), so

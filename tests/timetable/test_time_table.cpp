@@ -89,9 +89,6 @@ private:
     ScriptedDialogs *dialogs = nullptr;
     ScriptedController *controller = nullptr;
     std::unique_ptr<Recorder> recorder;
-    // While all four slots are taken, a queued command waits for a tick; the
-    // ticks come from fake time, so the wait lets fake time pass.
-    QTimer waitForSlot;
     // What the scripted controller answers a status query with.
     QByteArray statusReply = "TS:AB:250";
     // Actions a test runs at given fake times, while the program sleeps.
@@ -105,7 +102,9 @@ private:
     void at(qint64 ms, std::function<void()> action) { scheduled.emplace(ms, std::move(action)); }
 
     // Every sleep of the program serves the controller, gives the window its
-    // 50 ms ticks on the fake clock and runs the actions that fell due.
+    // 50 ms ticks on the fake clock and runs the actions that fell due. A
+    // tick and an action are events: they end the program's wait for events,
+    // as the real ones would.
     void onSleep()
     {
         if (inSleep)
@@ -114,14 +113,17 @@ private:
         fixture->serve();
         while (clock->elapsed >= nextTick) {
             nextTick += 50;
-            if (TimeTableForm->Timer->isActive())
+            if (TimeTableForm->Timer->isActive()) {
                 TimeTableForm->TimerTimer();
+                clock->wake();
+            }
             fixture->serve();
         }
         while (!scheduled.empty() && scheduled.begin()->first <= clock->elapsed) {
             auto action = std::move(scheduled.begin()->second);
             scheduled.erase(scheduled.begin());
             action();
+            clock->wake();
         }
         inSleep = false;
     }
@@ -217,19 +219,10 @@ private slots:
         connectController();
         clock->onSleep = [this](int) { onSleep(); };
         link().setTrafficLog(recorder.get());
-        waitForSlot.setInterval(0);
-        QObject::connect(&waitForSlot, &QTimer::timeout, [this] {
-            if (TimeTableForm && link().QueueFlushing
-                && link().SlotBusy == std::array<bool, 4> {true, true, true, true})
-                clock->sleep(1);
-        });
-        waitForSlot.start();
     }
 
     void cleanup()
     {
-        waitForSlot.stop();
-        waitForSlot.disconnect();
         if (TimeTableForm->isVisible())
             TimeTableForm->Close();
         QString report;
@@ -549,6 +542,57 @@ private slots:
         QCOMPARE(writesFrom(from, start),
             (QList<QPair<qint64, QByteArray>> {{500, "?TS\n"}, {1000, "?TS\n"}, {1050, "AC1=0\n"},
                 {1050, "AC2=1\n"}, {1050, "!"}, {1050, "!"}, {1100, "!"}, {1100, "!"}}));
+    }
+
+    void aRunSleepsUntilTheNextTickOrTheNextRowFallsDue_data()
+    {
+        QTest::addColumn<bool>("ticking");
+        QTest::addColumn<QList<int>>("waits");
+        // Ticks at 50, 100, 150 ... ms; the rows fall due at 130 and 300 ms.
+        QTest::newRow("ticking") << true << QList<int> {130, 80, 30, 170, 150, 100, 50, 0};
+        // Should the tick ever stop, the loop still looks again at its pace.
+        QTest::newRow("tick stopped") << false << QList<int> {50, 50, 30, 50, 50, 50, 20, 0};
+    }
+
+    void aRunSleepsUntilTheNextTickOrTheNextRowFallsDue()
+    {
+        QFETCH(bool, ticking);
+        QFETCH(QList<int>, waits);
+        setTable({points("0.13", "1", "1"), points("0.30", "2", "1")});
+        showWindow();
+        if (!ticking)
+            TimeTableForm->Timer->stop();
+        const qint64 start = clock->elapsed;
+        const qsizetype from = recorder->writes.size();
+        clock->waits.clear();
+        run();
+        QCOMPARE(clock->waits, waits);
+        QCOMPARE(clock->elapsed - start, 300);
+        TimeTableForm->Close();
+        QCOMPARE(commandsFrom(from), (QList<QByteArray> {"AC1=1\n", "AC2=1\n", "!", "!"}));
+    }
+
+    void aPressOnStopEndsTheSleepAndTheRunAtOnce_data()
+    {
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::addColumn<qint64>("at");
+        QTest::newRow("left button, between ticks") << Qt::LeftButton << qint64(1234);
+        QTest::newRow("right button, between ticks") << Qt::RightButton << qint64(987);
+    }
+
+    void aPressOnStopEndsTheSleepAndTheRunAtOnce()
+    {
+        QFETCH(Qt::MouseButton, button);
+        QFETCH(qint64, at);
+        setTable({points("100.00", "1", "1")});
+        showWindow();
+        const qint64 start = clock->elapsed;
+        const qsizetype from = recorder->writes.size();
+        this->at(start + at, [button] { QTest::mouseClick(ui().btnStop, button); });
+        run();
+        QCOMPARE(clock->elapsed - start, at);
+        pass(50);
+        QCOMPARE(commandsFrom(from), (QList<QByteArray> {"!", "!"}));
     }
 
     void aTableOfEveryKindPlaysItsCommands()

@@ -723,25 +723,31 @@ private slots:
         QCOMPARE(window->title(), QString());
     }
 
-    void spaceBar_data()
+    // The window takes the space bar alone; every other key passes on, and none closes it.
+    void onlyTheSpaceBarIsTaken_data()
     {
+        QTest::addColumn<int>("key");
         QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
         QTest::addColumn<int>("calls");
-        QTest::newRow("alone") << Qt::KeyboardModifiers(Qt::NoModifier) << 1;
-        QTest::newRow("with Control") << Qt::KeyboardModifiers(Qt::ControlModifier) << 0;
-        QTest::newRow("with Shift") << Qt::KeyboardModifiers(Qt::ShiftModifier) << 0;
-        QTest::newRow("with Alt") << Qt::KeyboardModifiers(Qt::AltModifier) << 0;
-        QTest::newRow("with Meta") << Qt::KeyboardModifiers(Qt::MetaModifier) << 0;
+        QTest::newRow("space") << int(Qt::Key_Space) << Qt::KeyboardModifiers(Qt::NoModifier) << 1;
+        QTest::newRow("space with Control") << int(Qt::Key_Space) << Qt::KeyboardModifiers(Qt::ControlModifier) << 0;
+        QTest::newRow("space with Shift") << int(Qt::Key_Space) << Qt::KeyboardModifiers(Qt::ShiftModifier) << 0;
+        QTest::newRow("space with Alt") << int(Qt::Key_Space) << Qt::KeyboardModifiers(Qt::AltModifier) << 0;
+        QTest::newRow("space with Meta") << int(Qt::Key_Space) << Qt::KeyboardModifiers(Qt::MetaModifier) << 0;
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << Qt::KeyboardModifiers(Qt::NoModifier) << 0;
+        QTest::newRow("Enter") << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::NoModifier) << 0;
     }
 
-    void spaceBar()
+    void onlyTheSpaceBarIsTaken()
     {
+        QFETCH(int, key);
         QFETCH(Qt::KeyboardModifiers, modifiers);
         QFETCH(int, calls);
         TEngineForm *window = shown();
-        QTest::keyClick(window->form()->tbSpeed, Qt::Key_Space, modifiers);
+        QTest::keyClick(window->form()->tbSpeed, Qt::Key(key), modifiers);
         QCOMPARE(spaceBarCalls, calls);
         QVERIFY(window->isVisible());
+        QCOMPARE(closedCalls, 0);
         QVERIFY(sent.isEmpty());
     }
 
@@ -749,8 +755,7 @@ private slots:
     {
         QTest::addColumn<int>("way");
         QTest::newRow("close box") << 0;
-        QTest::newRow("Escape") << 1;
-        QTest::newRow("the owner closes it") << 2;
+        QTest::newRow("the owner closes it") << 1;
     }
 
     void everyWayOfClosingReportsOnce()
@@ -770,9 +775,6 @@ private slots:
             window->close();
             break;
         case 1:
-            QTest::keyClick(window->form()->tbSpeed, Qt::Key_Escape);
-            break;
-        case 2:
             window->Close();
             break;
         }

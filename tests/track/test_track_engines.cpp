@@ -194,10 +194,21 @@ private slots:
     void theUpDownActsOnlyWhenStepped()
     {
         openReady();
+        QPushButton *seven = TrackForm->CreateEngineButton(QStringLiteral("Seven"), 7);
+        QWidget *focused = ui().btnZoomIn;
+        focused->setFocus();
+        // A value set by code is no step: the panel still shows that engine (so
+        // the engine shown is the one the tick selects), but the focus stays.
         ui().udEngAddress->setValue(7);
-        QCOMPARE(ui().pnEngAddress->text(), QStringLiteral("3"));
-        QVERIFY(ui().tbarSpeed->isEnabled());
+        verifyAwaiting(7);
+        QVERIFY(seven->font().bold());
+        QCOMPARE(TrackForm->focusWidget(), focused);
+        tick();
+        QCOMPARE(sent(), (Writes {"E7\n", "Q"}));
         ui().udEngAddress->setValue(3);
+        verifyAwaiting(3);
+        tick();
+        sent();
         // The arrow key steps it as the operator would.
         ui().udEngAddress->setFocus();
         QTest::keyClick(ui().udEngAddress, Qt::Key_Up);
@@ -211,6 +222,38 @@ private slots:
         ui().udEngAddress->stepBy(1);
         QVERIFY(ui().tbarSpeed->isEnabled());
         QVERIFY(TrackForm->Tick.SelectedEngine != 0);
+    }
+
+    void typedTextNeverChangesTheAddress()
+    {
+        openReady();
+        ui().udEngAddress->setFocus();
+        QTest::keyClicks(ui().udEngAddress, QStringLiteral("7"));
+        QTest::keyClick(ui().udEngAddress, Qt::Key_Return);
+        ui().tbarSpeed->setFocus(); // leaving the control reads no text either
+        QCOMPARE(ui().udEngAddress->value(), 3);
+        QCOMPARE(ui().pnEngAddress->text(), QStringLiteral("3"));
+        QVERIFY(ui().tbarSpeed->isEnabled());
+        tick();
+        QCOMPARE(sent(), Writes {});
+    }
+
+    void aLowerLimitClampsTheAddressAndThePanelFollows()
+    {
+        open();
+        ComPortForm->MaxEngineAddress = 10239;
+        TrackForm->Close();
+        TrackForm->show();
+        ui().udEngAddress->setValue(500);
+        tick();
+        sent();
+        TrackForm->Close();
+        // Reconnected in short-address mode: the show lowers the limit.
+        ComPortForm->MaxEngineAddress = 127;
+        TrackForm->show();
+        verifyAwaiting(127);
+        tick();
+        QCOMPARE(sent(), (Writes {"M1\n", "M1\n", "E127\n", "Q"}));
     }
 
     void steppingWithoutButtonsLeavesTheFocus()

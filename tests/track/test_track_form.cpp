@@ -555,14 +555,17 @@ private slots:
         QCOMPARE(TTrackForm::Tag(ui().pnF3), 35);
     }
 
-    void aFunctionClickOnAnotherEngineSelectsItFirst()
+    void aFunctionClickAfterAnotherEngineWasSelectedSelectsThePanelsFirst()
     {
         openAndSettle();
         panelReady();
-        ui().udEngAddress->setValue(12); // the panel shows another engine, not yet selected
+        // An engine window's command selected another engine on the controller.
+        QVERIFY(TrackForm->SendEngineCommand(12, QStringLiteral("Q"), false));
+        tick();
+        QCOMPARE(sent(), Writes {"E12\nQ"});
         QTest::mouseClick(ui().pnFL, Qt::LeftButton);
         tick();
-        QCOMPARE(sent(), (Writes {"E12\n", "F0=1\n"}));
+        QCOMPARE(sent(), (Writes {"E3\n", "F0=1\n"}));
     }
 
     void disabledFunctionPanelsIgnoreTheMouse()
