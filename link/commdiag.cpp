@@ -2,6 +2,7 @@
 #include "ui_commdiag.h"
 
 #include "commport.h"
+#include "protocol_fields.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -34,17 +35,6 @@ QString logged(QString line)
 }
 
 } // namespace
-
-QByteArray TrimControl(const QByteArray &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && quint8(text.at(begin)) <= 32)
-        ++begin;
-    while (end > begin && quint8(text.at(end - 1)) <= 32)
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 TCommDiagForm::TCommDiagForm(QWidget *parent)
     : TForm(parent)
@@ -131,7 +121,7 @@ void TCommDiagForm::LogTraffic(const QByteArray &text, bool sent)
         deleteFirstLine();
 
     if (!sent) {
-        addLine(QString::fromLatin1(TrimControl(text)));
+        addLine(QString::fromLatin1(TrimBlanks(text)));
         return;
     }
     QByteArray rest = text;
@@ -142,7 +132,7 @@ void TCommDiagForm::LogTraffic(const QByteArray &text, bool sent)
         rest.remove(0, lineFeed + 1);
     }
     if (!rest.isEmpty())
-        addLine(QString::fromLatin1(TrimControl(rest)));
+        addLine(QString::fromLatin1(TrimBlanks(rest)));
 }
 
 void TCommDiagForm::addLine(const QString &line)

@@ -70,6 +70,3 @@ private:
 };
 
 extern LazyWindow<TCommDiagForm> CommDiagForm;
-
-// Removes leading and trailing characters of codes 0 to 32.
-QByteArray TrimControl(const QByteArray &text);

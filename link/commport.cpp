@@ -6,6 +6,7 @@
 #include "dialogs.h"
 #include "hardware_test.h"
 #include "protocol.h"
+#include "protocol_fields.h"
 
 #include <QKeyEvent>
 #include <QLocale>
@@ -31,7 +32,7 @@ bool typesNonAddressCharacter(QChar c)
 {
     const char16_t code = c.unicode();
     const bool control = code < 32 || code == 127;
-    return !control && code != u'.' && !(code >= u'0' && code <= u'9');
+    return !control && code != u'.' && !IsDigit(c);
 }
 
 } // namespace

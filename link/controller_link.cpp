@@ -161,19 +161,3 @@ void ControllerLink::CloseConnection()
     RxBuffer.clear();
     ConnectionLost = false;
 }
-
-void SplitAtColons(const QByteArray &Text, QList<QByteArray> &List)
-{
-    List.clear();
-    QByteArray field;
-    for (const char c : Text) {
-        if (c == ':') {
-            List.append(field);
-            field.clear();
-        } else {
-            field.append(c);
-        }
-    }
-    if (!field.isEmpty())
-        List.append(field);
-}

@@ -121,7 +121,3 @@ private:
 
     TrafficLog *trafficLog = nullptr;
 };
-
-// Splits a reply body at each ":", keeping empty fields but dropping an
-// empty last one.
-void SplitAtColons(const QByteArray &Text, QList<QByteArray> &List);

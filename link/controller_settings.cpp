@@ -1,27 +1,9 @@
 #include "controller_settings.h"
 
-#include "controller_link.h"
+#include "protocol_fields.h"
 #include "rounding.h"
 
 #include <cfenv>
-#include <charconv>
-
-std::optional<int> ToInteger(const QByteArray &text)
-{
-    const char *begin = text.constData();
-    const char *end = begin + text.size();
-    // One sign at most: "+-5" is no number.
-    if (begin != end && *begin == '+') {
-        ++begin;
-        if (begin != end && *begin == '-')
-            return std::nullopt;
-    }
-    int value = 0;
-    const auto [stop, error] = std::from_chars(begin, end, value);
-    if (begin == end || error != std::errc() || stop != end)
-        return std::nullopt;
-    return value;
-}
 
 ControllerSettings ParseSettingsLine(const QByteArray &line)
 {

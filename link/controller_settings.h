@@ -26,9 +26,5 @@ struct ControllerSettings
 // count as any other text (not "1", not "L").
 ControllerSettings ParseSettingsLine(const QByteArray &line);
 
-// A guarded text-to-integer conversion: an optional sign and decimal digits,
-// nothing else.
-std::optional<int> ToInteger(const QByteArray &text);
-
 // Amps to the nearest whole mA; a half goes to the even neighbour.
 int AmpsToMilliamps(double amps);

@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "dialogs.h"
+#include "protocol_fields.h"
 
 #include <QCoreApplication>
 #include <QWidget>
@@ -154,8 +155,7 @@ void ListSerialPorts(QStringList &list, const QString &directory)
         const QString name = QString::fromLocal8Bit(entry->d_name);
         if (!name.startsWith(QLatin1String("tty")) || name.size() < 4)
             continue;
-        const QChar fourth = name.at(3);
-        if (fourth >= QLatin1Char('0') && fourth <= QLatin1Char('9'))
+        if (IsDigit(name.at(3)))
             continue;
         list.append(QStringLiteral("/dev/") + name);
     }

@@ -1,25 +1,9 @@
 #include "cv_file.h"
 
+#include "protocol_fields.h"
 #include "sm_values.h"
 
 #include <optional>
-
-namespace {
-
-std::optional<int> digits(const QByteArray &text)
-{
-    if (text.isEmpty() || text.size() > 9)
-        return std::nullopt;
-    int value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    return value;
-}
-
-} // namespace
 
 QByteArray CVFileText(const QList<CVReply> &answers)
 {
@@ -54,22 +38,21 @@ CVFileEntry ParseCVFileLine(const QByteArray &line)
     if (trimmed.isEmpty())
         return entry;
     entry.kind = CVFileEntry::Kind::Other;
-    if (!trimmed.startsWith("CV"))
+    // The numbers are digits only: a file line is not a reply, whose numbers may carry a sign.
+    const std::optional<CVAssignment> read = ReadCVAssignment(trimmed, NumberForm::Digits);
+    if (!read || !read->cv || !read->value)
         return entry;
-    const qsizetype equals = trimmed.indexOf('=');
-    if (equals < 0)
+    const int cv = *read->cv;
+    const int value = *read->value;
+    if (cv < 1 || cv > HighestCV || value > 255)
         return entry;
-    const std::optional<int> cv = digits(TrimBlanks(trimmed.mid(2, equals - 2)));
-    const std::optional<int> value = digits(TrimBlanks(trimmed.mid(equals + 1)));
-    if (!cv || !value || *cv < 1 || *cv > HighestCV || *value > 255)
-        return entry;
-    entry.cv = *cv;
-    entry.value = *value;
-    if (*cv == 8) {
+    entry.cv = cv;
+    entry.value = value;
+    if (cv == 8) {
         entry.kind = CVFileEntry::Kind::Maker;
         return entry;
     }
     entry.kind = CVFileEntry::Kind::Write;
-    entry.command = WriteCVCommand(*cv, *value);
+    entry.command = WriteCVCommand(cv, value);
     return entry;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sm_replies.h"
+#include "controller_replies.h"
 
 #include <QByteArray>
 #include <QByteArrayList>

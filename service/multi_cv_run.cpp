@@ -4,7 +4,7 @@
 #include "cv_file.h"
 #include "dialogs.h"
 #include "protocol.h"
-#include "sm_replies.h"
+#include "controller_replies.h"
 #include "sm_values.h"
 #include "speed_table.h"
 #include "text_file.h"

@@ -7,6 +7,7 @@
 #include "dialogs.h"
 #include "multi_cv.h"
 #include "os_utils.h"
+#include "protocol_fields.h"
 #include "sm_values.h"
 #include "speed_table.h"
 #include "text_file.h"
@@ -49,7 +50,7 @@ void TServiceModeForm::btnLinearFillClick()
     if (!InputQuery(
             QStringLiteral("Fill Step Size"), QStringLiteral("Enter step size for each value :"), text))
         return;
-    const std::optional<int> step = TypedInteger(text);
+    const std::optional<int> step = TypedInteger(text, Blanks::Trimmed);
     if (!step) {
         warn(QStringLiteral("Invalid value entered (not a number)"));
         return;
@@ -57,7 +58,7 @@ void TServiceModeForm::btnLinearFillClick()
     text = QStringLiteral("3");
     if (!InputQuery(QStringLiteral("Fill Start Value"), QStringLiteral("Enter first step value :"), text))
         return;
-    const std::optional<int> start = TypedInteger(text);
+    const std::optional<int> start = TypedInteger(text, Blanks::Trimmed);
     if (!start) {
         warn(QStringLiteral("Invalid start value entered (not a number)"));
         return;
@@ -174,8 +175,8 @@ void TServiceModeForm::moSaveCVRangeClick()
     QString last = QStringLiteral("1024");
     if (!InputQuery(QStringLiteral("End CV"), QStringLiteral("Enter last CV to save :"), last))
         return;
-    const std::optional<int> firstCV = TypedInteger(first);
-    const std::optional<int> lastCV = TypedInteger(last);
+    const std::optional<int> firstCV = TypedInteger(first, Blanks::Trimmed);
+    const std::optional<int> lastCV = TypedInteger(last, Blanks::Trimmed);
     if (!firstCV || !lastCV) {
         MessageDlg(QStringLiteral("Bad CV number entered."), MsgKind::Error, MsgButtons::Ok);
         return;

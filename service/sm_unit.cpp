@@ -279,10 +279,10 @@ void TServiceModeForm::HandleServiceReply(const QByteArray &line)
         return;
 
     if (reply.status) {
-        TrackAOn = reply.status->trackAOn;
-        TrackBOn = reply.status->trackBOn;
-        ui->Status_Bar_Current->setText(reply.status->currentText);
-        if (!reply.status->measured)
+        TrackAOn = reply.status->outputA;
+        TrackBOn = reply.status->outputB;
+        ui->Status_Bar_Current->setText(reply.status->CurrentCaption());
+        if (!reply.status->measured())
             moOverloadReset->setEnabled(Overload);
         Status_BarDrawPanel();
     }

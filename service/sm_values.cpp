@@ -1,21 +1,10 @@
 #include "sm_values.h"
 
-#include "controller_settings.h"
-
-std::optional<int> TypedInteger(const QString &text)
-{
-    const QString trimmed = text.trimmed();
-    // Only plain ASCII digits and a sign can make a number.
-    for (const QChar c : trimmed) {
-        if (c.unicode() > 127)
-            return std::nullopt;
-    }
-    return ToInteger(trimmed.toLatin1());
-}
+#include "protocol_fields.h"
 
 std::optional<int> CVValueFromText(const QString &text)
 {
-    const std::optional<int> value = TypedInteger(text);
+    const std::optional<int> value = TypedInteger(text, Blanks::Trimmed);
     if (!value || *value < 0 || *value > 255)
         return std::nullopt;
     return value;
@@ -71,7 +60,7 @@ std::optional<int> LongAddressFromCVs(int cv17, int cv18)
 
 APOEntry CheckAPO(const QString &text)
 {
-    const std::optional<int> value = TypedInteger(text);
+    const std::optional<int> value = TypedInteger(text, Blanks::Trimmed);
     if (!value)
         return {APOCheck::NotANumber, 0};
     if (*value < MinimumAPO || *value > MaximumAPO)

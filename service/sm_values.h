@@ -10,11 +10,8 @@
 // what the operator may type, how CV29 and the long address map onto CVs,
 // the commands, and the decoder-reset table.
 
-// A whole number as the operator typed it: blanks at both ends allowed, an
-// optional sign, decimal digits ("007" is 7). Nothing else.
-std::optional<int> TypedInteger(const QString &text);
-
-// A CV value to write: a typed whole number from 0 to 255.
+// A CV value to write: a typed whole number (blanks at both ends allowed)
+// from 0 to 255.
 std::optional<int> CVValueFromText(const QString &text);
 
 // "RV" and the CV number; "WV", the number, "=" and the value. Without line feed.

@@ -1,6 +1,6 @@
 #include "speed_table.h"
 
-#include "controller_settings.h"
+#include "protocol_fields.h"
 #include "sm_values.h"
 
 #include <limits>
@@ -8,11 +8,6 @@
 namespace {
 
 constexpr qsizetype MaximumTokenLength = 255;
-
-bool isBlank(char c)
-{
-    return static_cast<unsigned char>(c) <= 32;
-}
 
 } // namespace
 
@@ -33,14 +28,14 @@ SpeedTableFile ReadSpeedTableFile(const QByteArray &bytes)
     qsizetype at = 0;
     const qsizetype size = bytes.size();
     for (int row = 0; row < SpeedTableSteps; ++row) {
-        while (at < size && isBlank(bytes.at(at)))
+        while (at < size && IsBlank(bytes.at(at)))
             ++at;
         if (at >= size) {
             file.values << QStringLiteral("0");
             continue;
         }
         const qsizetype begin = at;
-        while (at < size && !isBlank(bytes.at(at)) && at - begin < MaximumTokenLength)
+        while (at < size && !IsBlank(bytes.at(at)) && at - begin < MaximumTokenLength)
             ++at;
         const std::optional<int> value = ToInteger(bytes.mid(begin, at - begin));
         // A value a CV cannot hold is an error here as in a write run.

@@ -1,6 +1,7 @@
 #include "event_commands.h"
 
 #include "protocol.h"
+#include "protocol_fields.h"
 
 namespace {
 
@@ -8,17 +9,6 @@ const QString SpeedPrefix = QStringLiteral("SPEED ");
 // One speed step up or down for the selected engine.
 constexpr char CmdSpeedUp[] = "+";
 constexpr char CmdSpeedDown[] = "-";
-
-bool allDigits(QStringView text)
-{
-    if (text.isEmpty())
-        return false;
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9')
-            return false;
-    }
-    return true;
-}
 
 QString cannotPlay(int row, const QString &action)
 {
@@ -35,7 +25,7 @@ std::optional<QList<QByteArray>> speedEntries(const QString &action, int maxSpee
     const QStringView rest = QStringView(action).mid(SpeedPrefix.size());
     const bool reverse = rest.startsWith(u'-');
     const QStringView magnitude = reverse ? rest.mid(1) : rest;
-    if (!allDigits(magnitude) || magnitude.size() > 4)
+    if (!AllDigits(magnitude) || magnitude.size() > 4)
         return std::nullopt;
     const int step = magnitude.toInt();
     if (step > maxSpeedStep)
@@ -58,7 +48,7 @@ std::optional<QByteArray> FunctionCommand(const QString &action)
         name = QStringLiteral("F0");
     // "F0" to "F28", written as the controller takes them: no sign, no leading zero.
     const QStringView number = QStringView(name).mid(1);
-    if (!name.startsWith(u'F') || !allDigits(number) || (number.size() > 1 && number.startsWith(u'0'))
+    if (!name.startsWith(u'F') || !AllDigits(number) || (number.size() > 1 && number.startsWith(u'0'))
         || number.size() > 2 || number.toInt() > 28)
         return std::nullopt;
     if (state == u"ON")
@@ -107,8 +97,7 @@ EventEntries PlayEvent(
             return result;
         }
         command = *speed;
-    } else if ((action.size() >= 2 && action.at(0) == u'F' && action.at(1).isDigit()
-                   && action.at(1).unicode() < 128)
+    } else if ((action.size() >= 2 && action.at(0) == u'F' && IsDigit(action.at(1)))
         || action.startsWith(u"FL")) {
         const auto function = FunctionCommand(action);
         if (!function) {

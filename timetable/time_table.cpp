@@ -4,6 +4,7 @@
 #include "clock.h"
 #include "commdiag.h"
 #include "commport.h"
+#include "controller_replies.h"
 #include "dialogs.h"
 #include "eng_event.h"
 #include "event_commands.h"
@@ -262,15 +263,17 @@ void TTimeTableForm::TimerTimer()
 
 void TTimeTableForm::HandleTimetableReply(const QByteArray &line)
 {
-    if (const auto status = ParseTrackStatus(line)) {
-        TrackAOn = status->trackAOn;
-        TrackBOn = status->trackBOn;
+    if (const auto status = ParseTrackStatusLine(line)) {
+        TrackAOn = status->outputA;
+        TrackBOn = status->outputB;
         ui->btnPowerOnOff->setText(
             TrackAOn ? QStringLiteral("Track Power Off") : QStringLiteral("Track Power On"));
         ui->btnPowerOnOff->show();
-        ui->Status_Bar->setPanelText(2, status->current);
+        ui->Status_Bar->setPanelText(2, status->CurrentCaption());
         ui->Status_Bar->update();
-        if (status->overload && !Overload) {
+        // Either output cut out is an overload here.
+        const bool overload = status->overloadA || status->overloadB;
+        if (overload && !Overload) {
             // A new overload ends a run before the question is asked.
             ui->btnStop->setEnabled(false);
             if (MessageDlg(QStringLiteral("Overload detected, reset ?."), MsgKind::Confirmation,
@@ -278,7 +281,7 @@ void TTimeTableForm::HandleTimetableReply(const QByteArray &line)
                 == MsgResult::Yes)
                 ComPortForm->SendCommand(QByteArray(CmdOverloadReset) + '\n');
         }
-        Overload = status->overload;
+        Overload = overload;
         return;
     }
     if (line.startsWith(ReplyError)) {

@@ -3,7 +3,7 @@
 #include "form.h"
 #include "lazy_window.h"
 #include "timetable_events.h"
-#include "timetable_status.h"
+#include "timetable_power.h"
 
 #include <QByteArray>
 

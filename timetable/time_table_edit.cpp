@@ -6,7 +6,7 @@
 
 #include "dialogs.h"
 #include "eng_event.h"
-#include "event_editing.h"
+#include "event_actions.h"
 #include "ini_file.h"
 #include "point_event.h"
 #include "timeform.h"

@@ -2,6 +2,7 @@
 
 #include "dcc_types.h"
 #include "ini_file.h"
+#include "protocol_fields.h"
 
 namespace {
 
@@ -21,16 +22,10 @@ QString eventSection(int i)
     return QStringLiteral("Event_%1").arg(i);
 }
 
-// A decimal address as the file holds it: digits only, no sign.
+// A decimal address as the file holds it: digits only, no sign; -1 for none.
 int decimalAddress(const QString &text)
 {
-    if (text.isEmpty() || text.size() > 9)
-        return -1;
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9')
-            return -1;
-    }
-    return text.toInt();
+    return ToInteger(text.toLatin1(), NumberForm::Digits).value_or(-1);
 }
 
 } // namespace

@@ -2,9 +2,11 @@
 #include "ui_eng_form.h"
 
 #include "clock.h"
+#include "controller_replies.h"
 #include "dialogs.h"
 #include "eng_pictures.h"
 #include "eng_section.h"
+#include "engine_panel.h"
 #include "ini_file.h"
 #include "rounding.h"
 
@@ -339,14 +341,11 @@ void TEngineForm::Timer1Timer()
         Timer1.start();
 }
 
-void TEngineForm::ApplyEngineStatus(const QStringList &Fields)
+void TEngineForm::ApplyEngineStatus(const EngineStatus &Status)
 {
-    if (Fields.size() <= 2)
+    if (!Status.speed)
         return;
-    bool ok = false;
-    const int reported = Fields[1].toInt(&ok, 10);
-    if (!ok)
-        return;
+    const int reported = *Status.speed;
     const int speed = std::clamp(reported, SpeedBarMin, SpeedBarMax);
     ui->tbSpeed->setValue(-speed);
     // A speed the bar cannot show (128 steps) is not sent back as the bar's own.
@@ -496,14 +495,13 @@ void TEngineForm::pumoChangeEngineAddressClick()
     const QString prompt = QStringLiteral("Enter address 1..%1 :").arg(MaxEngineAddress);
     if (!InputQuery(QStringLiteral("New Engine Address"), prompt, text))
         return;
-    bool ok = false;
-    const int address = text.toInt(&ok, 10);
     // Any address the decoder standard allows is accepted, also one above the controller's limit.
-    if (!ok || address < 1 || address > MaxLongEngineAddress) {
+    const AddressEntry entry = ReadEngineAddress(text, MaxLongEngineAddress, Blanks::Trimmed);
+    if (entry.result != AddressEntry::Result::Valid) {
         MessageDlg(QStringLiteral("Invalid engine address: ") + text, MsgKind::Error, MsgButtons::Ok);
         return;
     }
-    EngineAddress = static_cast<TEngineAddress>(address);
+    EngineAddress = static_cast<TEngineAddress>(entry.address);
     if (titleIsAddress)
         setTitle(text);
 }
@@ -626,7 +624,7 @@ EngineWindowSetting TEngineForm::Setting() const
 
 bool TEngineForm::LoadEngineWindow(const IniFile &Ini, int Index)
 {
-    const std::optional<EngineWindowSetting> setting = ReadEngineWindowSection(Ini, Index, y(), x());
+    const std::optional<EngineWindowSetting> setting = ReadEngineWindowSection(Ini, Index);
     if (!setting)
         return false;
     ApplySetting(*setting);

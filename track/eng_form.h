@@ -15,6 +15,7 @@
 #include <vector>
 
 class IniFile;
+struct EngineStatus;
 class QAbstractButton;
 class QAction;
 class QContextMenuEvent;
@@ -101,9 +102,9 @@ public:
     QString title() const;
     void setTitle(const QString &title);
 
-    // Shows a reported engine status: Fields are the "ES:" reply split at the colons (address, signed
-    // speed, further fields). Only the speed is used.
-    void ApplyEngineStatus(const QStringList &Fields);
+    // Shows a reported engine status, as the operating window parsed it for this window's engine.
+    // Only the speed is used; a status whose speed could not be read changes nothing.
+    void ApplyEngineStatus(const EngineStatus &Status);
     // After a DCC reset: every function button off and no switch-off pending; sends nothing.
     void ResetFunctionButtons();
     // After the owner's stop-all or reset: the bar to 0 and the stop button disabled. The next tick
@@ -128,12 +129,13 @@ public:
     EngineWindowSetting Setting() const;
     // Writes the section "Engine_Window_<Index>" whole (any earlier content of it is replaced).
     void SaveEngineWindow(IniFile &Ini, int Index) const;
-    // Reads the section "Engine_Window_<Index>" into a window just created, before it is shown.
-    // False when the section's address lies outside 1 to 10239: the window is then unusable and the
-    // caller deletes it without showing it (the other keys are not read).
+    // Reads the section "Engine_Window_<Index>" (ReadEngineWindowSection) into a window just
+    // created, before it is shown, and applies it (ApplySetting). False when the section's address
+    // lies outside 1 to 10239: the window is then unusable and the caller deletes it without showing
+    // it (the other keys are not read).
     bool LoadEngineWindow(const IniFile &Ini, int Index);
-    // What LoadEngineWindow does with the section once read, for a setting the layout file's reader
-    // has read already (with the position a window just made has as the default).
+    // Applies a section as ReadEngineWindowSection read it; the layout load reads every section with
+    // the rest of the file and hands each to a window just created.
     void ApplySetting(const EngineWindowSetting &Setting);
 
     // The window's widgets, for the tests.

@@ -41,8 +41,7 @@ bool IsFunctionCaption(const QString &caption)
     return pattern.match(caption).hasMatch();
 }
 
-std::optional<EngineWindowSetting> ReadEngineWindowSection(
-    const IniFile &ini, int index, int defaultTop, int defaultLeft)
+std::optional<EngineWindowSetting> ReadEngineWindowSection(const IniFile &ini, int index)
 {
     const QString section = EngineWindowSectionName(index);
     EngineWindowSetting setting;
@@ -52,8 +51,8 @@ std::optional<EngineWindowSetting> ReadEngineWindowSection(
         return std::nullopt;
     setting.address = static_cast<TEngineAddress>(address);
     setting.title = ini.readString(section, QStringLiteral("Title"), QString::number(address));
-    setting.top = ClampCoordinate(ini.readInteger(section, QStringLiteral("Top"), defaultTop));
-    setting.left = ClampCoordinate(ini.readInteger(section, QStringLiteral("Left"), defaultLeft));
+    setting.top = ClampCoordinate(ini.readInteger(section, QStringLiteral("Top"), EngineWindowDesignTop));
+    setting.left = ClampCoordinate(ini.readInteger(section, QStringLiteral("Left"), EngineWindowDesignLeft));
 
     const double scale = ini.readFloat(section, QStringLiteral("WindowScale"), 1.0);
     setting.windowScale

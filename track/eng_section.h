@@ -48,14 +48,14 @@ QString EngineWindowSectionName(int index);
 // function's commands, so nothing else may come from a file.
 bool IsFunctionCaption(const QString &caption);
 
-// Reads the section; keys that are missing or unreadable give their defaults (defaultTop and
-// defaultLeft for the position, the address in decimal for the title). Reads both the current form
-// and the older one whose buttons are "Button_<k>_Tag" (icon number times 32 plus function number).
+// Reads the section, for the layout load and for a window's own load alike; keys that are missing or
+// unreadable give their defaults (the design position above, the address in decimal for the title).
+// Reads both the current form and the older one whose buttons are "Button_<k>_Tag" (icon number
+// times 32 plus function number).
 // Buttons is a claim: of the buttons 1 to Buttons (at most MaxEngineWindowButtons), only those the
 // section holds a key for are read. The position is clamped to the range a window can take.
 // nullopt when the address lies outside 1 to 10239.
-std::optional<EngineWindowSetting> ReadEngineWindowSection(
-    const IniFile &ini, int index, int defaultTop, int defaultLeft);
+std::optional<EngineWindowSetting> ReadEngineWindowSection(const IniFile &ini, int index);
 
 // Writes the section in the current form: Address, Top, Left, Title, WindowScale, then three keys per
 // button and Buttons. Keys the section held before are removed first (an older "Button_<k>_Tag" would

@@ -1,6 +1,6 @@
 #include "engine_panel.h"
 
-#include "controller_settings.h"
+#include "protocol_fields.h"
 
 #include <algorithm>
 
@@ -69,9 +69,9 @@ std::vector<ButtonPlace> StackButtons(const std::vector<int> &heights, int clien
     return places;
 }
 
-AddressEntry ReadEngineAddress(const QString &text, int maxAddress)
+AddressEntry ReadEngineAddress(const QString &text, int maxAddress, Blanks blanks)
 {
-    const auto number = ToInteger(text.toLatin1());
+    const auto number = TypedInteger(text, blanks);
     if (!number)
         return {AddressEntry::Result::Invalid, 0, QStringLiteral("Engine address invalid: ") + text};
     if (*number < 1 || *number > maxAddress)

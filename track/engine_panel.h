@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol_fields.h"
+
 #include <QRgb>
 #include <QString>
 
@@ -52,15 +54,19 @@ struct ButtonPlace
 // width: from top 2, 2 apart, at left 8 and 16 narrower than the box.
 std::vector<ButtonPlace> StackButtons(const std::vector<int> &heights, int clientWidth);
 
-// An engine address typed by the operator, checked against the limit.
+// An engine address typed by the operator: a whole number (an optional sign
+// and decimal digits; blanks at both ends as the caller says), from 1 to
+// maxAddress. Every prompt for an engine address reads it with this.
 struct AddressEntry
 {
     enum class Result { Valid, Invalid, OutOfRange };
     Result result = Result::Invalid;
     int address = 0; // when valid
-    QString message; // the error to show otherwise
+    // The error the engine buttons' prompt shows otherwise; the other
+    // prompts say their own.
+    QString message;
 };
-AddressEntry ReadEngineAddress(const QString &text, int maxAddress);
+AddressEntry ReadEngineAddress(const QString &text, int maxAddress, Blanks blanks);
 
 // The volume window's sending rule: every 200 ms the position goes out when
 // it differs from the last one sent; a close with "Close" sends it once

@@ -238,9 +238,7 @@ LayoutSettings ReadLayout(const IniFile &ini, const LayoutSettings &current)
     for (int n = 0; n < layout.engineWindowCount && layout.engineWindows.size() < MaxEngineWindows; ++n) {
         if (!ini.sectionExists(EngineWindowSectionName(n)))
             continue;
-        // Read as a window just made reads it, from where it stands.
-        if (const auto window
-            = ReadEngineWindowSection(ini, n, EngineWindowDesignTop, EngineWindowDesignLeft))
+        if (const auto window = ReadEngineWindowSection(ini, n))
             layout.engineWindows.append(*window);
     }
     return layout;

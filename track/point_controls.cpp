@@ -1,5 +1,7 @@
 #include "point_controls.h"
 
+#include "protocol_fields.h"
+
 #include <limits>
 
 namespace Points {
@@ -18,22 +20,11 @@ Point ProposedPoint(qsizetype count, int lastAddress)
     return {lastAddress + 1, QStringLiteral("0")};
 }
 
-bool IsDigits(const QString &text)
-{
-    if (text.isEmpty())
-        return false;
-    for (const QChar c : text) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    }
-    return true;
-}
-
 std::optional<qint64> TypedNumber(const QString &text)
 {
     const bool negative = text.startsWith(QLatin1Char('-'));
     const QString digits = negative ? text.mid(1) : text;
-    if (!IsDigits(digits))
+    if (!AllDigits(digits))
         return std::nullopt;
     bool ok = false;
     const qint64 number = digits.toLongLong(&ok, 10);
@@ -81,7 +72,7 @@ Entry ReadPointValue(const QString &text)
 
 QString PointCommand(int address, const QString &value)
 {
-    if (!IsDigits(value))
+    if (!AllDigits(value))
         return {};
     return QStringLiteral("AC") + QString::number(address) + QLatin1Char('=') + value + QLatin1Char('\n');
 }

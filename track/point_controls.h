@@ -48,8 +48,6 @@ Point ProposedPoint(qsizetype count, int lastAddress);
 // message). Nothing else counts as a number, so no other text can reach a
 // command. nullopt when the text is no number or does not fit 64 bits.
 std::optional<qint64> TypedNumber(const QString &text);
-// True when the text is one or more decimal digits and nothing else.
-bool IsDigits(const QString &text);
 
 // A typed entry judged: either accepted (value set) or refused with a message.
 struct Entry

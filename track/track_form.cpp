@@ -3,8 +3,9 @@
 
 #include "commdiag.h"
 #include "commport.h"
-#include "controller_settings.h"
+#include "controller_replies.h"
 #include "eng_form.h"
+#include "engine_panel.h"
 #include "os_utils.h"
 #include "protocol.h"
 #include "track_replies.h"
@@ -512,13 +513,15 @@ void TTrackForm::ParseTrackStatus(const QByteArray &line)
     SetPanelColour(ui->pnPowerA, QColor(TrackAOn ? Lime : Red));
     SetPanelColour(ui->pnPowerB, QColor(TrackBOn ? Lime : Red));
     ui->pnCurrent->setText(status->CurrentCaption());
+    // Either output cut out is an overload here.
+    const bool overload = status->overloadA || status->overloadB;
     // "Overload Reset" offers itself while an overload stands.
-    ui->pumoOverloadReset->setEnabled(status->overload);
-    if (status->overload && !Overload
+    ui->pumoOverloadReset->setEnabled(overload);
+    if (overload && !Overload
         && MessageDlg(QStringLiteral("Overload detected, reset ?."), MsgKind::Confirmation, MsgButtons::YesCancel)
             == MsgResult::Yes)
         SendCommand(withLineEnd(CmdOverloadReset));
-    Overload = status->overload;
+    Overload = overload;
 }
 
 void TTrackForm::showReportedSpeed(int speed)
@@ -551,13 +554,10 @@ void TTrackForm::ParseEngineStatus(const QByteArray &line)
         ui->tbarSpeed->setEnabled(true);
     }
     // Every engine window of the reported engine, in list order.
-    QStringList fields;
-    for (const QByteArray &field : status->fields)
-        fields.append(QString::fromLatin1(field));
     const QList<TEngineForm *> windows = EngineWindows;
     for (TEngineForm *window : windows) {
         if (EngineWindows.contains(window) && window->engineAddress() == status->address)
-            window->ApplyEngineStatus(fields);
+            window->ApplyEngineStatus(*status);
     }
     if (panel) {
         const bool reported = status->speed && !stale.speed;
@@ -719,12 +719,13 @@ void TTrackForm::pumoNewEngineWindowClick()
     if (!InputQuery(QStringLiteral("Engine Address"),
             QStringLiteral("Enter Engine Address 1..") + QString::number(limit) + QStringLiteral(" :"), text))
         return;
-    const auto address = ToInteger(text.toLatin1());
-    if (!address || !EngineTable::ValidAddress(*address)) {
+    // Any address the decoder standard allows, also one above the controller's limit.
+    const AddressEntry entry = ReadEngineAddress(text, MaxLongEngineAddress, Blanks::Refused);
+    if (entry.result != AddressEntry::Result::Valid) {
         MessageDlg(QStringLiteral("Invalid engine address."), MsgKind::Error, MsgButtons::Ok);
         return;
     }
-    CreateEngineWindow(TEngineAddress(*address), text);
+    CreateEngineWindow(TEngineAddress(entry.address), text);
     Modified = true;
 }
 

@@ -502,7 +502,7 @@ void TTrackForm::pumoEngineAddressClick()
             QStringLiteral("Enter Engine Address (1..") + QString::number(limit) + QStringLiteral(") :"),
             text))
         return;
-    const AddressEntry entry = ReadEngineAddress(text, limit);
+    const AddressEntry entry = ReadEngineAddress(text, limit, Blanks::Refused);
     if (entry.result != AddressEntry::Result::Valid) {
         MessageDlg(entry.message, MsgKind::Error, MsgButtons::Ok);
         return;

@@ -3,17 +3,13 @@
 #include "controller_link.h"
 #include "engine_table.h"
 #include "protocol.h"
+#include "protocol_fields.h"
 
 #include <cstdlib>
 
 namespace {
 
 constexpr char LineEnd = '\n';
-
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
 
 // The tests below each take one command of a text: everything up to and
 // including its line feed.
@@ -25,7 +21,7 @@ int selectionIn(QByteArrayView command)
         return 0;
     int address = 0;
     for (const char c : command.sliced(1, command.size() - 2)) {
-        if (!isDigit(c))
+        if (!IsDigit(c))
             return 0;
         address = address * 10 + (c - '0');
         if (address > MaxLongEngineAddress)
@@ -47,7 +43,7 @@ int functionIn(QByteArrayView command)
         return -1;
     int function = 0;
     qsizetype i = 1;
-    for (; i < command.size() && i <= 2 && isDigit(command[i]); ++i)
+    for (; i < command.size() && i <= 2 && IsDigit(command[i]); ++i)
         function = function * 10 + (command[i] - '0');
     if (i == 1 || i == command.size() || command[i] != '=' || function > MaxFunctionNumber)
         return -1;
@@ -61,7 +57,7 @@ bool isSpeed(QByteArrayView command)
         return true;
     if (command.startsWith(">>") || command.startsWith("<<"))
         command = command.sliced(2);
-    return command.size() > 1 && command.front() == CmdSpeed[0] && isDigit(command[1]);
+    return command.size() > 1 && command.front() == CmdSpeed[0] && IsDigit(command[1]);
 }
 
 // The tick's flag, set for the whole run and cleared on every way out.

@@ -1,5 +1,5 @@
 #include "brakmor_start.h"
-#include "clock.h"
+#include "fake_clock.h"
 #include "os_utils.h"
 #include "scripted_controller.h"
 #include "scripted_dialogs.h"
@@ -25,26 +25,6 @@
 namespace {
 
 constexpr int TestGroup = 14;
-
-// The program's clock while a slow server sends: the server moves it on
-// before each piece it sends, so the program sees the time each piece took
-// without the test spending it. Moved on by the server's thread, read by the
-// program's.
-class ServerPacedClock final : public Clock
-{
-public:
-    ServerPacedClock() { Clock::setInstance(this); }
-    ~ServerPacedClock() override { Clock::setInstance(nullptr); }
-
-    void sleep(int milliseconds) override { advance(milliseconds); }
-    QDateTime now() const override { return start.addMSecs(elapsed.load()); }
-    qint64 monotonicMs() const override { return elapsed.load(); }
-    void advance(qint64 milliseconds) { elapsed += milliseconds; }
-
-private:
-    const QDateTime start = QDateTime(QDate(2026, 1, 1), QTime(12, 0));
-    std::atomic<qint64> elapsed {0};
-};
 
 // A web server on a loopback address at port 80. It answers in a thread of
 // its own, since the check blocks the test's thread from the connect to the
@@ -95,8 +75,9 @@ public:
     QString address;
     QByteArray request; // every byte received, in order
     int connections = 0;
-    // For Reply::Slowly, set before start().
-    ServerPacedClock *clock = nullptr;
+    // For Reply::Slowly, set before start(): the program's clock, which the
+    // server moves on before each piece it sends.
+    FakeClock *clock = nullptr;
     int pieces = 1;
     qint64 pieceMs = 0;
 
@@ -138,7 +119,7 @@ private:
             if (reply == Reply::Slowly) {
                 const qsizetype piece = (page.size() + pieces - 1) / pieces;
                 for (qsizetype at = 0; at < page.size(); at += piece) {
-                    clock->advance(pieceMs);
+                    clock->advanceFromAnotherThread(pieceMs);
                     sendAll(peer, page.mid(at, piece));
                 }
             }
@@ -463,7 +444,7 @@ private slots:
         QFETCH(int, pieceMs);
         QFETCH(bool, read);
         const QByteArray page = httpPage(marked(release("2.3")));
-        ServerPacedClock clock;
+        FakeClock clock;
         UpdateServer server;
         server.clock = &clock;
         server.pieces = pieces > 0 ? pieces : int(page.size());

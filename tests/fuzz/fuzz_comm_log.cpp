@@ -4,6 +4,7 @@
 
 #include "commdiag.h"
 #include "fuzz_support.h"
+#include "protocol_fields.h"
 
 #include <QAction>
 #include <QPlainTextEdit>
@@ -52,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             const bool logged = !form->pumoFreeze->isChecked()
                 && !(form->pumoIgnoreTSMessages->isChecked() && (text.contains("?TS") || text.contains("TS:")));
             if (logged && !sent)
-                FUZZ_REQUIRE(form->Lines().constLast() == QString::fromLatin1(TrimControl(text)));
+                FUZZ_REQUIRE(form->Lines().constLast() == QString::fromLatin1(TrimBlanks(text)));
             // With the cap on, one line per call never takes the log past 201 lines.
             if (!form->NoTrim && !text.contains('\n') && before <= 201)
                 FUZZ_REQUIRE(form->LineCount() <= 201);

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const IniFile ini = IniFile::fromText(inputBytes(data, size));
     for (int index = 0; index < 3; ++index) {
-        const std::optional<EngineWindowSetting> setting = ReadEngineWindowSection(ini, index, 300, 732);
+        const std::optional<EngineWindowSetting> setting = ReadEngineWindowSection(ini, index);
         if (!setting)
             continue;
         FUZZ_REQUIRE(setting->address >= 1 && setting->address <= MaxLongEngineAddress);
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         IniFile written;
         WriteEngineWindowSection(written, index, *setting);
         const IniFile reread = IniFile::fromText(written.toText());
-        const std::optional<EngineWindowSetting> again = ReadEngineWindowSection(reread, index, 0, 0);
+        const std::optional<EngineWindowSetting> again = ReadEngineWindowSection(reread, index);
         FUZZ_REQUIRE(again && *again == *setting);
     }
     return 0;

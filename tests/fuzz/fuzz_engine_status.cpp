@@ -1,10 +1,10 @@
-// An engine window's status fields: the input is an engine-status reply's
-// body as the operating window splits it at the colons, and ApplyEngineStatus
-// shows it. Whatever the fields say, the speed bar stays within its range,
-// the stop button follows the speed shown, and the next tick sends one
-// well-formed command for the engine (or none).
+// An engine window's engine status: the input is an engine-status reply's
+// body, which the operating window parses and hands to ApplyEngineStatus of
+// the engine's windows. Whatever the status says, the speed bar stays within
+// its range, the stop button follows the speed shown, and the next tick
+// sends one well-formed command for the engine (or none).
 
-#include "controller_link.h"
+#include "controller_replies.h"
 #include "eng_form.h"
 #include "fuzz_support.h"
 #include "ui_eng_form.h"
@@ -34,20 +34,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             return true;
         };
     }
-    QList<QByteArray> fields;
-    SplitAtColons(inputBytes(data, size), fields);
-    QStringList texts;
-    for (const QByteArray &field : fields)
-        texts.append(QString::fromLatin1(field));
+    // A line the operating window cannot parse reaches no engine window.
+    const std::optional<EngineStatus> status = ParseEngineStatusLine("ES:" + inputBytes(data, size));
 
     QSlider *bar = window->form()->tbSpeed;
     const int before = bar->value();
     const bool stopBefore = window->form()->sbStop->isEnabled();
-    window->ApplyEngineStatus(texts);
-    bool ok = false;
-    const int reported = texts.value(1).toInt(&ok, 10);
+    if (status)
+        window->ApplyEngineStatus(*status);
+    const bool reportedSpeed = status && status->speed;
+    const int reported = reportedSpeed ? *status->speed : 0;
     FUZZ_REQUIRE(bar->value() >= TEngineForm::SpeedBarMin && bar->value() <= TEngineForm::SpeedBarMax);
-    if (texts.size() > 2 && ok) {
+    if (reportedSpeed) {
         FUZZ_REQUIRE(
             bar->value() == -std::clamp(reported, TEngineForm::SpeedBarMin, TEngineForm::SpeedBarMax));
         FUZZ_REQUIRE(window->form()->sbStop->isEnabled() == (reported != 0));

@@ -4,11 +4,11 @@
 // answers from the fuzz input, the boxes a run shows, and the answer a run
 // must have taken for each read or write.
 
+#include "controller_replies.h"
 #include "dialogs.h"
 #include "fake_clock.h"
 #include "fuzz_support.h"
 #include "multi_cv_run.h"
-#include "sm_replies.h"
 #include "speed_table.h"
 
 #include <QByteArrayList>

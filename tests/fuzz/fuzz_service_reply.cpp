@@ -2,6 +2,7 @@
 // status line, CV replies and controller errors.
 
 #include "fuzz_support.h"
+#include "protocol_fields.h"
 #include "sm_replies.h"
 
 #include <cstdint>
@@ -18,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_REQUIRE(reply.cv->value >= 0 && reply.cv->value <= 255);
     if (reply.status) {
         FUZZ_REQUIRE(!reply.cv && !reply.controllerError);
-        FUZZ_REQUIRE(!reply.status->currentText.isEmpty() || !reply.status->measured);
-        FUZZ_REQUIRE(reply.overload == reply.status->overload);
+        FUZZ_REQUIRE(!reply.status->CurrentCaption().isEmpty() || !reply.status->measured());
+        FUZZ_REQUIRE(reply.overload == (reply.status->overloadA && reply.status->overloadB));
     }
     if (reply.overload)
         FUZZ_REQUIRE(reply.status.has_value());

@@ -3,6 +3,7 @@
 
 #include "controller_settings.h"
 #include "fuzz_support.h"
+#include "protocol_fields.h"
 
 #include <cstdint>
 #include <limits>

@@ -1,7 +1,7 @@
 // The field splitter of every colon-separated reply.
 
-#include "controller_link.h"
 #include "fuzz_support.h"
+#include "protocol_fields.h"
 
 #include <cstdint>
 

@@ -5,10 +5,10 @@
 // and the current's panel exactly as it reads; any other line leaves them; a
 // controller error ends a run with one message and is ignored without one.
 
+#include "controller_replies.h"
 #include "fuzz_windows.h"
 #include "status_panels.h"
 #include "time_table.h"
-#include "timetable_status.h"
 #include "ui_time_table.h"
 
 #include <cstddef>
@@ -33,13 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         boxes.messages.clear();
         TimeTableForm->HandleTimetableReply(line);
 
-        if (const auto status = ParseTrackStatus(line)) {
-            FUZZ_REQUIRE(TimeTableForm->TrackAOn == status->trackAOn);
-            FUZZ_REQUIRE(TimeTableForm->TrackBOn == status->trackBOn);
-            FUZZ_REQUIRE(TimeTableForm->Overload == status->overload);
-            FUZZ_REQUIRE(ui.Status_Bar->panelText(2) == status->current);
+        if (const auto status = ParseTrackStatusLine(line)) {
+            // Either output cut out is an overload in this window.
+            const bool overload = status->overloadA || status->overloadB;
+            FUZZ_REQUIRE(TimeTableForm->TrackAOn == status->outputA);
+            FUZZ_REQUIRE(TimeTableForm->TrackBOn == status->outputB);
+            FUZZ_REQUIRE(TimeTableForm->Overload == overload);
+            FUZZ_REQUIRE(ui.Status_Bar->panelText(2) == status->CurrentCaption());
             // A new overload ends a run and asks once.
-            const bool asked = status->overload && !overloadBefore;
+            const bool asked = overload && !overloadBefore;
             FUZZ_REQUIRE(boxes.messages.size() == (asked ? 1 : 0));
             FUZZ_REQUIRE(ui.btnStop->isEnabled() == (running && !asked));
             continue;

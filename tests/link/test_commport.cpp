@@ -10,7 +10,6 @@
 #include "ui_commport.h"
 #include "window_fixture.h"
 #include "windows.h"
-#include "write_recorder.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -127,72 +126,9 @@ private:
     FakeClock *clock = nullptr;
     FakeRunner *runner = nullptr;
     ScriptedDialogs *dialogs = nullptr;
-    std::vector<std::unique_ptr<ScriptedController>> controllers;
-    // The controller at the far end of the link: it answers at every sleep of the program.
-    ScriptedController *serving = nullptr;
 
     static Ui::TComPortForm &ui() { return *ComPortForm->form(); }
     static ControllerLink &link() { return ComPortForm->link(); }
-
-    ScriptedController *make(
-        std::unique_ptr<ScriptedController> controller, ScriptedController::Responder responder)
-    {
-        if (!controller)
-            return nullptr;
-        controller->setResponder(std::move(responder));
-        controllers.push_back(std::move(controller));
-        return controllers.back().get();
-    }
-
-    ScriptedController *tcp(ScriptedController::Responder responder = {})
-    {
-        return make(
-            ScriptedController::tcp(nextLoopbackAddress(LoopbackGroup), link()), std::move(responder));
-    }
-
-    ScriptedController *pty(ScriptedController::Responder responder = {})
-    {
-        return make(ScriptedController::pty(link()), std::move(responder));
-    }
-
-    ScriptedController *controllerOver(Transport transport, ScriptedController::Responder responder = {})
-    {
-        return transport == Transport::Serial ? pty(std::move(responder)) : tcp(std::move(responder));
-    }
-
-    // As the operator does on the WIFI page.
-    void connectWifi(ScriptedController *controller)
-    {
-        serving = controller;
-        ui().edIPAddress->setText(controller->address());
-        ComPortForm->btnWifiConnectClick();
-    }
-
-    // As the operator does on the serial page; the entry carries a description after " - ".
-    void connectSerial(ScriptedController *controller)
-    {
-        serving = controller;
-        ui().cbComPort->addItem(controller->devicePath() + QStringLiteral(" - scripted controller"));
-        ui().cbComPort->setCurrentIndex(ui().cbComPort->count() - 1);
-        ComPortForm->btnSerialConnectClick();
-    }
-
-    void connectOver(Transport transport, ScriptedController *controller)
-    {
-        if (transport == Transport::Serial)
-            connectSerial(controller);
-        else
-            connectWifi(controller);
-    }
-
-    // Everything the controller received since the last call.
-    QByteArray wireSinceLast()
-    {
-        serving->serve(link());
-        const QByteArray wire = serving->received();
-        serving->clearReceived();
-        return wire;
-    }
 
     static bool settingsPagesEnabled()
     {
@@ -233,20 +169,12 @@ private slots:
         clock = &fixture->clock;
         runner = &fixture->runner;
         dialogs = &fixture->dialogs;
-        // This window makes and serves its controllers itself; the log is the window's own.
-        clock->onSleep = [this](int) {
-            if (serving)
-                serving->serve(link());
-        };
-        link().setTrafficLog(CommDiagForm);
     }
 
     void cleanup()
     {
         if (MainForm)
             DestroyWindows();
-        serving = nullptr;
-        controllers.clear();
         QString report;
         const bool answered = fixture->dialogsAnswered(&report);
         fixture.reset();
@@ -290,11 +218,11 @@ private slots:
         QFETCH(QByteArray, wire);
         QFETCH(QStringList, log);
         ScriptedController *controller
-            = controllerOver(transport, ScriptedController::answering(Version, Settings));
+            = fixture->makeController(transport, ScriptedController::answering(Version, Settings));
         QVERIFY(controller);
-        connectOver(transport, controller);
+        fixture->operatorConnects(transport, controller);
 
-        QCOMPARE(wireSinceLast(), wire);
+        QCOMPARE(fixture->wireSinceLast(), wire);
         // Each "Z" is a send of its own; the idle modes and the query go in one.
         QCOMPARE(CommDiagForm->Lines(), QStringList {"Vorlok DIAGNOSTICS"} + log);
         QCOMPARE(clock->sleeps, (QList<int> {500, 500}));
@@ -368,11 +296,12 @@ private slots:
         link().HasADC = true;
         ComPortForm->ADCType = '3';
         ComPortForm->TrackOutputs = 1;
-        ScriptedController *controller = tcp([reply](const QByteArray &command) -> QByteArray {
-            if (command == "?VER")
-                return reply;
-            return command == "?CST" ? Settings + '\n' : QByteArray();
-        });
+        ScriptedController *controller
+            = fixture->makeController(Transport::Tcp, [reply](const QByteArray &command) -> QByteArray {
+                  if (command == "?VER")
+                      return reply;
+                  return command == "?CST" ? Settings + '\n' : QByteArray();
+              });
         QVERIFY(controller);
         if (incompatible)
             dialogs->expectMessage(MsgKind::Warning,
@@ -381,7 +310,7 @@ private slots:
             dialogs->expectMessage(
                 MsgKind::Error, QStringLiteral("Failed to read DCC Controller version."), MsgButtons::Ok);
 
-        connectWifi(controller);
+        fixture->operatorConnects(Transport::Tcp, controller);
 
         QCOMPARE(ui().bbOK->isEnabled(), accepted);
         QCOMPARE(ui().bbTestSerial->isEnabled(), accepted);
@@ -390,10 +319,10 @@ private slots:
         QCOMPARE(link().HasADC, hasAdc);
         QCOMPARE(ComPortForm->ADCType, adcType);
         QCOMPARE(ComPortForm->TrackOutputs, outputs);
-        serving->serve(link());
-        QCOMPARE(serving->commands().count("?VER"), versionQueries);
+        fixture->serve();
+        QCOMPARE(fixture->controller->commands().count("?VER"), versionQueries);
         // The settings are asked for only after a compatible version line.
-        QCOMPARE(serving->commands().contains("?CST"), accepted);
+        QCOMPARE(fixture->controller->commands().contains("?CST"), accepted);
     }
 
     void silentControllerGetsSixVersionQueriesThenTheError_data()
@@ -409,15 +338,15 @@ private slots:
     {
         QFETCH(Transport, transport);
         QFETCH(QByteArray, wire);
-        ScriptedController *controller = controllerOver(transport);
+        ScriptedController *controller = fixture->makeController(transport);
         QVERIFY(controller);
         qint64 shownAt = -1;
         dialogs->expectMessage(MsgKind::Error, QStringLiteral("Failed to read DCC Controller version."),
             MsgButtons::Ok, MsgResult::Ok, [this, &shownAt] { shownAt = clock->elapsed; });
 
-        connectOver(transport, controller);
+        fixture->operatorConnects(transport, controller);
 
-        QCOMPARE(wireSinceLast(), wire);
+        QCOMPARE(fixture->wireSinceLast(), wire);
         QCOMPARE(shownAt, 3000);
         QVERIFY(!ui().bbOK->isEnabled());
         QVERIFY(!ui().bbTestSerial->isEnabled());
@@ -454,7 +383,7 @@ private slots:
         QFETCH(qint64, shownAt);
         QFETCH(bool, okEnabled);
         ScriptedController *controller
-            = controllerOver(transport, [floodedQuery](const QByteArray &command) -> QByteArray {
+            = fixture->makeController(transport, [floodedQuery](const QByteArray &command) -> QByteArray {
                   if (command == floodedQuery)
                       return FloodingController::Noise + '\n';
                   if (command == "?VER")
@@ -468,8 +397,8 @@ private slots:
         dialogs->expectMessage(
             kind, message, MsgButtons::Ok, MsgResult::Ok, [this, &seenAt] { seenAt = clock->elapsed; });
 
-        connectOver(transport, controller);
-        link().setTrafficLog(CommDiagForm);
+        fixture->operatorConnects(transport, controller);
+        link().setTrafficLog(&fixture->recorder);
 
         QCOMPARE(seenAt, shownAt);
         QVERIFY(flood.lines < FloodingController::Limit);
@@ -499,24 +428,25 @@ private slots:
         QFETCH(QByteArray, leftByTheFirst);
         QFETCH(QByteArray, secondVersion);
         QFETCH(bool, accepted);
-        ScriptedController *first = controllerOver(transport, [leftByTheFirst](const QByteArray &command) -> QByteArray {
-            if (command == "?VER")
-                return Version + '\n';
-            return command == "?CST" ? Settings + '\n' + leftByTheFirst : QByteArray();
-        });
+        ScriptedController *first
+            = fixture->makeController(transport, [leftByTheFirst](const QByteArray &command) -> QByteArray {
+                  if (command == "?VER")
+                      return Version + '\n';
+                  return command == "?CST" ? Settings + '\n' + leftByTheFirst : QByteArray();
+              });
         QVERIFY(first);
-        connectOver(transport, first);
+        fixture->operatorConnects(transport, first);
         QVERIFY(settingsPagesEnabled());
         QCOMPARE(ComPortForm->ControllerVersion, Version);
 
         ScriptedController *second = secondVersion.isEmpty()
-            ? controllerOver(transport)
-            : controllerOver(transport, ScriptedController::answering(secondVersion, Settings));
+            ? fixture->makeController(transport)
+            : fixture->makeController(transport, ScriptedController::answering(secondVersion, Settings));
         QVERIFY(second);
         if (!accepted)
             dialogs->expectMessage(
                 MsgKind::Error, QStringLiteral("Failed to read DCC Controller version."), MsgButtons::Ok);
-        connectOver(transport, second);
+        fixture->operatorConnects(transport, second);
 
         QCOMPARE(ui().bbOK->isEnabled(), accepted);
         if (accepted) {
@@ -544,24 +474,25 @@ private slots:
         QFETCH(QByteArray, reply);
         QFETCH(bool, read);
         QFETCH(int, settingsQueries);
-        ScriptedController *controller = tcp([reply](const QByteArray &command) -> QByteArray {
-            if (command == "?VER")
-                return Version + '\n';
-            return command == "?CST" ? reply : QByteArray();
-        });
+        ScriptedController *controller
+            = fixture->makeController(Transport::Tcp, [reply](const QByteArray &command) -> QByteArray {
+                  if (command == "?VER")
+                      return Version + '\n';
+                  return command == "?CST" ? reply : QByteArray();
+              });
         QVERIFY(controller);
         if (!read)
             dialogs->expectMessage(
                 MsgKind::Warning, QStringLiteral("Cannot read controller status."), MsgButtons::Ok);
 
-        connectWifi(controller);
+        fixture->operatorConnects(Transport::Tcp, controller);
 
         // A confirmed version is enough for OK; the pages need the settings.
         QVERIFY(ui().bbOK->isEnabled());
         QVERIFY(ui().bbTestSerial->isEnabled());
         QCOMPARE(settingsPagesEnabled(), read);
-        serving->serve(link());
-        QCOMPARE(serving->commands().count("?CST"), settingsQueries);
+        fixture->serve();
+        QCOMPARE(fixture->controller->commands().count("?CST"), settingsQueries);
     }
 
     void settingsLineFillsThePagesAndOkSendsThem_data()
@@ -715,23 +646,22 @@ private slots:
         ui().fseOverloadAmpsOP->setValue(presetOperational);
         ui().fseOverloadAmpsSM->setValue(presetService);
         ComPortForm->show();
-        ScriptedController *controller = tcp(ScriptedController::answering(Version, line));
+        ScriptedController *controller
+            = fixture->makeController(Transport::Tcp, ScriptedController::answering(Version, line));
         QVERIFY(controller);
-        connectWifi(controller);
+        fixture->operatorConnects(Transport::Tcp, controller);
         QVERIFY(settingsPagesEnabled());
         comparePages(pages);
         if (QTest::currentTestFailed())
             return;
-        wireSinceLast();
+        fixture->wireSinceLast();
 
-        WriteRecorder recorder;
-        link().setTrafficLog(&recorder);
+        fixture->recorder.clear();
         QTest::mouseClick(ui().bbOK, Qt::LeftButton);
-        link().setTrafficLog(CommDiagForm);
 
         // Each command is a send of its own, in this order.
-        QCOMPARE(recorder.sends, sends);
-        QCOMPARE(wireSinceLast(), sends.join());
+        QCOMPARE(fixture->recorder.sends, sends);
+        QCOMPARE(fixture->wireSinceLast(), sends.join());
         QCOMPARE(ComPortForm->MaxEngineAddress, maxAddress);
         QCOMPARE(ComPortForm->MaxSpeedStep, maxStep);
         QVERIFY(ComPortForm->Ready);
@@ -740,63 +670,37 @@ private slots:
 
     void okTwiceSendsTheWholeSeriesEachTime()
     {
-        ScriptedController *controller
-            = tcp(ScriptedController::answering(Version, "CST:0:128:S:1:2:0:1:1800:3200:0"));
+        ScriptedController *controller = fixture->makeController(
+            Transport::Tcp, ScriptedController::answering(Version, "CST:0:128:S:1:2:0:1:1800:3200:0"));
         QVERIFY(controller);
         ComPortForm->show();
-        connectWifi(controller);
+        fixture->operatorConnects(Transport::Tcp, controller);
         const QList<QByteArray> series {"AR=2", "FR=1", "LAM=0", "NSS=128", "ENLK=0", "ACLK=1", "OLC=1800"};
         for (int round = 0; round < 2; ++round) {
             if (round == 1)
                 ComPortForm->show(); // reads the settings again
-            serving->serve(link());
-            serving->clearReceived();
+            fixture->serve();
+            fixture->controller->clearReceived();
             QTest::mouseClick(ui().bbOK, Qt::LeftButton);
-            serving->serve(link());
-            QCOMPARE(serving->commands(), series);
+            fixture->serve();
+            QCOMPARE(fixture->controller->commands(), series);
         }
     }
 
     void cancelSendsNothingAndLeavesTheLimits()
     {
-        ScriptedController *controller
-            = tcp(ScriptedController::answering(Version, "CST:0:128:L:1:2:0:1:1800:3200:0"));
+        ScriptedController *controller = fixture->makeController(
+            Transport::Tcp, ScriptedController::answering(Version, "CST:0:128:L:1:2:0:1:1800:3200:0"));
         QVERIFY(controller);
         ComPortForm->show();
-        connectWifi(controller);
-        wireSinceLast();
+        fixture->operatorConnects(Transport::Tcp, controller);
+        fixture->wireSinceLast();
         QTest::mouseClick(ui().bbCancel, Qt::LeftButton);
         QVERIFY(!ComPortForm->isVisible());
-        QCOMPARE(wireSinceLast(), QByteArray());
+        QCOMPARE(fixture->wireSinceLast(), QByteArray());
         QVERIFY(!ComPortForm->Ready);
         QCOMPARE(ComPortForm->MaxEngineAddress, 0);
         QCOMPARE(ComPortForm->MaxSpeedStep, 0);
-    }
-
-    void integerFieldsAreDecimalOnly_data()
-    {
-        QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<int>("value"); // -1000 for no number
-        QTest::newRow("digits") << QByteArray("128") << 128;
-        QTest::newRow("zero") << QByteArray("0") << 0;
-        QTest::newRow("minus") << QByteArray("-5") << -5;
-        QTest::newRow("plus") << QByteArray("+5") << 5;
-        QTest::newRow("plus and minus") << QByteArray("+-5") << -1000;
-        QTest::newRow("signs only") << QByteArray("+") << -1000;
-        QTest::newRow("empty") << QByteArray() << -1000;
-        QTest::newRow("leading blank") << QByteArray(" 5") << -1000;
-        QTest::newRow("trailing carriage return") << QByteArray("5\r") << -1000;
-        QTest::newRow("hexadecimal") << QByteArray("0x10") << -1000;
-        QTest::newRow("dollar hexadecimal") << QByteArray("$10") << -1000;
-        QTest::newRow("real") << QByteArray("1.5") << -1000;
-        QTest::newRow("too large") << QByteArray("99999999999") << -1000;
-    }
-
-    void integerFieldsAreDecimalOnly()
-    {
-        QFETCH(QByteArray, text);
-        QFETCH(int, value);
-        QCOMPARE(ToInteger(text).value_or(-1000), value);
     }
 
     void overloadCurrentGoesToTheNearestMilliamp_data()
@@ -853,36 +757,39 @@ private slots:
         QFETCH(QByteArray, wire);
         QFETCH(int, overloadmA);
         ui().fseOverloadAmpsSM->setValue(0.75);
-        ScriptedController *controller = tcp(ScriptedController::answering(Version, line));
+        ScriptedController *controller
+            = fixture->makeController(Transport::Tcp, ScriptedController::answering(Version, line));
         QVERIFY(controller);
-        connectWifi(controller);
-        wireSinceLast();
+        fixture->operatorConnects(Transport::Tcp, controller);
+        fixture->wireSinceLast();
         ComPortForm->SetOverloadCurrent(service);
-        QCOMPARE(wireSinceLast(), wire);
+        QCOMPARE(fixture->wireSinceLast(), wire);
         QCOMPARE(ComPortForm->OverloadmA, overloadmA);
     }
 
     void reconnectingClosesTheOpenLinkFirst()
     {
-        ScriptedController *wifi = tcp(ScriptedController::answering(Version, Settings));
+        ScriptedController *wifi
+            = fixture->makeController(Transport::Tcp, ScriptedController::answering(Version, Settings));
         QVERIFY(wifi);
-        connectWifi(wifi);
+        fixture->operatorConnects(Transport::Tcp, wifi);
         QVERIFY(ui().bbOK->isEnabled());
         const QString socket = descriptorTarget(link().WifiSocket);
         QVERIFY2(socket.startsWith(QLatin1String("socket:")), qPrintable(socket));
 
-        ScriptedController *serial = pty(ScriptedController::answering(Version, Settings));
+        ScriptedController *serial
+            = fixture->makeController(Transport::Serial, ScriptedController::answering(Version, Settings));
         QVERIFY(serial);
-        connectSerial(serial);
+        fixture->operatorConnects(Transport::Serial, serial);
         QVERIFY(ui().bbOK->isEnabled());
         QCOMPARE(link().WifiSocket, InvalidHandle);
         QCOMPARE(descriptorsOpenOn(socket), 0);
         QVERIFY(!link().IsWifi);
         // The serial link is used even though the WIFI page still shows the old address.
         QCOMPARE(ui().edIPAddress->text(), wifi->address());
-        wireSinceLast();
+        fixture->wireSinceLast();
         ComPortForm->SendCommand(CmdModeOperate);
-        QCOMPARE(wireSinceLast(), QByteArray("M1\n"));
+        QCOMPARE(fixture->wireSinceLast(), QByteArray("M1\n"));
 
         // A failed attempt leaves no connection, even though one was open.
         const QString device = serial->devicePath();
@@ -891,7 +798,7 @@ private slots:
         dialogs->expectMessage(MsgKind::Error,
             QStringLiteral("Cannot ping ") + wifi->address() + QStringLiteral(" check IP and Wifi."),
             MsgButtons::Ok);
-        serving = nullptr;
+        fixture->controller = nullptr;
         ComPortForm->btnWifiConnectClick();
         QCOMPARE(link().SerialHandle, InvalidHandle);
         QCOMPARE(link().WifiSocket, InvalidHandle);
@@ -905,9 +812,10 @@ private slots:
     {
         // With the small-segment delay on, the second of two small writes
         // waits for the controller's acknowledgement of the first.
-        ScriptedController *controller = tcp(ScriptedController::answering(Version, Settings));
+        ScriptedController *controller
+            = fixture->makeController(Transport::Tcp, ScriptedController::answering(Version, Settings));
         QVERIFY(controller);
-        connectWifi(controller);
+        fixture->operatorConnects(Transport::Tcp, controller);
         QVERIFY(ui().bbOK->isEnabled());
         int noDelay = 0;
         socklen_t size = sizeof noDelay;
@@ -925,11 +833,12 @@ private slots:
     void aLostConnectionIsReportedOnceUntilTheNextConnect()
     {
         QFETCH(Transport, transport);
-        ScriptedController *lost = controllerOver(transport, ScriptedController::answering(Version, Settings));
+        ScriptedController *lost
+            = fixture->makeController(transport, ScriptedController::answering(Version, Settings));
         QVERIFY(lost);
-        connectOver(transport, lost);
+        fixture->operatorConnects(transport, lost);
         QVERIFY(ui().bbOK->isEnabled());
-        serving = nullptr;
+        fixture->controller = nullptr;
         lost->hangUp();
         dialogs->expectMessageLike(MsgKind::Warning, lostConnectionWarning(transport), MsgButtons::Ok);
         for (int i = 0; i < 10; ++i) {
@@ -943,13 +852,14 @@ private slots:
         QString report;
         QVERIFY2(fixture->dialogsAnswered(&report), qPrintable(report));
 
-        ScriptedController *next = controllerOver(transport, ScriptedController::answering(Version, Settings));
+        ScriptedController *next
+            = fixture->makeController(transport, ScriptedController::answering(Version, Settings));
         QVERIFY(next);
-        connectOver(transport, next);
+        fixture->operatorConnects(transport, next);
         QVERIFY(ui().bbOK->isEnabled());
-        wireSinceLast();
+        fixture->wireSinceLast();
         ComPortForm->SendCommand(CmdModeOperate);
-        QCOMPARE(wireSinceLast(), QByteArray("M1\n"));
+        QCOMPARE(fixture->wireSinceLast(), QByteArray("M1\n"));
     }
 
     void refusedConnectReportsTheErrorNumber()
@@ -968,12 +878,13 @@ private slots:
         QVERIFY2(socket.startsWith(QLatin1String("socket:")), qPrintable(socket));
 
         // After a link that worked, a refused one keeps the WiFi mark.
-        ScriptedController *controller = tcp(ScriptedController::answering(Version, Settings));
+        ScriptedController *controller
+            = fixture->makeController(Transport::Tcp, ScriptedController::answering(Version, Settings));
         QVERIFY(controller);
-        connectWifi(controller);
+        fixture->operatorConnects(Transport::Tcp, controller);
         QVERIFY(ui().bbOK->isEnabled());
         QCOMPARE(descriptorsOpenOn(socket), 0);
-        serving = nullptr;
+        fixture->controller = nullptr;
         dialogs->expectMessage(
             MsgKind::Error, QStringLiteral("Connect error: %1").arg(ECONNREFUSED), MsgButtons::Ok);
         ui().edIPAddress->setText(address);
@@ -1032,9 +943,10 @@ private slots:
     void serialConnectWithTheRealStty()
     {
         CommandRunner::setInstance(nullptr); // the real stty on the pseudo-terminal
-        ScriptedController *controller = pty(ScriptedController::answering(Version, Settings));
+        ScriptedController *controller
+            = fixture->makeController(Transport::Serial, ScriptedController::answering(Version, Settings));
         QVERIFY(controller);
-        connectSerial(controller);
+        fixture->operatorConnects(Transport::Serial, controller);
         QVERIFY(ui().bbOK->isEnabled());
         QVERIFY(settingsPagesEnabled());
     }
@@ -1042,9 +954,10 @@ private slots:
     void wifiConnectWithTheRealPing()
     {
         CommandRunner::setInstance(nullptr); // the real ping of a loopback address
-        ScriptedController *controller = tcp(ScriptedController::answering(Version, Settings));
+        ScriptedController *controller
+            = fixture->makeController(Transport::Tcp, ScriptedController::answering(Version, Settings));
         QVERIFY(controller);
-        connectWifi(controller);
+        fixture->operatorConnects(Transport::Tcp, controller);
         QVERIFY(ui().bbOK->isEnabled());
         QVERIFY(settingsPagesEnabled());
     }
@@ -1158,9 +1071,10 @@ private slots:
         ComPortForm->show();
         QVERIFY(QTest::qWaitForWindowExposed(ComPortForm));
         if (connected) {
-            ScriptedController *controller = tcp(ScriptedController::answering(Version, Settings));
+            ScriptedController *controller
+                = fixture->makeController(Transport::Tcp, ScriptedController::answering(Version, Settings));
             QVERIFY(controller);
-            connectWifi(controller);
+            fixture->operatorConnects(Transport::Tcp, controller);
             QVERIFY(settingsPagesEnabled());
         }
         if (message)
@@ -1222,16 +1136,17 @@ private slots:
         QVERIFY(ui().bbTestSerial->isVisible());
         QVERIFY(!ui().bbTestSerial->isEnabled());
 
-        ScriptedController *silent = tcp();
+        ScriptedController *silent = fixture->makeController(Transport::Tcp);
         QVERIFY(silent);
         dialogs->expectMessage(
             MsgKind::Error, QStringLiteral("Failed to read DCC Controller version."), MsgButtons::Ok);
-        connectWifi(silent);
+        fixture->operatorConnects(Transport::Tcp, silent);
         QVERIFY(!ui().bbTestSerial->isEnabled());
 
-        ScriptedController *controller = tcp(ScriptedController::answering(Version, Settings));
+        ScriptedController *controller
+            = fixture->makeController(Transport::Tcp, ScriptedController::answering(Version, Settings));
         QVERIFY(controller);
-        connectWifi(controller);
+        fixture->operatorConnects(Transport::Tcp, controller);
         QVERIFY(ui().bbTestSerial->isEnabled());
 
         // Showing again greys the test button alone.
@@ -1253,23 +1168,24 @@ private slots:
     {
         QFETCH(bool, answers);
         auto settings = std::make_shared<QByteArray>("CST:0:28:S:0:3:0:0:2000:3200:0");
-        ScriptedController *controller = tcp([settings](const QByteArray &command) -> QByteArray {
-            if (command == "?VER")
-                return Version + '\n';
-            return command == "?CST" && !settings->isEmpty() ? *settings + '\n' : QByteArray();
-        });
+        ScriptedController *controller
+            = fixture->makeController(Transport::Tcp, [settings](const QByteArray &command) -> QByteArray {
+                  if (command == "?VER")
+                      return Version + '\n';
+                  return command == "?CST" && !settings->isEmpty() ? *settings + '\n' : QByteArray();
+              });
         QVERIFY(controller);
         ComPortForm->show();
-        connectWifi(controller);
+        fixture->operatorConnects(Transport::Tcp, controller);
         QVERIFY(settingsPagesEnabled());
         ComPortForm->hide();
-        wireSinceLast();
+        fixture->wireSinceLast();
 
         *settings = answers ? QByteArray("CST:0:128:L:5:6:1:1:1200:2500:0") : QByteArray();
         ComPortForm->show(); // no message box expected either way
 
-        serving->serve(link());
-        QCOMPARE(serving->commands().count("?CST"), answers ? 1 : 6);
+        fixture->serve();
+        QCOMPARE(fixture->controller->commands().count("?CST"), answers ? 1 : 6);
         QVERIFY(ui().bbOK->isEnabled());
         QVERIFY(settingsPagesEnabled());
         QCOMPARE(ui().cb128SpeedSteps->isChecked(), answers);
@@ -1322,14 +1238,14 @@ private slots:
     {
         QFETCH(Transport, transport);
         ScriptedController *controller
-            = controllerOver(transport, ScriptedController::answering(Version, Settings));
+            = fixture->makeController(transport, ScriptedController::answering(Version, Settings));
         QVERIFY(controller);
-        connectOver(transport, controller);
+        fixture->operatorConnects(transport, controller);
         QVERIFY(ui().bbOK->isEnabled());
         const int fd = transport == Transport::Serial ? link().SerialHandle : link().WifiSocket;
         const QString target = descriptorTarget(fd);
         const int before = descriptorsOpenOn(target);
-        serving = nullptr;
+        fixture->controller = nullptr;
         DestroyWindows();
         QCOMPARE(descriptorsOpenOn(target), before - 1);
     }

@@ -487,27 +487,6 @@ private slots:
         // Six pauses of 500 ms: 3 s at most.
         QCOMPARE(clock.sleeps, QList<int>(6, 500));
     }
-
-    void splitAtColons_data()
-    {
-        QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<QList<QByteArray>>("fields");
-        QTest::newRow("three fields") << QByteArray("a:b:c") << QList<QByteArray> {"a", "b", "c"};
-        QTest::newRow("trailing colon") << QByteArray("a:") << QList<QByteArray> {"a"};
-        QTest::newRow("empty middle") << QByteArray("a::b") << QList<QByteArray> {"a", "", "b"};
-        QTest::newRow("single colon") << QByteArray(":") << QList<QByteArray> {""};
-        QTest::newRow("empty") << QByteArray() << QList<QByteArray> {};
-        QTest::newRow("carriage return stays") << QByteArray("3:-12\r") << QList<QByteArray> {"3", "-12\r"};
-    }
-
-    void splitAtColons()
-    {
-        QFETCH(QByteArray, text);
-        QFETCH(QList<QByteArray>, fields);
-        QList<QByteArray> list {"old"};
-        SplitAtColons(text, list);
-        QCOMPARE(list, fields);
-    }
 };
 
 QTEST_GUILESS_MAIN(TestControllerLink)

@@ -49,12 +49,13 @@ private slots:
         QVERIFY(!reply.cv);
         QVERIFY(!reply.dropped);
         QVERIFY(!reply.controllerError);
-        QCOMPARE(reply.status->overload, overload);
+        // Both marks, as this window counts an overload.
+        QCOMPARE(reply.status->overloadA && reply.status->overloadB, overload);
         QCOMPARE(reply.overload, overload);
-        QCOMPARE(reply.status->trackAOn, aOn);
-        QCOMPARE(reply.status->trackBOn, bOn);
-        QCOMPARE(reply.status->currentText, text);
-        QCOMPARE(reply.status->measured, measured);
+        QCOMPARE(reply.status->outputA, aOn);
+        QCOMPARE(reply.status->outputB, bOn);
+        QCOMPARE(reply.status->CurrentCaption(), text);
+        QCOMPARE(reply.status->measured(), measured);
     }
 
     void cvLines_data()
@@ -125,12 +126,6 @@ private slots:
         QVERIFY(!reply.cv);
         QVERIFY(!reply.dropped);
         QVERIFY(!reply.overload);
-    }
-
-    void trimBlanksRemovesControlCharactersAtBothEnds()
-    {
-        QCOMPARE(TrimBlanks(QByteArray(" \t\r12 3\n\x01")), QByteArray("12 3"));
-        QCOMPARE(TrimBlanks(QByteArray("   ")), QByteArray());
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 
+#include <atomic>
 #include <functional>
 
 // A clock whose sleeps take no real time. Each sleep advances the fake time
@@ -15,6 +16,8 @@
 // meanwhile; it ends when its time is up or at the end of the step in which
 // wake() was called, by a test that delivered what the program waits for (a
 // tick it drives itself, a press, a close).
+//
+// Everything but advanceFromAnotherThread() belongs to the program's thread.
 class FakeClock final : public Clock
 {
 public:
@@ -45,16 +48,30 @@ public:
     // Something came that the program's wait should wake for. A wait inside
     // the step ends with it, and so does the wait around that one.
     void wake() { woken = true; }
-    QDateTime now() const override { return start.addMSecs(elapsed + wallOffset); }
-    qint64 monotonicMs() const override { return monotonicStart + elapsed; }
+    QDateTime now() const override
+    {
+        takeInOtherThreadsTime();
+        return start.addMSecs(elapsed + wallOffset);
+    }
+    qint64 monotonicMs() const override
+    {
+        takeInOtherThreadsTime();
+        return monotonicStart + elapsed;
+    }
 
     // Time passes without the program sleeping (a timer interval, say).
     void advance(qint64 milliseconds) { elapsed += milliseconds; }
+    // Time passes for a thread of the test's own while the program's thread
+    // is blocked (a server that takes this long for what it sends next): the
+    // program sees it at its next reading of the clock, so it sees the time
+    // each piece took without the test spending it.
+    void advanceFromAnotherThread(qint64 milliseconds) { otherThreadsTime += milliseconds; }
     // Someone sets the wall clock; monotonic time does not move.
     void jumpWallClock(qint64 milliseconds) { wallOffset += milliseconds; }
 
     std::function<void(int)> onSleep;
-    qint64 elapsed = 0;
+    // Includes what another thread advanced only once the program has read the clock since.
+    mutable qint64 elapsed = 0;
     qint64 wallOffset = 0;
     qint64 monotonicStart = 1000000;
     QList<int> sleeps;
@@ -62,4 +79,9 @@ public:
     QList<int> waits;
     bool woken = false;
     QDateTime start = QDateTime(QDate(2026, 1, 1), QTime(12, 0));
+
+private:
+    void takeInOtherThreadsTime() const { elapsed += otherThreadsTime.exchange(0); }
+
+    mutable std::atomic<qint64> otherThreadsTime {0};
 };

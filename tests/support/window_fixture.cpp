@@ -36,29 +36,44 @@ ControllerLink &WindowFixture::link()
     return ComPortForm->link();
 }
 
-bool WindowFixture::connectController(
-    Transport transport, ScriptedController::Responder responder, bool pressOk)
+ScriptedController *WindowFixture::makeController(
+    Transport transport, ScriptedController::Responder responder)
 {
     std::unique_ptr<ScriptedController> made = transport == Transport::Serial
         ? ScriptedController::pty(link())
         : ScriptedController::tcp(nextLoopbackAddress(group), link());
     if (!made) {
         qWarning("WindowFixture: no scripted controller could be made");
-        return false;
+        return nullptr;
     }
     made->setResponder(std::move(responder));
-    controller = made.get();
     controllers.push_back(std::move(made));
+    return controllers.back().get();
+}
 
+void WindowFixture::operatorConnects(Transport transport, ScriptedController *to)
+{
+    controller = to;
     auto &ui = *ComPortForm->form();
     if (transport == Transport::Serial) {
-        ui.cbComPort->addItem(controller->devicePath() + QStringLiteral(" - scripted controller"));
+        // The entry carries a description after " - ", as the listed devices do.
+        ui.cbComPort->addItem(to->devicePath() + QStringLiteral(" - scripted controller"));
         ui.cbComPort->setCurrentIndex(ui.cbComPort->count() - 1);
         ComPortForm->btnSerialConnectClick();
     } else {
-        ui.edIPAddress->setText(controller->address());
+        ui.edIPAddress->setText(to->address());
         ComPortForm->btnWifiConnectClick();
     }
+}
+
+bool WindowFixture::connectController(
+    Transport transport, ScriptedController::Responder responder, bool pressOk)
+{
+    ScriptedController *made = makeController(transport, std::move(responder));
+    if (!made)
+        return false;
+    operatorConnects(transport, made);
+    auto &ui = *ComPortForm->form();
     if (!ui.bbOK->isEnabled()) {
         qWarning("WindowFixture: the version check did not pass");
         return false;

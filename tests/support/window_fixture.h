@@ -22,8 +22,11 @@ class ControllerLink;
 // connectController() joins the configuration window to a scripted
 // controller as the operator would (the WiFi or serial page, then OK), so
 // the limits are set and the work buttons enabled. From then on every sleep
-// of the program lets the controller answer, and recorder holds one entry
-// per write the link makes.
+// of the program lets the controller answer. A test of the connect itself
+// makes its controllers with makeController() and connects with
+// operatorConnects(), which checks nothing. The link's traffic goes through
+// recorder, one entry per write the link makes, to the communications
+// window.
 class WindowFixture
 {
 public:
@@ -45,6 +48,15 @@ public:
         = ScriptedController::answering(DefaultVersion, DefaultSettings),
         bool pressOk = true);
 
+    // A scripted controller at the far end of the transport, not yet
+    // connected and not yet served; the fixture keeps it until it is
+    // destroyed. nullptr (with the reason logged) when none could be made.
+    ScriptedController *makeController(
+        Transport transport, ScriptedController::Responder responder = {});
+    // What the operator does on the WiFi or serial page to connect to it
+    // (no OK, nothing checked); from then on it is the controller served.
+    void operatorConnects(Transport transport, ScriptedController *to);
+
     // Everything the controller received since the last call.
     QByteArray wireSinceLast();
     // Lets the controller take in what was written and answer it.
@@ -60,7 +72,8 @@ public:
     FakeRunner runner;
     ScriptedDialogs dialogs;
     WriteRecorder recorder;
-    // The controller at the far end once connected.
+    // The controller at the far end once connected, which every sleep of the
+    // program serves; a test sets it to nullptr for a controller gone silent.
     ScriptedController *controller = nullptr;
 
 private:

@@ -1,6 +1,7 @@
 #include "eng_form.h"
 #include "ui_eng_form.h"
 
+#include "controller_replies.h"
 #include "eng_section.h"
 #include "fake_clock.h"
 #include "ini_file.h"
@@ -307,7 +308,12 @@ private slots:
             window->Timer1Timer();
         }
         takeSent();
-        window->ApplyEngineStatus(fields);
+        // As the operating window hands it over: the fields as a reply line with the six fields
+        // after them that the window does not read; a line of fewer than nine fields reaches no
+        // window.
+        const QByteArray line = "ES:" + fields.join(u':').toLatin1() + ":0:0:0:0:Y:0";
+        if (const std::optional<EngineStatus> status = ParseEngineStatusLine(line))
+            window->ApplyEngineStatus(*status);
         QCOMPARE(window->form()->tbSpeed->value(), position);
         QCOMPARE(window->form()->sbStop->isEnabled(), stopEnabled);
         QVERIFY(sent.isEmpty());

@@ -21,7 +21,7 @@ EngineWindowSetting setting(int address, int top, int left, const QString &title
     return s;
 }
 
-// The defaults the reader is given for the position, as a window just created stands.
+// The position a section without Top or Left gives: where a window just created stands.
 constexpr int defaultTop = 300;
 constexpr int defaultLeft = 732;
 
@@ -83,7 +83,7 @@ private slots:
         QFETCH(QByteArray, text);
         QFETCH(EngineWindowSetting, expected);
         const IniFile ini = IniFile::fromText(text);
-        const std::optional<EngineWindowSetting> read = ReadEngineWindowSection(ini, 0, defaultTop, defaultLeft);
+        const std::optional<EngineWindowSetting> read = ReadEngineWindowSection(ini, 0);
         QVERIFY(read);
         QCOMPARE(read->address, expected.address);
         QCOMPARE(read->top, expected.top);
@@ -122,14 +122,14 @@ private slots:
         QFETCH(QString, read);
         const IniFile ini = IniFile::fromText(
             "[Engine_Window_0]\nButtons=1\nButton_1_Caption=" + caption.toUtf8() + "\n");
-        QCOMPARE(ReadEngineWindowSection(ini, 0, 0, 0)->buttons.value(0).caption, read);
+        QCOMPARE(ReadEngineWindowSection(ini, 0)->buttons.value(0).caption, read);
     }
 
     void olderTagsBeyondF28BecomeF0()
     {
         // 31 is F31 in the old encoding: no such function.
         const IniFile ini = IniFile::fromText("[Engine_Window_0]\nButtons=1\nButton_1_Tag=95\n");
-        const EngineButtonSetting button = ReadEngineWindowSection(ini, 0, 0, 0)->buttons.value(0);
+        const EngineButtonSetting button = ReadEngineWindowSection(ini, 0)->buttons.value(0);
         QCOMPARE(button.caption, QStringLiteral("F0"));
         QCOMPARE(button.iconIndex, 2);
     }
@@ -156,21 +156,21 @@ private slots:
         QFETCH(QString, text);
         QFETCH(double, scale);
         const IniFile ini = IniFile::fromText("[Engine_Window_0]\nWindowScale=" + text.toUtf8() + "\n");
-        QCOMPARE(ReadEngineWindowSection(ini, 0, 0, 0)->windowScale, scale);
+        QCOMPARE(ReadEngineWindowSection(ini, 0)->windowScale, scale);
     }
 
     void theButtonCountIsAClaimBoundedByTheKeysAndCapped()
     {
         const IniFile claim
             = IniFile::fromText("[Engine_Window_0]\nButtons=2147483647\nButton_1_Caption=F1\n");
-        QCOMPARE(ReadEngineWindowSection(claim, 0, 0, 0)->buttons.size(), 1);
+        QCOMPARE(ReadEngineWindowSection(claim, 0)->buttons.size(), 1);
         QByteArray text = "[Engine_Window_0]\nButtons=300\n";
         for (int k = 1; k <= 300; ++k)
             text += "Button_" + QByteArray::number(k) + "_Caption=F1\n";
-        QCOMPARE(ReadEngineWindowSection(IniFile::fromText(text), 0, 0, 0)->buttons.size(),
+        QCOMPARE(ReadEngineWindowSection(IniFile::fromText(text), 0)->buttons.size(),
             MaxEngineWindowButtons);
         const IniFile negative = IniFile::fromText("[Engine_Window_0]\nButtons=-5\nButton_1_Caption=F1\n");
-        QVERIFY(ReadEngineWindowSection(negative, 0, 0, 0)->buttons.isEmpty());
+        QVERIFY(ReadEngineWindowSection(negative, 0)->buttons.isEmpty());
     }
 
     void addressOutsideTheRangeIsRefused_data()
@@ -190,7 +190,7 @@ private slots:
         QFETCH(QString, address);
         QFETCH(bool, accepted);
         const IniFile ini = IniFile::fromText("[Engine_Window_0]\nAddress=" + address.toUtf8() + "\n");
-        const auto read = ReadEngineWindowSection(ini, 0, 0, 0);
+        const auto read = ReadEngineWindowSection(ini, 0);
         QCOMPARE(bool(read), accepted);
         if (accepted)
             QCOMPARE(int(read->address), address.toInt());
@@ -199,7 +199,7 @@ private slots:
     void readsTheNumberedSection()
     {
         const IniFile ini = IniFile::fromText("[Engine_Window_0]\nAddress=5\n[Engine_Window_12]\nAddress=6\n");
-        QCOMPARE(ReadEngineWindowSection(ini, 12, 0, 0)->address, TEngineAddress(6));
+        QCOMPARE(ReadEngineWindowSection(ini, 12)->address, TEngineAddress(6));
     }
 
     void writesTheSection_data()
@@ -241,7 +241,7 @@ private slots:
             QByteArray("[Engine_Forms]\nCount=1\n\n[Engine_Window_0]\nAddress=7\nTop=1\nLeft=2\nTitle=7\n"
                        "WindowScale=1.0\nButton_1_Image_Index=-1\nButton_1_Caption=F9\nButton_1_On_Duration=0\n"
                        "Buttons=1\n\n[After]\nKey=1\n"));
-        QCOMPARE(ReadEngineWindowSection(ini, 0, 0, 0)->buttons.value(0).caption, QStringLiteral("F9"));
+        QCOMPARE(ReadEngineWindowSection(ini, 0)->buttons.value(0).caption, QStringLiteral("F9"));
     }
 
     void whatIsWrittenReadsBack()
@@ -251,7 +251,7 @@ private slots:
         IniFile ini;
         WriteEngineWindowSection(ini, 0, window);
         const IniFile reread = IniFile::fromText(ini.toText());
-        QCOMPARE(*ReadEngineWindowSection(reread, 0, 0, 0), window);
+        QCOMPARE(*ReadEngineWindowSection(reread, 0), window);
     }
 };
 

@@ -101,7 +101,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(int, limit);
-        const AddressEntry entry = ReadEngineAddress(text, limit);
+        const AddressEntry entry = ReadEngineAddress(text, limit, Blanks::Refused);
         QTEST(entry.result, "result");
         QTEST(entry.address, "address");
         QTEST(entry.message, "message");

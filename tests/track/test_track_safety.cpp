@@ -8,10 +8,10 @@
 
 #include "acc_test.h"
 #include "brakmor_pkt.h"
+#include "controller_replies.h"
 #include "eng_form.h"
 #include "track_board.h"
 #include "track_form.h"
-#include "track_replies.h"
 #include "track_window_test.h"
 #include "ui_eng_form.h"
 #include "ui_track_form.h"

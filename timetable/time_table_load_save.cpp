@@ -1,5 +1,5 @@
-// The timetable file: "Save Time Table", "Load Time Table" and the save of
-// the close prompt.
+// The timetable window's load and save: "Save Time Table", "Load Time Table"
+// and the save of the close prompt. The file's text is timetable_file's.
 
 #include "time_table.h"
 #include "ui_time_table.h"

@@ -1,7 +1,9 @@
-// Feeds one controller reply line to every parser of the operating window:
-// the status line, the engine status and the potentiometer report. The input
-// is one line as the link returns it (without its line feed).
+// Feeds one controller reply line to every parser of the reply forms: the
+// status line, the engine status, the potentiometer report and the CV reply,
+// and what the operating window shows of the speed steps they give. The
+// input is one line as the link returns it (without its line feed).
 
+#include "controller_replies.h"
 #include "fuzz_support.h"
 #include "track_replies.h"
 
@@ -15,9 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (const auto status = ParseTrackStatusLine(line)) {
         FUZZ_REQUIRE(line.size() >= 7);
         // "*" on one output leaves at most the other one powered.
-        FUZZ_REQUIRE(!(status->overload && status->outputA && status->outputB));
+        FUZZ_REQUIRE(!((status->overloadA || status->overloadB) && status->outputA && status->outputB));
+        FUZZ_REQUIRE(!(status->overloadA && status->outputA) && !(status->overloadB && status->outputB));
         const QString caption = status->CurrentCaption();
-        if (status->current == TrackStatusReply::Current::Milliamps) {
+        if (status->current == TrackStatus::Current::Milliamps) {
             FUZZ_REQUIRE(status->milliamps >= 0);
             FUZZ_REQUIRE(caption == QString::number(status->milliamps) + QStringLiteral("mA"));
         }
@@ -42,6 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_REQUIRE(line.size() >= 3);
         if (const auto view = SpeedStepsFor(QByteArray(1, analog->stepLetter)))
             (void)SpeedStepsHint(*view, analog->speed);
+    }
+
+    // A CV reply is always a CV reply line, with a value a CV can hold.
+    if (const auto cv = ParseCVReply(line)) {
+        FUZZ_REQUIRE(IsCVReplyLine(line));
+        FUZZ_REQUIRE(cv->value >= 0 && cv->value <= 255);
     }
     return 0;
 }

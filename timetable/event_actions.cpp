@@ -1,4 +1,4 @@
-#include "event_editing.h"
+#include "event_actions.h"
 
 #include "timetable_events.h"
 

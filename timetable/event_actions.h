@@ -4,7 +4,9 @@
 
 #include <optional>
 
-// How the engine editor's commands and the Action texts map to each other.
+// The Action texts of events as the editors show them: how the engine
+// editor's commands and the Action texts map to each other, and the value a
+// point event is edited with.
 
 // The command positions with a meaning of their own.
 inline constexpr int CommandStopAll = 0;

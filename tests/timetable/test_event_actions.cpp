@@ -1,8 +1,8 @@
-#include "event_editing.h"
+#include "event_actions.h"
 
 #include <QTest>
 
-class TestEventEditing : public QObject
+class TestEventActions : public QObject
 {
     Q_OBJECT
 
@@ -72,5 +72,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TestEventEditing)
-#include "test_event_editing.moc"
+QTEST_APPLESS_MAIN(TestEventActions)
+#include "test_event_actions.moc"

@@ -35,7 +35,7 @@ void writeFile(const QString &path, const QByteArray &bytes)
 
 } // namespace
 
-class TestTimeTableFile : public QObject
+class TestTimeTableLoadSave : public QObject
 {
     Q_OBJECT
 
@@ -323,5 +323,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTimeTableFile)
-#include "test_time_table_file.moc"
+QTEST_MAIN(TestTimeTableLoadSave)
+#include "test_time_table_load_save.moc"
