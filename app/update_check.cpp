@@ -13,6 +13,11 @@
 #include <limits>
 #include <vector>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::MsgResult;
+using Common::IniFile;
+
 namespace {
 
 constexpr char StartMarker[] = "<!-- TEVO-START -->";

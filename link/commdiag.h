@@ -69,4 +69,4 @@ private:
     int lineCount = 1;
 };
 
-extern LazyWindow<TCommDiagForm> CommDiagForm;
+extern Common::LazyWindow<TCommDiagForm> CommDiagForm;

@@ -13,6 +13,11 @@
 
 #include <algorithm>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::ModalResult;
+using Common::LazyWindow;
+
 LazyWindow<TComPortForm> ComPortForm;
 
 namespace {

@@ -73,7 +73,7 @@ private:
     ControllerLink Link;
 };
 
-extern LazyWindow<TComPortForm> ComPortForm;
+extern Common::LazyWindow<TComPortForm> ComPortForm;
 
 // The error shown when the WiFi address is not dotted IPv4 (nothing is pinged then).
 QString InvalidAddressMessage(const QString &address);

@@ -3,6 +3,9 @@
 #include "clock.h"
 #include "dialogs.h"
 
+using Common::MsgKind;
+using Common::MsgButtons;
+
 void ControllerErrorBox::Show(const QByteArray &line)
 {
     if (open)

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+
 void ControllerLink::SendCommand(const QByteArray &Cmd)
 {
     QByteArray text = Cmd;

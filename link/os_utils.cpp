@@ -28,6 +28,9 @@
 
 #include <vector>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+
 extern char **environ;
 
 const QString DefaultFontName = QStringLiteral("Liberation Sans");

@@ -9,6 +9,8 @@
 #include <QTableWidget>
 #include <QTimer>
 
+using Common::LazyWindow;
+
 LazyWindow<TMultiCVForm> MultiCVForm;
 
 TMultiCVForm::TMultiCVForm(QWidget *parent)

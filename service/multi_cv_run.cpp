@@ -13,6 +13,9 @@
 #include <QList>
 #include <QStringList>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+
 namespace {
 
 void fileError(const QString &text, const QString &fileName)

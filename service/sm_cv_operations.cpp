@@ -11,6 +11,9 @@
 
 #include <QCoreApplication>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+
 namespace {
 
 // The callers' time-outs, in ms.

@@ -28,6 +28,11 @@
 #include <functional>
 #include <optional>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::MsgResult;
+using Common::LazyWindow;
+
 LazyWindow<TServiceModeForm> ServiceModeForm;
 
 namespace {

@@ -149,4 +149,4 @@ private:
     ControllerErrorBox errorBox;
 };
 
-extern LazyWindow<TServiceModeForm> ServiceModeForm;
+extern Common::LazyWindow<TServiceModeForm> ServiceModeForm;

@@ -23,6 +23,11 @@
 #include <QShowEvent>
 #include <QTimer>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::MsgResult;
+using Common::LazyWindow;
+
 LazyWindow<TTimeTableForm> TimeTableForm;
 
 namespace {

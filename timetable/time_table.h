@@ -154,4 +154,4 @@ private:
     bool runActive = false;
 };
 
-extern LazyWindow<TTimeTableForm> TimeTableForm;
+extern Common::LazyWindow<TTimeTableForm> TimeTableForm;

@@ -18,6 +18,10 @@
 #include <QLineEdit>
 #include <QMenu>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::ModalResult;
+
 namespace {
 
 void refuse(const QString &text)

@@ -14,6 +14,12 @@
 
 #include <QTimer>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::MsgResult;
+using Common::FileDialogRequest;
+using Common::IniFile;
+
 namespace {
 
 FileDialogRequest timetableDialog(const QString &title)

@@ -4,6 +4,8 @@
 #include "ini_file.h"
 #include "protocol_fields.h"
 
+using Common::IniFile;
+
 namespace {
 
 const QString PointsSection = QStringLiteral("Points");

@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cstdio>
 
+using Common::IniFile;
+
 namespace {
 
 LayoutSettings largeLayout()

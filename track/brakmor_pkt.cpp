@@ -10,6 +10,11 @@
 #include <QEvent>
 #include <QRadioButton>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::ModalResult;
+using Common::LazyWindow;
+
 LazyWindow<TBrakmorPacketForm> BrakmorPacketForm;
 
 namespace {

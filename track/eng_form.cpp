@@ -24,6 +24,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::IniFile;
+
 namespace {
 
 constexpr int ClientWidth = 131;

@@ -14,7 +14,9 @@
 #include <memory>
 #include <vector>
 
+namespace Common {
 class IniFile;
+}
 struct EngineStatus;
 class QAbstractButton;
 class QAction;
@@ -128,12 +130,12 @@ public:
     // What the section "Engine_Window_<Index>" holds of the window.
     EngineWindowSetting Setting() const;
     // Writes the section "Engine_Window_<Index>" whole (any earlier content of it is replaced).
-    void SaveEngineWindow(IniFile &Ini, int Index) const;
+    void SaveEngineWindow(Common::IniFile &Ini, int Index) const;
     // Reads the section "Engine_Window_<Index>" (ReadEngineWindowSection) into a window just
     // created, before it is shown, and applies it (ApplySetting). False when the section's address
     // lies outside 1 to 10239: the window is then unusable and the caller deletes it without showing
     // it (the other keys are not read).
-    bool LoadEngineWindow(const IniFile &Ini, int Index);
+    bool LoadEngineWindow(const Common::IniFile &Ini, int Index);
     // Applies a section as ReadEngineWindowSection read it; the layout load reads every section with
     // the rest of the file and hands each to a window just created.
     void ApplySetting(const EngineWindowSetting &Setting);

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+using Common::IniFile;
+
 namespace {
 
 QString buttonKey(int k, const char *name)

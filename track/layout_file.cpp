@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+using Common::IniFile;
+
 namespace {
 
 const QString Window = QStringLiteral("Window");

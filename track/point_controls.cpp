@@ -4,6 +4,10 @@
 
 #include <limits>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::MsgResult;
+
 namespace Points {
 
 QString ProposedLabel(qsizetype count)

@@ -53,7 +53,7 @@ std::optional<qint64> TypedNumber(const QString &text);
 struct Entry
 {
     std::optional<int> value;
-    MsgKind kind = MsgKind::Warning;
+    Common::MsgKind kind = Common::MsgKind::Warning;
     QString message;
 };
 

@@ -20,6 +20,11 @@
 
 #include <algorithm>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::ModalResult;
+using Common::FileDialogRequest;
+
 namespace {
 
 constexpr std::uint8_t PointCommandQueued = 3;

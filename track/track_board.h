@@ -9,7 +9,9 @@
 
 #include "track_control.h"
 
+namespace Common {
 struct FileDialogRequest;
+}
 class QByteArray;
 class QLabel;
 class QMenu;
@@ -36,7 +38,7 @@ public:
     // The layout changed since it was last shown, loaded or saved.
     virtual void SetModified() = 0;
     // The window's picture dialog: title and the picture formats offered.
-    virtual FileDialogRequest PictureDialog() const = 0;
+    virtual Common::FileDialogRequest PictureDialog() const = 0;
 };
 
 // What the operating window holds of its track picture: the controls in

@@ -19,6 +19,12 @@
 
 #include <cstdlib>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::MsgResult;
+using Common::FileDialogRequest;
+using Common::LazyWindow;
+
 LazyWindow<TTrackForm> TrackForm;
 
 namespace {

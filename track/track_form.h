@@ -80,9 +80,9 @@ public:
     // The control whose popup menu opened last (the items act on it).
     QWidget *PopupComponent = nullptr;
     // The window's file and colour dialogs, as the dialog seam takes them.
-    FileDialogRequest OpenPictureDialog;
-    FileDialogRequest SaveDialog;
-    FileDialogRequest OpenDialog;
+    Common::FileDialogRequest OpenPictureDialog;
+    Common::FileDialogRequest SaveDialog;
+    Common::FileDialogRequest OpenDialog;
     QString ColorDialogTitle;
 
     // --- Commands ---
@@ -291,4 +291,4 @@ private:
     QList<TEngineForm *> parkedWindows;
 };
 
-extern LazyWindow<TTrackForm> TrackForm;
+extern Common::LazyWindow<TTrackForm> TrackForm;

@@ -15,6 +15,11 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::MsgResult;
+using Common::ModalResult;
+
 namespace {
 
 constexpr char LineEnd = '\n';

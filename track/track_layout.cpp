@@ -17,6 +17,11 @@
 
 #include <algorithm>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::MsgResult;
+using Common::IniFile;
+
 namespace {
 
 // Nothing shorter than this for a function panel, whatever a file says.

@@ -63,4 +63,4 @@ private:
     VolumeSender Sender;
 };
 
-extern LazyWindow<TVolumeForm> VolumeForm;
+extern Common::LazyWindow<TVolumeForm> VolumeForm;

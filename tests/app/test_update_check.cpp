@@ -22,6 +22,10 @@
 #include <thread>
 #include <unistd.h>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::MsgResult;
+
 namespace {
 
 constexpr int TestGroup = 14;

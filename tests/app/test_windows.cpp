@@ -29,6 +29,8 @@
 #include <functional>
 #include <memory>
 
+using Common::LazyWindow;
+
 namespace {
 
 constexpr int LoopbackGroup = 18;

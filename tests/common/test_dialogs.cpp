@@ -16,6 +16,9 @@
 
 #include <functional>
 
+using Common::FileDialogRequest;
+using Common::Dialogs;
+
 namespace {
 
 const QString SpeedTableFilter = QStringLiteral("Speed Table Files (*.spt);;All Files (*)");

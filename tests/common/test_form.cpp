@@ -13,6 +13,9 @@
 
 #include <functional>
 
+using Common::ModalResult;
+using Common::Clock;
+
 namespace {
 
 // A window whose guard a test can set, counting what the gate asked.

@@ -17,6 +17,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+using Common::IniFile;
+
 namespace {
 
 // A default no file would contain, so a test can tell "not found" from an empty value.

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+using Common::LazyWindow;
+
 namespace {
 
 struct Made

@@ -12,6 +12,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+using Common::IniFile;
+
 class TestTextFile : public QObject
 {
     Q_OBJECT

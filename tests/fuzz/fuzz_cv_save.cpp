@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+using Common::Dialogs;
+
 namespace {
 
 // "CV", a CV number, "=", a value of 0 to 255, all in plain decimal.

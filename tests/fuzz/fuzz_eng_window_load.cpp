@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <memory>
 
+using Common::IniFile;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     startWindowedApplication();

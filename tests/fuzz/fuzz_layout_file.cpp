@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+using Common::IniFile;
+
 namespace {
 
 LayoutSettings current()

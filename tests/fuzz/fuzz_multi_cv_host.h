@@ -127,19 +127,19 @@ private:
 };
 
 // Records every box a run shows and answers it with OK.
-class RecordingDialogs final : public Dialogs
+class RecordingDialogs final : public Common::Dialogs
 {
 public:
     QStringList messages;
 
-    MsgResult messageDlg(const QString &text, MsgKind, MsgButtons) override
+    Common::MsgResult messageDlg(const QString &text, Common::MsgKind, Common::MsgButtons) override
     {
         messages << text;
-        return MsgResult::Ok;
+        return Common::MsgResult::Ok;
     }
     bool inputQuery(const QString &, const QString &, QString &) override { return false; }
-    QString openFileName(const FileDialogRequest &) override { return {}; }
-    QString saveFileName(const FileDialogRequest &) override { return {}; }
-    QString openPictureName(const FileDialogRequest &) override { return {}; }
+    QString openFileName(const Common::FileDialogRequest &) override { return {}; }
+    QString saveFileName(const Common::FileDialogRequest &) override { return {}; }
+    QString openPictureName(const Common::FileDialogRequest &) override { return {}; }
     bool selectColor(const QString &, QColor &) override { return false; }
 };

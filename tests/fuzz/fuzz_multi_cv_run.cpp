@@ -15,6 +15,8 @@
 
 #include <cstdint>
 
+using Common::Dialogs;
+
 namespace {
 
 // Writes of CVs 1 to 40 without CV 8, among lines a load skips.

@@ -29,6 +29,10 @@
 
 #include <vector>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::MsgResult;
+
 namespace {
 
 constexpr int LoopbackGroup = 11;

@@ -10,6 +10,10 @@
 
 #include <csignal>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::MsgResult;
+
 namespace {
 
 // Records what the link hands to the communications window.

@@ -16,6 +16,10 @@
 
 #include <algorithm>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::MsgResult;
+
 namespace {
 
 constexpr int TestGroup = 13;

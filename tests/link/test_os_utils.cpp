@@ -16,6 +16,9 @@
 #include <thread>
 #include <unistd.h>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+
 namespace {
 
 // A pseudo-terminal pair in raw mode, as a controller's serial adapter would be.

@@ -17,6 +17,10 @@
 #include <QTest>
 #include <QTimer>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::FileDialogRequest;
+
 class TestMultiCv : public QObject, private ServiceWindowHarness
 {
     Q_OBJECT

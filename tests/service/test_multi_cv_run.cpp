@@ -13,6 +13,9 @@
 #include <map>
 #include <set>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+
 Q_DECLARE_METATYPE(TOperation)
 Q_DECLARE_METATYPE(MsgKind)
 

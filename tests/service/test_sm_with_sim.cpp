@@ -24,6 +24,9 @@
 
 #include <map>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+
 class TestSmWithSim : public QObject
 {
     Q_OBJECT

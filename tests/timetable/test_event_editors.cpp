@@ -13,6 +13,11 @@
 #include <QTest>
 #include <QTimer>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::MsgResult;
+using Common::ModalResult;
+
 namespace {
 
 constexpr int LoopbackGroup = 42;

@@ -18,6 +18,10 @@
 #include <functional>
 #include <map>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::MsgResult;
+
 namespace {
 
 constexpr int LoopbackGroup = 41;

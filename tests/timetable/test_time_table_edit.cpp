@@ -13,6 +13,9 @@
 #include <QTest>
 #include <QTimer>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+
 // Declared before any use, or an optimising build instantiates the id first.
 Q_DECLARE_METATYPE(TimetableEvent)
 

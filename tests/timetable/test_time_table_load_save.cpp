@@ -16,6 +16,11 @@
 #include <QTest>
 #include <QTimer>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::MsgResult;
+using Common::FileDialogRequest;
+
 namespace {
 
 constexpr int LoopbackGroup = 44;

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+using Common::IniFile;
+
 class TestTimetableFile : public QObject
 {
     Q_OBJECT

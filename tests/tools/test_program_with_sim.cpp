@@ -19,6 +19,9 @@
 #include <QTest>
 #include <QTimer>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+
 class TestProgramWithSim : public QObject
 {
     Q_OBJECT

@@ -18,6 +18,9 @@
 
 #include <cerrno>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+
 namespace {
 
 constexpr int LoopbackGroup = 34;

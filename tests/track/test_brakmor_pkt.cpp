@@ -14,6 +14,9 @@
 #include <functional>
 
 using Setup = std::function<void(TBrakmorPacketForm &)>;
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::ModalResult;
 Q_DECLARE_METATYPE(Setup)
 
 namespace {

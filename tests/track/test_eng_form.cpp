@@ -21,6 +21,10 @@
 
 #include <memory>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::IniFile;
+
 namespace {
 
 const QColor lime(0x00FF00);

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+using Common::IniFile;
+
 Q_DECLARE_METATYPE(EngineWindowSetting)
 
 namespace {

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTest>
 
+using Common::IniFile;
+
 Q_DECLARE_METATYPE(LayoutSettings)
 
 namespace {

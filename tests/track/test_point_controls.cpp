@@ -4,6 +4,9 @@
 #include <QTest>
 
 using Points::Point;
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::MsgResult;
 
 namespace {
 

@@ -24,6 +24,11 @@
 #include <QTest>
 #include <QTimer>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::MsgResult;
+using Common::FileDialogRequest;
+
 namespace {
 
 const QColor Silver(0xC0, 0xC0, 0xC0);

@@ -26,6 +26,12 @@
 #include <QTest>
 #include <QTimer>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::MsgResult;
+using Common::FileDialogRequest;
+using Common::Dialogs;
+
 namespace {
 
 constexpr int LoopbackGroup = 33;

@@ -19,6 +19,10 @@
 #include <QTest>
 #include <QTimer>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::MsgResult;
+
 namespace {
 
 constexpr int LoopbackGroup = 60;

@@ -25,6 +25,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::MsgResult;
+using Common::FileDialogRequest;
+using Common::IniFile;
+
 namespace {
 
 constexpr int LoopbackGroup = 35;

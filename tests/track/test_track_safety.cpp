@@ -27,6 +27,8 @@
 #include <map>
 #include <memory>
 
+using Common::ModalResult;
+
 namespace {
 
 constexpr int LoopbackGroup = 37;
