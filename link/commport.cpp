@@ -17,6 +17,7 @@ using Common::MsgKind;
 using Common::MsgButtons;
 using Common::ModalResult;
 using Common::LazyWindow;
+using Link::ControllerSettings;
 
 LazyWindow<TComPortForm> ComPortForm;
 

@@ -6,6 +6,8 @@
 using Common::MsgKind;
 using Common::MsgButtons;
 
+namespace Link {
+
 void ControllerErrorBox::Show(const QByteArray &line)
 {
     if (open)
@@ -19,3 +21,5 @@ void ControllerErrorBox::Show(const QByteArray &line)
     open = false;
     closedAt.insert(line, MonotonicMs());
 }
+
+} // namespace Link

@@ -9,6 +9,8 @@
 using Common::MsgKind;
 using Common::MsgButtons;
 
+namespace Link {
+
 void ControllerLink::SendCommand(const QByteArray &Cmd)
 {
     QByteArray text = Cmd;
@@ -164,3 +166,5 @@ void ControllerLink::CloseConnection()
     RxBuffer.clear();
     ConnectionLost = false;
 }
+
+} // namespace Link

@@ -30,6 +30,8 @@
 
 using Common::MsgKind;
 using Common::MsgButtons;
+using Link::CommandResult;
+using Link::CommandRunner;
 
 extern char **environ;
 

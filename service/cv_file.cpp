@@ -5,6 +5,10 @@
 
 #include <optional>
 
+using Link::NumberForm;
+using Link::CVAssignment;
+using Link::CVReply;
+
 QByteArray CVFileText(const QList<CVReply> &answers)
 {
     QByteArray text;

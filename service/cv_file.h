@@ -16,7 +16,7 @@ constexpr int HighestCV = 1024;
 
 // The file a CV read run saves: one line for each answer, in the order
 // given (the run's CV order).
-QByteArray CVFileText(const QList<CVReply> &answers);
+QByteArray CVFileText(const QList<Link::CVReply> &answers);
 
 // The lines of a CV file in file order. A line ends at a line feed, at a
 // carriage return, or at a carriage return and line feed together; a line

@@ -15,6 +15,7 @@
 
 using Common::MsgKind;
 using Common::MsgButtons;
+using Link::CVReply;
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include "protocol.h"
 #include "sm_values.h"
 
+using Link::ControllerLink;
+
 void ServiceCommandPath::Tick()
 {
     if (++StatusTicks >= StatusQueryTicks) {

@@ -2,6 +2,8 @@
 
 #include "protocol.h"
 
+using Link::TrackStatus;
+
 ServiceReply ParseServiceReply(const QByteArray &line)
 {
     ServiceReply reply;

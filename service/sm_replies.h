@@ -15,8 +15,8 @@ struct ServiceReply
     // value lies outside 0 to 255: nothing of it applies, not even its
     // overload state.
     bool dropped = false;
-    std::optional<TrackStatus> status;
-    std::optional<CVReply> cv;
+    std::optional<Link::TrackStatus> status;
+    std::optional<Link::CVReply> cv;
     bool controllerError = false; // show "Controller error: " and the line
     // The overload state this line stands for; every line that is not
     // dropped hands it to the window's overload flag. Only a status line

@@ -15,6 +15,7 @@
 using Common::MsgKind;
 using Common::MsgButtons;
 using Common::FileDialogRequest;
+using Link::Blanks;
 
 namespace {
 

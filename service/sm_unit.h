@@ -146,7 +146,7 @@ private:
     std::unique_ptr<Ui::TServiceModeForm> ui;
     bool timerWanted = false; // the timer is enabled outside its own ticks
     int operationDepth = 0;
-    ControllerErrorBox errorBox;
+    Link::ControllerErrorBox errorBox;
 };
 
 extern Common::LazyWindow<TServiceModeForm> ServiceModeForm;

@@ -2,6 +2,8 @@
 
 #include "protocol_fields.h"
 
+using Link::Blanks;
+
 std::optional<int> CVValueFromText(const QString &text)
 {
     const std::optional<int> value = TypedInteger(text, Blanks::Trimmed);

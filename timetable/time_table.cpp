@@ -27,6 +27,7 @@ using Common::MsgKind;
 using Common::MsgButtons;
 using Common::MsgResult;
 using Common::LazyWindow;
+using Link::ControllerLink;
 
 LazyWindow<TTimeTableForm> TimeTableForm;
 

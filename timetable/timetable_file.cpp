@@ -5,6 +5,7 @@
 #include "protocol_fields.h"
 
 using Common::IniFile;
+using Link::NumberForm;
 
 namespace {
 

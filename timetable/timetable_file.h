@@ -8,7 +8,7 @@
 
 namespace Common {
 class IniFile;
-}
+} // namespace Common
 
 // The timetable file (".ttf"): the point names, the engine names and the
 // events, in an INI document. Only names that differ from their number are

@@ -27,6 +27,8 @@
 using Common::MsgKind;
 using Common::MsgButtons;
 using Common::IniFile;
+using Link::Blanks;
+using Link::EngineStatus;
 
 namespace {
 

@@ -16,8 +16,10 @@
 
 namespace Common {
 class IniFile;
-}
+} // namespace Common
+namespace Link {
 struct EngineStatus;
+} // namespace Link
 class QAbstractButton;
 class QAction;
 class QContextMenuEvent;
@@ -106,7 +108,7 @@ public:
 
     // Shows a reported engine status, as the operating window parsed it for this window's engine.
     // Only the speed is used; a status whose speed could not be read changes nothing.
-    void ApplyEngineStatus(const EngineStatus &Status);
+    void ApplyEngineStatus(const Link::EngineStatus &Status);
     // After a DCC reset: every function button off and no switch-off pending; sends nothing.
     void ResetFunctionButtons();
     // After the owner's stop-all or reset: the bar to 0 and the stop button disabled. The next tick

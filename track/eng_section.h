@@ -9,7 +9,7 @@
 
 namespace Common {
 class IniFile;
-}
+} // namespace Common
 
 // One function button of an engine window as the layout file keeps it.
 struct EngineButtonSetting

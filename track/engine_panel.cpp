@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+using Link::Blanks;
+
 namespace {
 
 constexpr QRgb Lime = 0x00FF00;

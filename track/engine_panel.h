@@ -66,7 +66,7 @@ struct AddressEntry
     // prompts say their own.
     QString message;
 };
-AddressEntry ReadEngineAddress(const QString &text, int maxAddress, Blanks blanks);
+AddressEntry ReadEngineAddress(const QString &text, int maxAddress, Link::Blanks blanks);
 
 // The volume window's sending rule: every 200 ms the position goes out when
 // it differs from the last one sent; a close with "Close" sends it once

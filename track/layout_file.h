@@ -10,7 +10,7 @@
 
 namespace Common {
 class IniFile;
-}
+} // namespace Common
 
 // The layout settings file (".dsf") as plain data: everything the
 // operating window saves of its layout, in the order the file holds it.

@@ -11,7 +11,7 @@
 
 namespace Common {
 struct FileDialogRequest;
-}
+} // namespace Common
 class QByteArray;
 class QLabel;
 class QMenu;

@@ -24,6 +24,9 @@ using Common::MsgButtons;
 using Common::MsgResult;
 using Common::FileDialogRequest;
 using Common::LazyWindow;
+using Link::Blanks;
+using Link::FunctionGroups;
+using Link::FunctionOn;
 
 LazyWindow<TTrackForm> TrackForm;
 

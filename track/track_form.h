@@ -285,7 +285,7 @@ private:
     bool timerWanted = false;
     bool shownBefore = false;
     bool layoutBusy = false;
-    ControllerErrorBox errorBox;
+    Link::ControllerErrorBox errorBox;
     int parkDepth = 0;
     // The engine windows the outermost park moved away.
     QList<TEngineForm *> parkedWindows;

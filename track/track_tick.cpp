@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+using Link::ControllerLink;
+
 namespace {
 
 constexpr char LineEnd = '\n';

@@ -25,6 +25,8 @@
 using Common::MsgKind;
 using Common::MsgButtons;
 using Common::MsgResult;
+using Link::CommandResult;
+using Link::CommandRunner;
 
 namespace {
 

@@ -93,7 +93,7 @@ public:
     std::optional<int> answerToRead(qsizetype commandIndex, int cv) const
     {
         const std::optional<QByteArray> line = firstAnswer(commandIndex, [cv](const QByteArray &text) {
-            const std::optional<CVReply> reply = ParseCVReply(text);
+            const std::optional<Link::CVReply> reply = ParseCVReply(text);
             return reply && reply->cv == cv;
         });
         if (!line)

@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QWindow>
 
+using Link::ControllerLink;
+
 namespace {
 
 const QString Title = QStringLiteral("Vorlok DIAGNOSTICS");

@@ -32,6 +32,9 @@
 using Common::MsgKind;
 using Common::MsgButtons;
 using Common::MsgResult;
+using Link::TrafficLog;
+using Link::ControllerLink;
+using Link::CommandRunner;
 
 namespace {
 

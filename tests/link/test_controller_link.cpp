@@ -13,6 +13,8 @@
 using Common::MsgKind;
 using Common::MsgButtons;
 using Common::MsgResult;
+using Link::TrafficLog;
+using Link::ControllerLink;
 
 namespace {
 

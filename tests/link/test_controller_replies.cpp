@@ -2,6 +2,10 @@
 
 #include <QTest>
 
+using Link::TrackStatus;
+using Link::FunctionGroups;
+using Link::FunctionOn;
+using Link::CVReply;
 using Current = TrackStatus::Current;
 
 // The reply lines that every work window reads, taken apart once.

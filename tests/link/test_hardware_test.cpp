@@ -19,6 +19,7 @@
 using Common::MsgKind;
 using Common::MsgButtons;
 using Common::MsgResult;
+using Link::ControllerLink;
 
 namespace {
 

@@ -2,6 +2,9 @@
 
 #include <QTest>
 
+using Link::NumberForm;
+using Link::Blanks;
+
 // The pieces of the controller's lines, and of the typed texts and file
 // lines that share their forms.
 class TestProtocolFields : public QObject

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+using Link::CVReply;
+
 Q_DECLARE_METATYPE(CVFileEntry::Kind)
 
 class TestCvFile : public QObject

@@ -21,6 +21,8 @@
 using Common::MsgKind;
 using Common::MsgButtons;
 using Common::MsgResult;
+using Link::TrafficLog;
+using Link::ControllerLink;
 
 namespace {
 

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <memory>
 
+using Link::ControllerLink;
+
 namespace {
 
 constexpr int LoopbackGroup = 92;

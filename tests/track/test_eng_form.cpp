@@ -24,6 +24,7 @@
 using Common::MsgKind;
 using Common::MsgButtons;
 using Common::IniFile;
+using Link::EngineStatus;
 
 namespace {
 

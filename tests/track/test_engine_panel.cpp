@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+using Link::Blanks;
+
 Q_DECLARE_METATYPE(AddressEntry::Result)
 
 class TestEnginePanel : public QObject

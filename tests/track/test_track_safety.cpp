@@ -28,6 +28,8 @@
 #include <memory>
 
 using Common::ModalResult;
+using Link::FunctionBitMask;
+using Link::FunctionGroups;
 
 namespace {
 
