@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cstdio>
 
+using Track::EngineWindowSetting;
+using Track::LayoutSettings;
 using Common::IniFile;
 
 namespace {

@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QRadioButton>
 
+namespace Dcc = Track::Dcc;
 using Common::MsgKind;
 using Common::MsgButtons;
 using Common::ModalResult;

@@ -24,6 +24,11 @@
 #include <algorithm>
 #include <cstdlib>
 
+using Track::AddressEntry;
+using Track::EngineButtonSetting;
+using Track::EngineWindowSetting;
+using Track::SpeedGlyph;
+using Track::ReadEngineAddress;
 using Common::MsgKind;
 using Common::MsgButtons;
 using Common::IniFile;

@@ -130,7 +130,7 @@ public:
     QToolButton *AddFunctionButton(int OnDuration, int IconIndex);
 
     // What the section "Engine_Window_<Index>" holds of the window.
-    EngineWindowSetting Setting() const;
+    Track::EngineWindowSetting Setting() const;
     // Writes the section "Engine_Window_<Index>" whole (any earlier content of it is replaced).
     void SaveEngineWindow(Common::IniFile &Ini, int Index) const;
     // Reads the section "Engine_Window_<Index>" (ReadEngineWindowSection) into a window just
@@ -140,7 +140,7 @@ public:
     bool LoadEngineWindow(const Common::IniFile &Ini, int Index);
     // Applies a section as ReadEngineWindowSection read it; the layout load reads every section with
     // the rest of the file and hands each to a window just created.
-    void ApplySetting(const EngineWindowSetting &Setting);
+    void ApplySetting(const Track::EngineWindowSetting &Setting);
 
     // The window's widgets, for the tests.
     Ui::TEngineForm *form() const { return ui.get(); }

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+using Track::EngineButtonSetting;
+using Track::EngineWindowSetting;
 using Common::IniFile;
 
 namespace {

@@ -6,6 +6,8 @@
 
 using Link::Blanks;
 
+namespace Track {
+
 namespace {
 
 constexpr QRgb Lime = 0x00FF00;
@@ -90,3 +92,5 @@ std::optional<int> VolumeSender::Tick(int position)
     lastSent = position;
     return position;
 }
+
+} // namespace Track

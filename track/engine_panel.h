@@ -14,6 +14,8 @@
 // the function panels to a label, where the tiles, function panels and
 // engine buttons stand, and reading an engine address typed by the operator.
 
+namespace Track {
+
 // Colours and hints of the direction, stop and speed tiles for a bar position.
 struct SpeedTilesLook
 {
@@ -86,3 +88,5 @@ public:
 private:
     int lastSent = NoneSent;
 };
+
+} // namespace Track

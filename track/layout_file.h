@@ -17,6 +17,8 @@ class IniFile;
 // The window fills one of these to save and applies one it loaded; this
 // unit alone knows the sections, keys and defaults.
 
+namespace Track {
+
 struct LayoutEngineButton
 {
     int steps = 0; // 28 or 128 when written; as read otherwise (0 when missing)
@@ -92,6 +94,8 @@ struct LayoutSettings
     bool operator==(const LayoutSettings &) const = default;
 };
 
+} // namespace Track
+
 // A count read from a file is never taken above this, so a damaged file
 // cannot make the program build controls for ever.
 constexpr int MaxLayoutCount = 10000;
@@ -103,7 +107,7 @@ constexpr int MaxEngineWindows = 100;
 // Texts lose their line breaks (the file's lines could not carry them);
 // labels of addresses or functions out of range, or equal to their default,
 // are left out, and the rest are written by address, then function.
-void WriteLayout(Common::IniFile &ini, const LayoutSettings &layout);
+void WriteLayout(Common::IniFile &ini, const Track::LayoutSettings &layout);
 
 // True when the document holds at least one of the sections every save
 // writes (Window, Track, Engine, Point_Control, Packet_Control, Functions,
@@ -119,7 +123,7 @@ bool HoldsLayout(const Common::IniFile &ini);
 // item. Positions are clamped to the range a window can take. Engine-window
 // sections whose address is out of range are counted in engineWindowCount
 // but left out of engineWindows, which holds at most MaxEngineWindows.
-LayoutSettings ReadLayout(const Common::IniFile &ini, const LayoutSettings &current);
+Track::LayoutSettings ReadLayout(const Common::IniFile &ini, const Track::LayoutSettings &current);
 
 // The Steps value a speed-step mode is saved as: 128 for 128 steps, sent
 // ("J") or not yet sent ("j"); 28 for every other mode.

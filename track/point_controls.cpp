@@ -8,7 +8,7 @@ using Common::MsgKind;
 using Common::MsgButtons;
 using Common::MsgResult;
 
-namespace Points {
+namespace Track::Points {
 
 QString ProposedLabel(qsizetype count)
 {
@@ -158,4 +158,4 @@ void RunSetupCheck(const QList<Point> &points, const std::function<void(qsizetyp
         paint(i, Idle);
 }
 
-} // namespace Points
+} // namespace Track::Points

@@ -25,6 +25,8 @@ using Common::MsgButtons;
 using Common::ModalResult;
 using Common::FileDialogRequest;
 
+namespace Track {
+
 namespace {
 
 constexpr std::uint8_t PointCommandQueued = 3;
@@ -462,3 +464,5 @@ void TrackBoard::PacketControlClick(TrackControl *control)
         break;
     }
 }
+
+} // namespace Track

@@ -17,6 +17,8 @@ class QLabel;
 class QMenu;
 class QWidget;
 
+namespace Track {
+
 // What the track picture needs of the operating window around it.
 class TrackBoardHost
 {
@@ -148,3 +150,5 @@ private:
     QWidget *owner;
     QPointer<TrackControl> popupComponent;
 };
+
+} // namespace Track

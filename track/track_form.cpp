@@ -19,6 +19,13 @@
 
 #include <cstdlib>
 
+using Track::AddressEntry;
+using Track::TrackBoardHost;
+using Track::TrackBoard;
+using Track::BroadcastAction;
+using Track::TrackTick;
+using Track::EngineTable;
+using Track::ReadEngineAddress;
 using Common::MsgKind;
 using Common::MsgButtons;
 using Common::MsgResult;

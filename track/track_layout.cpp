@@ -17,6 +17,16 @@
 
 #include <algorithm>
 
+using Track::TrackControl;
+using Track::EngineTable;
+using Track::EngineWindowSetting;
+using Track::LayoutEngineButton;
+using Track::LayoutPointControl;
+using Track::LayoutPacketControl;
+using Track::LayoutFunctionLabel;
+using Track::LayoutSettings;
+using Track::ToLayoutColour;
+using Track::FromLayoutColour;
 using Common::MsgKind;
 using Common::MsgButtons;
 using Common::MsgResult;

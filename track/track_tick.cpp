@@ -9,6 +9,8 @@
 
 using Link::ControllerLink;
 
+namespace Track {
+
 namespace {
 
 constexpr char LineEnd = '\n';
@@ -439,3 +441,5 @@ bool TrackTick::SendEngineCommand(int address, const QByteArray &command, bool w
         sendQueueNow();
     return true;
 }
+
+} // namespace Track

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+using Track::EngineButtonSetting;
+using Track::EngineWindowSetting;
 using Common::IniFile;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 
+using Track::EngineWindowSetting;
 using Common::IniFile;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)

@@ -9,6 +9,12 @@
 #include <cstddef>
 #include <cstdint>
 
+using Track::EngineWindowSetting;
+using Track::LayoutEngineButton;
+using Track::LayoutPacketControl;
+using Track::LayoutFunctionLabel;
+using Track::LayoutSettings;
+using Track::LayoutColour;
 using Common::IniFile;
 
 namespace {

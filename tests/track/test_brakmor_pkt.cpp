@@ -13,6 +13,7 @@
 
 #include <functional>
 
+using Track::ColorBox;
 using Setup = std::function<void(TBrakmorPacketForm &)>;
 using Common::MsgKind;
 using Common::MsgButtons;

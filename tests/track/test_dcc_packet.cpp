@@ -2,6 +2,7 @@
 
 #include <QTest>
 
+namespace Dcc = Track::Dcc;
 using Dcc::AddressCoding;
 
 class TestDccPacket : public QObject

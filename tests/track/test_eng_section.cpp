@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+using Track::EngineButtonSetting;
+using Track::EngineWindowSetting;
 using Common::IniFile;
 
 Q_DECLARE_METATYPE(EngineWindowSetting)

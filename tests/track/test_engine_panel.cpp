@@ -2,6 +2,17 @@
 
 #include <QTest>
 
+using Track::SpeedTilesLook;
+using Track::Span;
+using Track::ButtonPlace;
+using Track::AddressEntry;
+using Track::VolumeSender;
+using Track::SpeedTilesFor;
+using Track::FittedFunctionWidth;
+using Track::TileSpans;
+using Track::RowLefts;
+using Track::StackButtons;
+using Track::ReadEngineAddress;
 using Link::Blanks;
 
 Q_DECLARE_METATYPE(AddressEntry::Result)

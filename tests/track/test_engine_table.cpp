@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+using Track::EngineTable;
+
 class TestEngineTable : public QObject
 {
     Q_OBJECT

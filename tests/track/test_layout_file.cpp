@@ -8,6 +8,16 @@
 #include <QFile>
 #include <QTest>
 
+using Track::EngineButtonSetting;
+using Track::EngineWindowSetting;
+using Track::LayoutEngineButton;
+using Track::LayoutPointControl;
+using Track::LayoutPacketControl;
+using Track::LayoutFunctionLabel;
+using Track::LayoutSettings;
+using Track::LayoutSilver;
+using Track::ToLayoutColour;
+using Track::FromLayoutColour;
 using Common::IniFile;
 
 Q_DECLARE_METATYPE(LayoutSettings)

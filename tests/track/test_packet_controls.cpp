@@ -2,6 +2,7 @@
 
 #include <QTest>
 
+namespace Packets = Track::Packets;
 using Packets::Action;
 
 class TestPacketControls : public QObject

@@ -3,6 +3,7 @@
 
 #include <QTest>
 
+namespace Points = Track::Points;
 using Points::Point;
 using Common::MsgKind;
 using Common::MsgButtons;

@@ -24,6 +24,11 @@
 #include <QTest>
 #include <QTimer>
 
+using Track::TrackControl;
+using Track::TrackBoardHost;
+using Track::TrackPictureState;
+using Track::TrackBoard;
+namespace TrackPicture = Track::TrackPicture;
 using Common::MsgKind;
 using Common::MsgButtons;
 using Common::MsgResult;

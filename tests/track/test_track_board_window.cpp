@@ -26,6 +26,7 @@
 #include <QTest>
 #include <QTimer>
 
+using Track::TrackControl;
 using Common::MsgKind;
 using Common::MsgButtons;
 using Common::MsgResult;

@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 
+using Track::EngineTable;
 using Common::MsgKind;
 using Common::MsgButtons;
 using Common::MsgResult;

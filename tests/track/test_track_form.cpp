@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QTimer>
 
+using Track::BroadcastAction;
+using Track::TrackTick;
 using Common::MsgKind;
 using Common::MsgButtons;
 using Common::MsgResult;

@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using Track::TrackControl;
 using Common::MsgKind;
 using Common::MsgButtons;
 using Common::MsgResult;

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+namespace TrackPicture = Track::TrackPicture;
+
 class TestTrackPicture : public QObject
 {
     Q_OBJECT

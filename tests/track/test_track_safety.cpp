@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 
+using Track::BroadcastAction;
 using Common::ModalResult;
 using Link::FunctionBitMask;
 using Link::FunctionGroups;

@@ -5,6 +5,11 @@
 
 #include <functional>
 
+using Track::TrackTickHost;
+using Track::BroadcastAction;
+using Track::TrackTick;
+using Track::EngineTable;
+
 namespace {
 
 using Writes = QList<QByteArray>;
