@@ -5,6 +5,7 @@
 
 #include <optional>
 
+using Service::CVFileEntry;
 using Link::NumberForm;
 using Link::CVAssignment;
 using Link::CVReply;

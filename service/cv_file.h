@@ -23,6 +23,8 @@ QByteArray CVFileText(const QList<Link::CVReply> &answers);
 // end at the very end starts no further line.
 QByteArrayList CVFileLines(const QByteArray &bytes);
 
+namespace Service {
+
 // What loading does with one line of a CV file.
 struct CVFileEntry
 {
@@ -38,7 +40,9 @@ struct CVFileEntry
     QByteArray command; // "WV" n "=" v, without line feed, for Write
 };
 
+} // namespace Service
+
 // A line is a write only in the form "CV", a CV number from 1 to 1024, "=",
 // a value from 0 to 255, with blanks allowed around the parts and at the
 // ends; numbers are decimal digits only.
-CVFileEntry ParseCVFileLine(const QByteArray &line);
+Service::CVFileEntry ParseCVFileLine(const QByteArray &line);

@@ -9,6 +9,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
+using Service::MultiCVRun;
 using Common::LazyWindow;
 
 LazyWindow<TMultiCVForm> MultiCVForm;

@@ -18,7 +18,7 @@ class TMultiCVForm;
 // the fields and shows it modally to itself; once shown it runs the one
 // transfer named by Operation and closes itself. It has no close box, and
 // nothing closes it while its run goes on.
-class TMultiCVForm : public TForm, private MultiCVHost
+class TMultiCVForm : public TForm, private Service::MultiCVHost
 {
     Q_OBJECT
 

@@ -17,6 +17,8 @@ using Common::MsgKind;
 using Common::MsgButtons;
 using Link::CVReply;
 
+namespace Service {
+
 namespace {
 
 void fileError(const QString &text, const QString &fileName)
@@ -303,3 +305,5 @@ void MultiCVRun::WriteCVFile(const QString &fileName)
         report << skippedLinesText(skipped);
     showReport(report, kind);
 }
+
+} // namespace Service

@@ -7,6 +7,8 @@
 
 using Link::ControllerLink;
 
+namespace Service {
+
 void ServiceCommandPath::Tick()
 {
     if (++StatusTicks >= StatusQueryTicks) {
@@ -83,3 +85,5 @@ void ServiceCommandPath::NoteCVReply(int cv, int value)
     LastCVValue = value;
     ReplyReceived = true;
 }
+
+} // namespace Service

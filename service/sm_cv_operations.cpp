@@ -11,6 +11,9 @@
 
 #include <QCoreApplication>
 
+using Service::LongAddressCVs;
+using Service::APOCheck;
+using Service::APOEntry;
 using Common::MsgKind;
 using Common::MsgButtons;
 

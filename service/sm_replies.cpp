@@ -2,6 +2,7 @@
 
 #include "protocol.h"
 
+using Service::ServiceReply;
 using Link::TrackStatus;
 
 ServiceReply ParseServiceReply(const QByteArray &line)

@@ -9,6 +9,8 @@
 // What one reply line means to the service-mode window, worked out without
 // touching the window. The window applies it (HandleServiceReply).
 
+namespace Service {
+
 struct ServiceReply
 {
     // The line is a "CV" line whose number or value is no integer, or whose
@@ -24,4 +26,6 @@ struct ServiceReply
     bool overload = false;
 };
 
-ServiceReply ParseServiceReply(const QByteArray &line);
+} // namespace Service
+
+Service::ServiceReply ParseServiceReply(const QByteArray &line);

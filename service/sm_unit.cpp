@@ -28,6 +28,8 @@
 #include <functional>
 #include <optional>
 
+using Service::ServiceReply;
+using Service::DecoderReset;
 using Common::MsgKind;
 using Common::MsgButtons;
 using Common::MsgResult;

@@ -89,7 +89,7 @@ public:
     bool TrackAOn = false;
     bool TrackBOn = false;
     bool Overload = false;
-    ServiceCommandPath Path;
+    Service::ServiceCommandPath Path;
     // An operation is between its first and its last step.
     bool OperationInProgress() const { return operationDepth > 0; }
 

@@ -2,6 +2,10 @@
 
 #include "protocol_fields.h"
 
+using Service::LongAddressCVs;
+using Service::APOCheck;
+using Service::APOEntry;
+using Service::DecoderReset;
 using Link::Blanks;
 
 std::optional<int> CVValueFromText(const QString &text)

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+using Service::MultiCVRun;
 using Common::Dialogs;
 
 namespace {

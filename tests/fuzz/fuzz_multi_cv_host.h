@@ -21,7 +21,7 @@
 // The input's lines come in groups separated by empty lines: each command
 // sent lets the next group arrive, one line per read. Once the groups run
 // out, nothing more comes (the runs then stop by themselves).
-class FuzzMultiCVHost final : public MultiCVHost
+class FuzzMultiCVHost final : public Service::MultiCVHost
 {
 public:
     struct Read
@@ -105,7 +105,7 @@ public:
     // commands got not one line, and its message says why it stopped.
     void requireStoppedBySilence(const QStringList &messages) const
     {
-        const qsizetype silent = MultiCVRun::SilentCVsBeforeStop;
+        const qsizetype silent = Service::MultiCVRun::SilentCVsBeforeStop;
         FUZZ_REQUIRE(wire.size() >= silent);
         for (const Read &read : reads)
             FUZZ_REQUIRE(read.command < wire.size() - silent);

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+using Service::MultiCVRun;
 using Common::Dialogs;
 
 namespace {

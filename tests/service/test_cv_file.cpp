@@ -2,6 +2,7 @@
 
 #include <QTest>
 
+using Service::CVFileEntry;
 using Link::CVReply;
 
 Q_DECLARE_METATYPE(CVFileEntry::Kind)

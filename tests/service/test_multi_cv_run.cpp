@@ -13,6 +13,8 @@
 #include <map>
 #include <set>
 
+using Service::MultiCVHost;
+using Service::MultiCVRun;
 using Common::MsgKind;
 using Common::MsgButtons;
 

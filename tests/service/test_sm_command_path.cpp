@@ -6,6 +6,9 @@
 
 #include <deque>
 
+using Service::ServiceReply;
+using Service::ServiceCommandPath;
+
 // The command path with a stand-in for the window: each pass of a wait's
 // event processing runs one tick, as the window's timer would; replies are
 // lines the test lets arrive after a number of ticks.

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+using Service::ServiceReply;
+
 class TestSmReplies : public QObject
 {
     Q_OBJECT

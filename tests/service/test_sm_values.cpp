@@ -2,6 +2,10 @@
 
 #include <QTest>
 
+using Service::LongAddressCVs;
+using Service::APOCheck;
+using Service::APOEntry;
+
 class TestSmValues : public QObject
 {
     Q_OBJECT

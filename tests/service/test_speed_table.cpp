@@ -2,6 +2,9 @@
 
 #include <QTest>
 
+using Service::SpeedTableFile;
+using Service::LinearFillResult;
+
 namespace {
 
 QStringList rows(std::initializer_list<const char *> first, const char *rest = "0")
