@@ -23,6 +23,14 @@
 #include <QShowEvent>
 #include <QTimer>
 
+using Timetable::EventEntries;
+using Timetable::PlayContext;
+using Timetable::EventHook;
+using Timetable::RunPass;
+using Timetable::RunSchedule;
+using Timetable::TStatusPanels;
+using Timetable::TimetableEvent;
+using Timetable::SpaceBarOption;
 using Common::MsgKind;
 using Common::MsgButtons;
 using Common::MsgResult;

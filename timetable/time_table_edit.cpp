@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 
+using Timetable::TimetableEvent;
 using Common::MsgKind;
 using Common::MsgButtons;
 using Common::ModalResult;

@@ -14,6 +14,7 @@
 
 #include <QTimer>
 
+using Timetable::LoadedTimetable;
 using Common::MsgKind;
 using Common::MsgButtons;
 using Common::MsgResult;

@@ -4,6 +4,9 @@
 #include "ini_file.h"
 #include "protocol_fields.h"
 
+using Timetable::TimetableEvent;
+using Timetable::LoadedEvents;
+using Timetable::LoadedTimetable;
 using Common::IniFile;
 using Link::NumberForm;
 

@@ -34,7 +34,9 @@ void SaveEngineNames(Common::IniFile &ini, const QStringList &names, int maxEngi
 QStringList LoadEngineNames(const Common::IniFile &ini, QStringList names);
 
 // [TimeTable] Events and one [Event_i] section per event.
-void SaveEvents(Common::IniFile &ini, const QList<TimetableEvent> &events);
+void SaveEvents(Common::IniFile &ini, const QList<Timetable::TimetableEvent> &events);
+
+namespace Timetable {
 
 struct LoadedEvents
 {
@@ -43,18 +45,22 @@ struct LoadedEvents
     QString error;
 };
 
+} // namespace Timetable
+
 // The events of the file. An ENGINE row's Address is taken as the engine it
 // names in engineNames (or, for a number that names no entry, as that
 // address); one above the controller's limit refuses the whole table.
-LoadedEvents LoadEvents(const Common::IniFile &ini, const QStringList &engineNames, int controllerMaxEngineAddress);
+Timetable::LoadedEvents LoadEvents(const Common::IniFile &ini, const QStringList &engineNames, int controllerMaxEngineAddress);
 
 // The whole document as a save writes it: cleared, then the three parts in order.
 void WriteTimetable(Common::IniFile &ini, const QStringList &pointNames, const QStringList &engineNames,
-    int maxEngineAddress, const QList<TimetableEvent> &events);
+    int maxEngineAddress, const QList<Timetable::TimetableEvent> &events);
 
 // True when the document holds at least one of the file's sections (Points,
 // Engines, TimeTable): anything else is no timetable file.
 bool HoldsTimetable(const Common::IniFile &ini);
+
+namespace Timetable {
 
 // Everything a load takes from the document, read and checked before any of
 // it is applied.
@@ -68,8 +74,10 @@ struct LoadedTimetable
     QString error;
 };
 
+} // namespace Timetable
+
 // The whole document as a load reads it: the names (engineNames is the
 // engine list as it stands, which the file extends and sets), then the
 // events, checked against those names and the controller's limit.
-LoadedTimetable ReadTimetable(
+Timetable::LoadedTimetable ReadTimetable(
     const Common::IniFile &ini, const QStringList &engineNames, int controllerMaxEngineAddress);

@@ -44,7 +44,7 @@ public:
 
 signals:
     // The pointer moved over the control; position is relative to it.
-    void mouseMoved(TrackControl *control, const QPoint &position);
+    void mouseMoved(Track::TrackControl *control, const QPoint &position);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

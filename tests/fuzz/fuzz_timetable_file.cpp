@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+using Timetable::LoadedEvents;
 using Common::IniFile;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)

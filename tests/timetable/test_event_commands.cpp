@@ -2,6 +2,9 @@
 
 #include <QTest>
 
+using Timetable::EventEntries;
+using Timetable::PlayContext;
+
 namespace {
 
 PlayContext context()

@@ -2,6 +2,10 @@
 
 #include <QTest>
 
+using Timetable::RunPass;
+using Timetable::RunSchedule;
+using Timetable::TimetableEvent;
+
 namespace {
 
 struct Table

@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 
+using Timetable::TimetableEvent;
 using Common::MsgKind;
 using Common::MsgButtons;
 using Common::MsgResult;

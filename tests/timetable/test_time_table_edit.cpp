@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 
+using Timetable::TimetableEvent;
 using Common::MsgKind;
 using Common::MsgButtons;
 

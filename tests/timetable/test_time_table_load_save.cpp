@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 
+using Timetable::TimetableEvent;
 using Common::MsgKind;
 using Common::MsgButtons;
 using Common::MsgResult;

@@ -4,6 +4,9 @@
 
 #include <QTest>
 
+using Timetable::TimetableEvent;
+using Timetable::LoadedEvents;
+using Timetable::LoadedTimetable;
 using Common::IniFile;
 
 class TestTimetableFile : public QObject
