@@ -13,6 +13,7 @@
 #include <limits>
 #include <vector>
 
+using App::ReleaseInfo;
 using Common::MsgKind;
 using Common::MsgButtons;
 using Common::MsgResult;

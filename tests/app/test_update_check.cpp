@@ -22,6 +22,7 @@
 #include <thread>
 #include <unistd.h>
 
+using App::ReleaseInfo;
 using Common::MsgKind;
 using Common::MsgButtons;
 using Common::MsgResult;
