@@ -24,6 +24,10 @@ class QMenu;
 class QPushButton;
 class TEngineForm;
 
+namespace Track {
+class TrackPanelEvents;
+} // namespace Track
+
 namespace Ui {
 class TTrackForm;
 }
@@ -222,7 +226,7 @@ protected:
     void FormClose() override;
 
 private:
-    friend class TrackPanelEvents;
+    friend class Track::TrackPanelEvents;
     bool panelEvent(QObject *watched, QEvent *event);
 
     void FormCreate();
