@@ -235,8 +235,10 @@ enum class Failure { NoInternet, Refused, ClosedWithoutReply, NeverAnswers };
 
 } // namespace
 
-Q_DECLARE_METATYPE(MsgResult)
+Q_DECLARE_METATYPE(Common::MsgResult)
 Q_DECLARE_METATYPE(Failure)
+
+namespace {
 
 class TestUpdateCheck : public QObject
 {
@@ -525,6 +527,8 @@ private slots:
         }
     }
 };
+
+} // namespace
 
 QTEST_MAIN(TestUpdateCheck)
 #include "test_update_check.moc"

@@ -85,8 +85,6 @@ public:
     int added = 0;
 };
 
-} // namespace
-
 class TestWindows : public QObject
 {
     Q_OBJECT
@@ -231,6 +229,8 @@ private slots:
         QVERIFY(QApplication::topLevelWidgets().isEmpty());
     }
 };
+
+} // namespace
 
 QTEST_MAIN(TestWindows)
 #include "test_windows.moc"

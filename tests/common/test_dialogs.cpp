@@ -70,8 +70,6 @@ QStringList listed(QFileDialog *dialog)
     return names;
 }
 
-} // namespace
-
 class TestDialogs : public QObject
 {
     Q_OBJECT
@@ -153,6 +151,8 @@ private slots:
         QCOMPARE(Dialogs::instance().saveFileName(request), dir->filePath(QStringLiteral("table.spt")));
     }
 };
+
+} // namespace
 
 QTEST_MAIN(TestDialogs)
 #include "test_dialogs.moc"

@@ -85,6 +85,8 @@ void closeBy(GuardedForm &form, CloseWay way)
 
 Q_DECLARE_METATYPE(CloseWay)
 
+namespace {
+
 class TestForm : public QObject
 {
     Q_OBJECT
@@ -377,6 +379,8 @@ private slots:
         }
     }
 };
+
+} // namespace
 
 QTEST_MAIN(TestForm)
 #include "test_form.moc"

@@ -50,8 +50,6 @@ QStringList dump(const IniFile &ini)
     return lines;
 }
 
-} // namespace
-
 class TestIniFile : public QObject
 {
     Q_OBJECT
@@ -724,6 +722,8 @@ void TestIniFile::objectFromTextHasNoFileToSave()
     QVERIFY(!ini.updateFile());
     QVERIFY(!IniFile().updateFile());
 }
+
+} // namespace
 
 QTEST_GUILESS_MAIN(TestIniFile)
 #include "test_ini_file.moc"

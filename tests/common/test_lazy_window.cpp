@@ -21,8 +21,6 @@ Made *make()
     return lastMade;
 }
 
-} // namespace
-
 class TestLazyWindow : public QObject
 {
     Q_OBJECT
@@ -100,6 +98,8 @@ private slots:
         delete made;
     }
 };
+
+} // namespace
 
 QTEST_GUILESS_MAIN(TestLazyWindow)
 #include "test_lazy_window.moc"

@@ -27,8 +27,6 @@ const QString Title = QStringLiteral("Vorlok DIAGNOSTICS");
 
 using Call = QPair<QByteArray, bool>; // a text handed to the log, and whether it was sent
 
-} // namespace
-
 class TestCommdiag : public QObject
 {
     Q_OBJECT
@@ -473,6 +471,8 @@ private slots:
         QVERIFY(checked);
     }
 };
+
+} // namespace
 
 QTEST_MAIN(TestCommdiag)
 #include "test_commdiag.moc"

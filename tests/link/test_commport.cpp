@@ -122,7 +122,9 @@ struct Pages
 } // namespace
 
 Q_DECLARE_METATYPE(Pages)
-Q_DECLARE_METATYPE(MsgKind)
+Q_DECLARE_METATYPE(Common::MsgKind)
+
+namespace {
 
 class TestCommport : public QObject
 {
@@ -1257,6 +1259,8 @@ private slots:
         QCOMPARE(descriptorsOpenOn(target), before - 1);
     }
 };
+
+} // namespace
 
 QTEST_MAIN(TestCommport)
 #include "test_commport.moc"

@@ -29,8 +29,6 @@ public:
     bool rxOnly = false;
 };
 
-} // namespace
-
 class TestControllerLink : public QObject
 {
     Q_OBJECT
@@ -494,6 +492,8 @@ private slots:
         QCOMPARE(clock.sleeps, QList<int>(6, 500));
     }
 };
+
+} // namespace
 
 QTEST_GUILESS_MAIN(TestControllerLink)
 #include "test_controller_link.moc"

@@ -76,8 +76,6 @@ public:
     std::thread server;
 };
 
-} // namespace
-
 class TestOsUtils : public QObject
 {
     Q_OBJECT
@@ -336,6 +334,8 @@ private slots:
         QCOMPARE(control->height(), controlHeight);
     }
 };
+
+} // namespace
 
 QTEST_MAIN(TestOsUtils)
 #include "test_os_utils.moc"

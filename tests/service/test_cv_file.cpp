@@ -5,7 +5,9 @@
 using Service::CVFileEntry;
 using Link::CVReply;
 
-Q_DECLARE_METATYPE(CVFileEntry::Kind)
+Q_DECLARE_METATYPE(Service::CVFileEntry::Kind)
+
+namespace {
 
 class TestCvFile : public QObject
 {
@@ -93,6 +95,8 @@ private slots:
         QCOMPARE(CVFileText({}), QByteArray());
     }
 };
+
+} // namespace
 
 QTEST_GUILESS_MAIN(TestCvFile)
 #include "test_cv_file.moc"

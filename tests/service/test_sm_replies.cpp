@@ -4,6 +4,8 @@
 
 using Service::ServiceReply;
 
+namespace {
+
 class TestSmReplies : public QObject
 {
     Q_OBJECT
@@ -130,6 +132,8 @@ private slots:
         QVERIFY(!reply.overload);
     }
 };
+
+} // namespace
 
 QTEST_GUILESS_MAIN(TestSmReplies)
 #include "test_sm_replies.moc"

@@ -19,8 +19,6 @@ namespace {
 const QColor Lime(0, 255, 0);
 const QColor Red(255, 0, 0);
 
-} // namespace
-
 class TestSmUnit : public QObject, private ServiceWindowHarness
 {
     Q_OBJECT
@@ -957,6 +955,8 @@ private slots:
         checkDialogs();
     }
 };
+
+} // namespace
 
 QTEST_MAIN(TestSmUnit)
 #include "test_sm_unit.moc"

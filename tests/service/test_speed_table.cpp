@@ -17,8 +17,6 @@ QStringList rows(std::initializer_list<const char *> first, const char *rest = "
     return values;
 }
 
-} // namespace
-
 class TestSpeedTable : public QObject
 {
     Q_OBJECT
@@ -156,6 +154,8 @@ private slots:
         QCOMPARE(SpeedTableCellValue(text).value_or(-1), value);
     }
 };
+
+} // namespace
 
 QTEST_GUILESS_MAIN(TestSpeedTable)
 #include "test_speed_table.moc"

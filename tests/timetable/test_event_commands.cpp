@@ -18,8 +18,6 @@ PlayContext context()
     return c;
 }
 
-} // namespace
-
 class TestEventCommands : public QObject
 {
     Q_OBJECT
@@ -165,6 +163,8 @@ private slots:
             (QList<QByteArray> {"E3\n", "<<", "S126\n"}));
     }
 };
+
+} // namespace
 
 QTEST_APPLESS_MAIN(TestEventCommands)
 #include "test_event_commands.moc"

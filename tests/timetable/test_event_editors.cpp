@@ -33,8 +33,6 @@ ModalResult openEditor(TForm *editor, const std::function<void()> &operate, bool
     return editor->ShowModalTo(TimeTableForm);
 }
 
-} // namespace
-
 class TestEventEditors : public QObject
 {
     Q_OBJECT
@@ -324,6 +322,8 @@ private slots:
         QCOMPARE(TimeEditForm->ShowModalTo(TimeTableForm), ModalResult::Cancel);
     }
 };
+
+} // namespace
 
 QTEST_MAIN(TestEventEditors)
 #include "test_event_editors.moc"

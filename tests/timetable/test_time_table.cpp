@@ -84,8 +84,6 @@ TimetableEvent repeatAt(const QString &time)
     return {time, DecoderTimetable, {}, ActionRepeat, CommentRepeat};
 }
 
-} // namespace
-
 class TestTimeTable : public QObject
 {
     Q_OBJECT
@@ -844,6 +842,8 @@ private slots:
         QVERIFY(!TimeTableForm->Running());
     }
 };
+
+} // namespace
 
 QTEST_MAIN(TestTimeTable)
 #include "test_time_table.moc"

@@ -39,8 +39,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
-} // namespace
-
 class TestTimeTableLoadSave : public QObject
 {
     Q_OBJECT
@@ -328,6 +326,8 @@ private slots:
         QVERIFY(TimeTableForm->Modified);
     }
 };
+
+} // namespace
 
 QTEST_MAIN(TestTimeTableLoadSave)
 #include "test_time_table_load_save.moc"

@@ -22,8 +22,6 @@ namespace {
 
 constexpr int LoopbackGroup = 92;
 
-} // namespace
-
 class TestTimeTableRealDisplay : public QObject
 {
     Q_OBJECT
@@ -81,6 +79,8 @@ private slots:
         QCOMPARE(flushed(), (QByteArrayList {"!", "!"}));
     }
 };
+
+} // namespace
 
 BRAKMOR_REAL_DISPLAY_MAIN(TestTimeTableRealDisplay)
 

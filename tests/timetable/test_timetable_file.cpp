@@ -9,6 +9,8 @@ using Timetable::LoadedEvents;
 using Timetable::LoadedTimetable;
 using Common::IniFile;
 
+namespace {
+
 class TestTimetableFile : public QObject
 {
     Q_OBJECT
@@ -262,6 +264,8 @@ private slots:
         QCOMPARE(LoadEvents(back, loadedEngines, 127).events, events);
     }
 };
+
+} // namespace
 
 QTEST_APPLESS_MAIN(TestTimetableFile)
 #include "test_timetable_file.moc"

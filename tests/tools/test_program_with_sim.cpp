@@ -22,6 +22,8 @@
 using Common::MsgKind;
 using Common::MsgButtons;
 
+namespace {
+
 class TestProgramWithSim : public QObject
 {
     Q_OBJECT
@@ -227,6 +229,8 @@ private slots:
         QVERIFY(!ComPortForm->form()->bbOK->isEnabled());
     }
 };
+
+} // namespace
 
 QTEST_MAIN(TestProgramWithSim)
 #include "test_program_with_sim.moc"

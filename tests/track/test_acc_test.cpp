@@ -27,8 +27,6 @@ constexpr int LoopbackGroup = 34;
 
 using Writes = QByteArrayList;
 
-} // namespace
-
 class TestAccessoryTest : public QObject
 {
     Q_OBJECT
@@ -350,6 +348,8 @@ private slots:
         QCOMPARE(ui().seStartAddr->value(), 2);
     }
 };
+
+} // namespace
 
 QTEST_MAIN(TestAccessoryTest)
 #include "test_acc_test.moc"

@@ -103,8 +103,6 @@ Setup Misc(int item, int repeats)
     };
 }
 
-} // namespace
-
 class TestBrakmorPkt : public QObject
 {
     Q_OBJECT
@@ -510,6 +508,8 @@ private slots:
         QCOMPARE(f.edColor->currentText(), QStringLiteral("Olive"));
     }
 };
+
+} // namespace
 
 QTEST_MAIN(TestBrakmorPkt)
 #include "test_brakmor_pkt.moc"

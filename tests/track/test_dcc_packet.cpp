@@ -5,6 +5,8 @@
 namespace Dcc = Track::Dcc;
 using Dcc::AddressCoding;
 
+namespace {
+
 class TestDccPacket : public QObject
 {
     Q_OBJECT
@@ -211,6 +213,8 @@ private slots:
         QCOMPARE(Dcc::WithRepeats(packet, repeats), text);
     }
 };
+
+} // namespace
 
 QTEST_APPLESS_MAIN(TestDccPacket)
 #include "test_dcc_packet.moc"

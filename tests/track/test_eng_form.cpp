@@ -64,8 +64,6 @@ QToolButton *button(const TEngineForm *window, int tag)
     return window->functionButtons().at(std::size_t(tag))->FuncButton;
 }
 
-} // namespace
-
 // An engine window driving one engine through a recorded send callback standing in for the
 // operating window's two-slot queue.
 class TestEngForm : public QObject
@@ -1005,6 +1003,8 @@ private slots:
         QVERIFY(clicked);
     }
 };
+
+} // namespace
 
 QTEST_MAIN(TestEngForm)
 #include "test_eng_form.moc"

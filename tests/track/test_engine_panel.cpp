@@ -15,7 +15,9 @@ using Track::StackButtons;
 using Track::ReadEngineAddress;
 using Link::Blanks;
 
-Q_DECLARE_METATYPE(AddressEntry::Result)
+Q_DECLARE_METATYPE(Track::AddressEntry::Result)
+
+namespace {
 
 class TestEnginePanel : public QObject
 {
@@ -137,6 +139,8 @@ private slots:
         QCOMPARE(sender.Tick(91), std::optional<int>(91));
     }
 };
+
+} // namespace
 
 QTEST_GUILESS_MAIN(TestEnginePanel)
 #include "test_engine_panel.moc"

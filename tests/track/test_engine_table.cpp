@@ -4,6 +4,8 @@
 
 using Track::EngineTable;
 
+namespace {
+
 class TestEngineTable : public QObject
 {
     Q_OBJECT
@@ -177,6 +179,8 @@ private slots:
         QCOMPARE(table.EnginePot(1234), std::uint8_t(5));
     }
 };
+
+} // namespace
 
 QTEST_GUILESS_MAIN(TestEngineTable)
 #include "test_engine_table.moc"

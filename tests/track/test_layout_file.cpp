@@ -20,7 +20,7 @@ using Track::ToLayoutColour;
 using Track::FromLayoutColour;
 using Common::IniFile;
 
-Q_DECLARE_METATYPE(LayoutSettings)
+Q_DECLARE_METATYPE(Track::LayoutSettings)
 
 namespace {
 
@@ -92,8 +92,6 @@ QStringList labelKeys(const QByteArray &text)
     }
     return keys;
 }
-
-} // namespace
 
 class TestLayoutFile : public QObject
 {
@@ -484,6 +482,8 @@ private slots:
                 QStringLiteral("Engine_Forms")}));
     }
 };
+
+} // namespace
 
 QTEST_GUILESS_MAIN(TestLayoutFile)
 #include "test_layout_file.moc"

@@ -5,6 +5,8 @@
 namespace Packets = Track::Packets;
 using Packets::Action;
 
+namespace {
+
 class TestPacketControls : public QObject
 {
     Q_OBJECT
@@ -46,6 +48,8 @@ private slots:
         QCOMPARE(Packets::PacketCommand(text), command);
     }
 };
+
+} // namespace
 
 QTEST_APPLESS_MAIN(TestPacketControls)
 #include "test_packet_controls.moc"

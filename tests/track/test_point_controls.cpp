@@ -19,8 +19,6 @@ QList<Point> MakePoints(const QList<QPair<int, QString>> &list)
     return points;
 }
 
-} // namespace
-
 class TestPointControls : public QObject
 {
     Q_OBJECT
@@ -287,6 +285,8 @@ private slots:
         }
     }
 };
+
+} // namespace
 
 QTEST_GUILESS_MAIN(TestPointControls)
 #include "test_point_controls.moc"

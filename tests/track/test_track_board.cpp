@@ -75,8 +75,6 @@ void MoveOver(QWidget *widget, const QPoint &position)
     QApplication::sendEvent(widget, &move);
 }
 
-} // namespace
-
 class TestTrackBoard : public QObject
 {
     Q_OBJECT
@@ -780,6 +778,8 @@ private slots:
         QCOMPARE(host->log, QStringList({"timer off", "tests shown", "timer on"}));
     }
 };
+
+} // namespace
 
 QTEST_MAIN(TestTrackBoard)
 #include "test_track_board.moc"

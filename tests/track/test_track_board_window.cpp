@@ -85,8 +85,6 @@ private:
     Dialogs *inner;
 };
 
-} // namespace
-
 class TestTrackBoardWindow : public QObject
 {
     Q_OBJECT
@@ -403,6 +401,8 @@ private slots:
         QVERIFY(!TrackForm->isVisible());
     }
 };
+
+} // namespace
 
 QTEST_MAIN(TestTrackBoardWindow)
 #include "test_track_board_window.moc"

@@ -44,8 +44,6 @@ QColor colour(const QWidget *panel)
     return TTrackForm::PanelColour(panel);
 }
 
-} // namespace
-
 class TestTrackEngines : public QObject
 {
     Q_OBJECT
@@ -956,6 +954,8 @@ private slots:
         QVERIFY(TrackForm->EngineButtons[0]->width() < clientWidth - 16);
     }
 };
+
+} // namespace
 
 QTEST_MAIN(TestTrackEngines)
 #include "test_track_engines.moc"

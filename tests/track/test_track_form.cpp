@@ -40,8 +40,6 @@ QColor colour(const QWidget *panel)
     return TTrackForm::PanelColour(panel);
 }
 
-} // namespace
-
 class TestTrackForm : public QObject
 {
     Q_OBJECT
@@ -1353,6 +1351,8 @@ private slots:
         QCOMPARE(sent(), (Writes {"M1\n", "M1\n", "E3\n", "Q"}));
     }
 };
+
+} // namespace
 
 QTEST_MAIN(TestTrackForm)
 #include "test_track_form.moc"

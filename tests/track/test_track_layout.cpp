@@ -49,8 +49,6 @@ QByteArray contents(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-} // namespace
-
 class TestTrackLayout : public QObject
 {
     Q_OBJECT
@@ -648,6 +646,8 @@ private slots:
             QString::fromUtf8(saved).split(QLatin1Char('\n')));
     }
 };
+
+} // namespace
 
 QTEST_MAIN(TestTrackLayout)
 #include "test_track_layout.moc"

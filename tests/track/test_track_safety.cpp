@@ -217,8 +217,6 @@ void keyThroughWindowSystem(QWidget *window, Qt::Key key)
     QTest::keyClick(window->windowHandle(), key);
 }
 
-} // namespace
-
 class TestTrackSafety : public QObject
 {
     Q_OBJECT
@@ -579,6 +577,8 @@ private slots:
         QCOMPARE(summary(commandsSince(start)), wire);
     }
 };
+
+} // namespace
 
 QTEST_MAIN(TestTrackSafety)
 #include "test_track_safety.moc"

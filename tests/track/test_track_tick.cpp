@@ -76,8 +76,6 @@ public:
     }
 };
 
-} // namespace
-
 class TestTrackTick : public QObject
 {
     Q_OBJECT
@@ -601,6 +599,8 @@ private slots:
         QCOMPARE(tick->SelectedEngine, TEngineAddress(3));
     }
 };
+
+} // namespace
 
 QTEST_GUILESS_MAIN(TestTrackTick)
 #include "test_track_tick.moc"
