@@ -13,11 +13,11 @@
 #include <limits>
 #include <vector>
 
-using App::ReleaseInfo;
 using Common::MsgKind;
 using Common::MsgButtons;
 using Common::MsgResult;
 using Common::IniFile;
+using App::ReleaseInfo;
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include <optional>
 
-using Service::CVFileEntry;
 using Link::NumberForm;
 using Link::CVAssignment;
 using Link::CVReply;
+using Service::CVFileEntry;
 
 QByteArray CVFileText(const QList<CVReply> &answers)
 {

@@ -9,8 +9,8 @@
 #include <QTableWidget>
 #include <QTimer>
 
-using Service::MultiCVRun;
 using Common::LazyWindow;
+using Service::MultiCVRun;
 
 LazyWindow<TMultiCVForm> MultiCVForm;
 

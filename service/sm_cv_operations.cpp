@@ -11,11 +11,11 @@
 
 #include <QCoreApplication>
 
+using Common::MsgKind;
+using Common::MsgButtons;
 using Service::LongAddressCVs;
 using Service::APOCheck;
 using Service::APOEntry;
-using Common::MsgKind;
-using Common::MsgButtons;
 
 namespace {
 

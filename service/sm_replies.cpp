@@ -2,8 +2,8 @@
 
 #include "protocol.h"
 
-using Service::ServiceReply;
 using Link::TrackStatus;
+using Service::ServiceReply;
 
 ServiceReply ParseServiceReply(const QByteArray &line)
 {

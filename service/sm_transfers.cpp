@@ -12,12 +12,12 @@
 #include "speed_table.h"
 #include "text_file.h"
 
-using Service::SpeedTableFile;
-using Service::LinearFillResult;
 using Common::MsgKind;
 using Common::MsgButtons;
 using Common::FileDialogRequest;
 using Link::Blanks;
+using Service::SpeedTableFile;
+using Service::LinearFillResult;
 
 namespace {
 

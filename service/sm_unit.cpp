@@ -28,12 +28,12 @@
 #include <functional>
 #include <optional>
 
-using Service::ServiceReply;
-using Service::DecoderReset;
 using Common::MsgKind;
 using Common::MsgButtons;
 using Common::MsgResult;
 using Common::LazyWindow;
+using Service::ServiceReply;
+using Service::DecoderReset;
 
 LazyWindow<TServiceModeForm> ServiceModeForm;
 

@@ -2,11 +2,11 @@
 
 #include "protocol_fields.h"
 
+using Link::Blanks;
 using Service::LongAddressCVs;
 using Service::APOCheck;
 using Service::APOEntry;
 using Service::DecoderReset;
-using Link::Blanks;
 
 std::optional<int> CVValueFromText(const QString &text)
 {

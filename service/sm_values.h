@@ -37,6 +37,7 @@ struct LongAddressCVs
 };
 
 } // namespace Service
+
 Service::LongAddressCVs LongAddressToCVs(int address);
 // The address that CV17 and CV18 hold, or none when CV17 lies outside 192
 // to 231 (those two do not hold a long address of 0 to 10239).
@@ -45,6 +46,7 @@ std::optional<int> LongAddressFromCVs(int cv17, int cv18);
 // The acknowledge pulse offset, in mA.
 constexpr int MinimumAPO = 10;
 constexpr int MaximumAPO = 80;
+
 namespace Service {
 
 enum class APOCheck { Ok, NotANumber, OutOfRange };
@@ -55,6 +57,7 @@ struct APOEntry
 };
 
 } // namespace Service
+
 Service::APOEntry CheckAPO(const QString &text);
 // "APO=" and the number, with its line feed: the parsed number, never the text typed.
 QByteArray APOCommand(int value);
@@ -73,6 +76,7 @@ struct DecoderReset
 };
 
 } // namespace Service
+
 // In menu order.
 extern const std::array<Service::DecoderReset, 11> DecoderResets;
 // "Decoder reset command sent." or "Wait about N seconds before continuting.".

@@ -34,6 +34,7 @@ struct SpeedTableFile
 };
 
 } // namespace Service
+
 Service::SpeedTableFile ReadSpeedTableFile(const QByteArray &bytes);
 
 namespace Service {
@@ -48,6 +49,7 @@ struct LinearFillResult
 };
 
 } // namespace Service
+
 Service::LinearFillResult LinearFill(qint64 start, qint64 step);
 
 // The value a write run sends for a cell: 0 for an empty cell, else a whole

@@ -27,6 +27,7 @@ struct EngineCommandPreset
 };
 
 } // namespace Timetable
+
 std::optional<Timetable::EngineCommandPreset> PresetForAction(const QString &action);
 
 // The value a point event is edited with: 0 to 7, or -1 for none chosen;

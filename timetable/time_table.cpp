@@ -23,6 +23,11 @@
 #include <QShowEvent>
 #include <QTimer>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::MsgResult;
+using Common::LazyWindow;
+using Link::ControllerLink;
 using Timetable::EventEntries;
 using Timetable::PlayContext;
 using Timetable::EventHook;
@@ -31,11 +36,6 @@ using Timetable::RunSchedule;
 using Timetable::TStatusPanels;
 using Timetable::TimetableEvent;
 using Timetable::SpaceBarOption;
-using Common::MsgKind;
-using Common::MsgButtons;
-using Common::MsgResult;
-using Common::LazyWindow;
-using Link::ControllerLink;
 
 LazyWindow<TTimeTableForm> TimeTableForm;
 

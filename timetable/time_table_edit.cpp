@@ -18,10 +18,10 @@
 #include <QLineEdit>
 #include <QMenu>
 
-using Timetable::TimetableEvent;
 using Common::MsgKind;
 using Common::MsgButtons;
 using Common::ModalResult;
+using Timetable::TimetableEvent;
 
 namespace {
 

@@ -14,12 +14,12 @@
 
 #include <QTimer>
 
-using Timetable::LoadedTimetable;
 using Common::MsgKind;
 using Common::MsgButtons;
 using Common::MsgResult;
 using Common::FileDialogRequest;
 using Common::IniFile;
+using Timetable::LoadedTimetable;
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include "ini_file.h"
 #include "protocol_fields.h"
 
+using Common::IniFile;
+using Link::NumberForm;
 using Timetable::TimetableEvent;
 using Timetable::LoadedEvents;
 using Timetable::LoadedTimetable;
-using Common::IniFile;
-using Link::NumberForm;
 
 namespace {
 

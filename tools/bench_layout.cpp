@@ -17,9 +17,9 @@
 #include <algorithm>
 #include <cstdio>
 
+using Common::IniFile;
 using Track::EngineWindowSetting;
 using Track::LayoutSettings;
-using Common::IniFile;
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <QEvent>
 #include <QRadioButton>
 
-namespace Dcc = Track::Dcc;
 using Common::MsgKind;
 using Common::MsgButtons;
 using Common::ModalResult;
 using Common::LazyWindow;
+namespace Dcc = Track::Dcc;
 
 LazyWindow<TBrakmorPacketForm> BrakmorPacketForm;
 

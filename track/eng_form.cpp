@@ -24,16 +24,16 @@
 #include <algorithm>
 #include <cstdlib>
 
-using Track::AddressEntry;
-using Track::EngineButtonSetting;
-using Track::EngineWindowSetting;
-using Track::SpeedGlyph;
-using Track::ReadEngineAddress;
 using Common::MsgKind;
 using Common::MsgButtons;
 using Common::IniFile;
 using Link::Blanks;
 using Link::EngineStatus;
+using Track::AddressEntry;
+using Track::EngineButtonSetting;
+using Track::EngineWindowSetting;
+using Track::SpeedGlyph;
+using Track::ReadEngineAddress;
 
 namespace {
 

@@ -17,9 +17,11 @@
 namespace Common {
 class IniFile;
 } // namespace Common
+
 namespace Link {
 struct EngineStatus;
 } // namespace Link
+
 class QAbstractButton;
 class QAction;
 class QContextMenuEvent;

@@ -15,5 +15,6 @@ namespace Track {
 enum class SpeedGlyph { Faster, Slower, Stop };
 
 } // namespace Track
+
 // A 16 by 16 glyph with its normal and its disabled picture.
 QIcon SpeedButtonGlyph(Track::SpeedGlyph glyph);

@@ -7,9 +7,9 @@
 
 #include <cmath>
 
+using Common::IniFile;
 using Track::EngineButtonSetting;
 using Track::EngineWindowSetting;
-using Common::IniFile;
 
 namespace {
 

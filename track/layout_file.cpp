@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+using Common::IniFile;
 using Track::EngineWindowSetting;
 using Track::LayoutEngineButton;
 using Track::LayoutPointControl;
@@ -16,7 +17,6 @@ using Track::LayoutSettings;
 using Track::LayoutColour;
 using Track::ToLayoutColour;
 using Track::FromLayoutColour;
-using Common::IniFile;
 
 namespace {
 

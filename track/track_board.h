@@ -12,6 +12,7 @@
 namespace Common {
 struct FileDialogRequest;
 } // namespace Common
+
 class QByteArray;
 class QLabel;
 class QMenu;

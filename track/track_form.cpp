@@ -19,13 +19,6 @@
 
 #include <cstdlib>
 
-using Track::AddressEntry;
-using Track::TrackBoardHost;
-using Track::TrackBoard;
-using Track::BroadcastAction;
-using Track::TrackTick;
-using Track::EngineTable;
-using Track::ReadEngineAddress;
 using Common::MsgKind;
 using Common::MsgButtons;
 using Common::MsgResult;
@@ -34,6 +27,13 @@ using Common::LazyWindow;
 using Link::Blanks;
 using Link::FunctionGroups;
 using Link::FunctionOn;
+using Track::AddressEntry;
+using Track::TrackBoardHost;
+using Track::TrackBoard;
+using Track::BroadcastAction;
+using Track::TrackTick;
+using Track::EngineTable;
+using Track::ReadEngineAddress;
 
 LazyWindow<TTrackForm> TrackForm;
 

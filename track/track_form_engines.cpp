@@ -15,6 +15,11 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::MsgResult;
+using Common::ModalResult;
+using Link::Blanks;
 using Track::SpeedTilesLook;
 using Track::ButtonPlace;
 using Track::AddressEntry;
@@ -26,11 +31,6 @@ using Track::TileSpans;
 using Track::RowLefts;
 using Track::StackButtons;
 using Track::ReadEngineAddress;
-using Common::MsgKind;
-using Common::MsgButtons;
-using Common::MsgResult;
-using Common::ModalResult;
-using Link::Blanks;
 
 namespace {
 

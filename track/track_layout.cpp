@@ -17,6 +17,10 @@
 
 #include <algorithm>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::MsgResult;
+using Common::IniFile;
 using Track::TrackControl;
 using Track::EngineTable;
 using Track::EngineWindowSetting;
@@ -27,10 +31,6 @@ using Track::LayoutFunctionLabel;
 using Track::LayoutSettings;
 using Track::ToLayoutColour;
 using Track::FromLayoutColour;
-using Common::MsgKind;
-using Common::MsgButtons;
-using Common::MsgResult;
-using Common::IniFile;
 
 namespace {
 

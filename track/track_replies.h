@@ -21,6 +21,7 @@ struct SpeedStepsView
 };
 
 } // namespace Track
+
 // Nothing for a letter other than "Y" and "J".
 std::optional<Track::SpeedStepsView> SpeedStepsFor(const QByteArray &letter);
 // "SPEED ", the magnitude, ", " and the steps text.

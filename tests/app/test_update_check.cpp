@@ -22,12 +22,12 @@
 #include <thread>
 #include <unistd.h>
 
-using App::ReleaseInfo;
 using Common::MsgKind;
 using Common::MsgButtons;
 using Common::MsgResult;
 using Link::CommandResult;
 using Link::CommandRunner;
+using App::ReleaseInfo;
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 
+using Common::IniFile;
 using Track::EngineButtonSetting;
 using Track::EngineWindowSetting;
-using Common::IniFile;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

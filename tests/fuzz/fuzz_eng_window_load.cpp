@@ -19,8 +19,8 @@
 #include <cstdint>
 #include <memory>
 
-using Track::EngineWindowSetting;
 using Common::IniFile;
+using Track::EngineWindowSetting;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

@@ -9,13 +9,13 @@
 #include <cstddef>
 #include <cstdint>
 
+using Common::IniFile;
 using Track::EngineWindowSetting;
 using Track::LayoutEngineButton;
 using Track::LayoutPacketControl;
 using Track::LayoutFunctionLabel;
 using Track::LayoutSettings;
 using Track::LayoutColour;
-using Common::IniFile;
 
 namespace {
 

@@ -15,8 +15,8 @@
 
 #include <cstdint>
 
-using Service::MultiCVRun;
 using Common::Dialogs;
+using Service::MultiCVRun;
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
-using Timetable::LoadedEvents;
 using Common::IniFile;
+using Timetable::LoadedEvents;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

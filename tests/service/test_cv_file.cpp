@@ -2,8 +2,8 @@
 
 #include <QTest>
 
-using Service::CVFileEntry;
 using Link::CVReply;
+using Service::CVFileEntry;
 
 Q_DECLARE_METATYPE(Service::CVFileEntry::Kind)
 

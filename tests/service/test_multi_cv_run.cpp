@@ -13,10 +13,10 @@
 #include <map>
 #include <set>
 
-using Service::MultiCVHost;
-using Service::MultiCVRun;
 using Common::MsgKind;
 using Common::MsgButtons;
+using Service::MultiCVHost;
+using Service::MultiCVRun;
 
 Q_DECLARE_METATYPE(TOperation)
 Q_DECLARE_METATYPE(Common::MsgKind)

@@ -18,12 +18,12 @@
 #include <functional>
 #include <map>
 
-using Timetable::TimetableEvent;
 using Common::MsgKind;
 using Common::MsgButtons;
 using Common::MsgResult;
 using Link::TrafficLog;
 using Link::ControllerLink;
+using Timetable::TimetableEvent;
 
 namespace {
 

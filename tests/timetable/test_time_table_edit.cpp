@@ -13,9 +13,9 @@
 #include <QTest>
 #include <QTimer>
 
-using Timetable::TimetableEvent;
 using Common::MsgKind;
 using Common::MsgButtons;
+using Timetable::TimetableEvent;
 
 // Declared before any use, or an optimising build instantiates the id first.
 Q_DECLARE_METATYPE(Timetable::TimetableEvent)

@@ -16,11 +16,11 @@
 #include <QTest>
 #include <QTimer>
 
-using Timetable::TimetableEvent;
 using Common::MsgKind;
 using Common::MsgButtons;
 using Common::MsgResult;
 using Common::FileDialogRequest;
+using Timetable::TimetableEvent;
 
 namespace {
 

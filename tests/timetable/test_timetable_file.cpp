@@ -4,10 +4,10 @@
 
 #include <QTest>
 
+using Common::IniFile;
 using Timetable::TimetableEvent;
 using Timetable::LoadedEvents;
 using Timetable::LoadedTimetable;
-using Common::IniFile;
 
 namespace {
 

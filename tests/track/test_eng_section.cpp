@@ -4,9 +4,9 @@
 
 #include <QTest>
 
+using Common::IniFile;
 using Track::EngineButtonSetting;
 using Track::EngineWindowSetting;
-using Common::IniFile;
 
 Q_DECLARE_METATYPE(Track::EngineWindowSetting)
 

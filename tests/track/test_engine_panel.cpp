@@ -2,6 +2,7 @@
 
 #include <QTest>
 
+using Link::Blanks;
 using Track::SpeedTilesLook;
 using Track::Span;
 using Track::ButtonPlace;
@@ -13,7 +14,6 @@ using Track::TileSpans;
 using Track::RowLefts;
 using Track::StackButtons;
 using Track::ReadEngineAddress;
-using Link::Blanks;
 
 Q_DECLARE_METATYPE(Track::AddressEntry::Result)
 

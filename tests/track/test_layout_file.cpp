@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTest>
 
+using Common::IniFile;
 using Track::EngineButtonSetting;
 using Track::EngineWindowSetting;
 using Track::LayoutEngineButton;
@@ -18,7 +19,6 @@ using Track::LayoutSettings;
 using Track::LayoutSilver;
 using Track::ToLayoutColour;
 using Track::FromLayoutColour;
-using Common::IniFile;
 
 Q_DECLARE_METATYPE(Track::LayoutSettings)
 

@@ -24,15 +24,15 @@
 #include <QTest>
 #include <QTimer>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::MsgResult;
+using Common::FileDialogRequest;
 using Track::TrackControl;
 using Track::TrackBoardHost;
 using Track::TrackPictureState;
 using Track::TrackBoard;
 namespace TrackPicture = Track::TrackPicture;
-using Common::MsgKind;
-using Common::MsgButtons;
-using Common::MsgResult;
-using Common::FileDialogRequest;
 
 namespace {
 

@@ -26,12 +26,12 @@
 #include <QTest>
 #include <QTimer>
 
-using Track::TrackControl;
 using Common::MsgKind;
 using Common::MsgButtons;
 using Common::MsgResult;
 using Common::FileDialogRequest;
 using Common::Dialogs;
+using Track::TrackControl;
 
 namespace {
 

@@ -20,11 +20,11 @@
 #include <QTest>
 #include <QTimer>
 
-using Track::EngineTable;
 using Common::MsgKind;
 using Common::MsgButtons;
 using Common::MsgResult;
 using Common::ModalResult;
+using Track::EngineTable;
 
 namespace {
 

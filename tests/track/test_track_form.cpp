@@ -19,11 +19,11 @@
 #include <QTest>
 #include <QTimer>
 
-using Track::BroadcastAction;
-using Track::TrackTick;
 using Common::MsgKind;
 using Common::MsgButtons;
 using Common::MsgResult;
+using Track::BroadcastAction;
+using Track::TrackTick;
 
 namespace {
 

@@ -25,12 +25,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using Track::TrackControl;
 using Common::MsgKind;
 using Common::MsgButtons;
 using Common::MsgResult;
 using Common::FileDialogRequest;
 using Common::IniFile;
+using Track::TrackControl;
 
 namespace {
 

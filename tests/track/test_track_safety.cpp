@@ -27,10 +27,10 @@
 #include <map>
 #include <memory>
 
-using Track::BroadcastAction;
 using Common::ModalResult;
 using Link::FunctionBitMask;
 using Link::FunctionGroups;
+using Track::BroadcastAction;
 
 namespace {
 
