@@ -32,8 +32,8 @@ struct PlayContext
 // The entries of an event, in order. lastEngineAddress is the decimal text
 // of the engine selected last during this run ("E" goes out only when the
 // engine changes) and is updated. row is the event's row, for the problem text.
-Timetable::EventEntries PlayEvent(
-    const Timetable::TimetableEvent &event, const Timetable::PlayContext &context, QByteArray &lastEngineAddress, int row);
+Timetable::EventEntries PlayEvent(const Timetable::TimetableEvent &event,
+    const Timetable::PlayContext &context, QByteArray &lastEngineAddress, int row);
 
 // The entry of a function action such as "FL ON" or "F12 OFF", or nothing
 // when the action is not one.

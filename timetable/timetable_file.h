@@ -50,7 +50,8 @@ struct LoadedEvents
 // The events of the file. An ENGINE row's Address is taken as the engine it
 // names in engineNames (or, for a number that names no entry, as that
 // address); one above the controller's limit refuses the whole table.
-Timetable::LoadedEvents LoadEvents(const Common::IniFile &ini, const QStringList &engineNames, int controllerMaxEngineAddress);
+Timetable::LoadedEvents LoadEvents(
+    const Common::IniFile &ini, const QStringList &engineNames, int controllerMaxEngineAddress);
 
 // The whole document as a save writes it: cleared, then the three parts in order.
 void WriteTimetable(Common::IniFile &ini, const QStringList &pointNames, const QStringList &engineNames,

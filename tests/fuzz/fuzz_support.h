@@ -34,7 +34,10 @@ inline QByteArray inputBytes(const unsigned char *data, size_t size)
 class AnswerEveryBox final : public Common::Dialogs
 {
 public:
-    Common::MsgResult messageDlg(const QString &, Common::MsgKind, Common::MsgButtons) override { return Common::MsgResult::Ok; }
+    Common::MsgResult messageDlg(const QString &, Common::MsgKind, Common::MsgButtons) override
+    {
+        return Common::MsgResult::Ok;
+    }
     bool inputQuery(const QString &, const QString &, QString &) override { return false; }
     QString openFileName(const Common::FileDialogRequest &) override { return {}; }
     QString saveFileName(const Common::FileDialogRequest &) override { return {}; }

@@ -54,7 +54,8 @@ public:
     bool allAnswered() const { return pending.isEmpty() && failures.isEmpty(); }
     QString report() const;
 
-    Common::MsgResult messageDlg(const QString &text, Common::MsgKind kind, Common::MsgButtons buttons) override;
+    Common::MsgResult messageDlg(
+        const QString &text, Common::MsgKind kind, Common::MsgButtons buttons) override;
     bool inputQuery(const QString &caption, const QString &prompt, QString &value) override;
     QString openFileName(const Common::FileDialogRequest &request) override;
     QString saveFileName(const Common::FileDialogRequest &request) override;

@@ -28,7 +28,8 @@ public:
         return taken;
     }
 
-    Common::MsgResult messageDlg(const QString &text, Common::MsgKind kind, Common::MsgButtons buttons) override
+    Common::MsgResult messageDlg(
+        const QString &text, Common::MsgKind kind, Common::MsgButtons buttons) override
     {
         return inner->messageDlg(text, kind, buttons);
     }
@@ -37,9 +38,18 @@ public:
         starts.append(value);
         return inner->inputQuery(caption, prompt, value);
     }
-    QString openFileName(const Common::FileDialogRequest &request) override { return inner->openFileName(request); }
-    QString saveFileName(const Common::FileDialogRequest &request) override { return inner->saveFileName(request); }
-    QString openPictureName(const Common::FileDialogRequest &request) override { return inner->openPictureName(request); }
+    QString openFileName(const Common::FileDialogRequest &request) override
+    {
+        return inner->openFileName(request);
+    }
+    QString saveFileName(const Common::FileDialogRequest &request) override
+    {
+        return inner->saveFileName(request);
+    }
+    QString openPictureName(const Common::FileDialogRequest &request) override
+    {
+        return inner->openPictureName(request);
+    }
     bool selectColor(const QString &title, QColor &color) override { return inner->selectColor(title, color); }
 
 private:
