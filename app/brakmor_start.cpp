@@ -16,6 +16,8 @@
 #include <QCloseEvent>
 #include <QMouseEvent>
 
+using Common::ModalResult;
+
 TMainForm *MainForm = nullptr;
 
 TMainForm::TMainForm(QWidget *parent)

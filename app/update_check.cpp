@@ -13,6 +13,12 @@
 #include <limits>
 #include <vector>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::MsgResult;
+using Common::IniFile;
+using App::ReleaseInfo;
+
 namespace {
 
 constexpr char StartMarker[] = "<!-- TEVO-START -->";

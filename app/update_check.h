@@ -5,6 +5,8 @@
 
 class QWidget;
 
+namespace App {
+
 // What the release-information page says about the latest version.
 struct ReleaseInfo
 {
@@ -13,14 +15,16 @@ struct ReleaseInfo
     QString url;
 };
 
+} // namespace App
+
 // The request, byte for byte: a GET of the release page with the host and
 // the user agent, nothing more.
 QByteArray UpdateRequest(const QByteArray &host);
 // The INI text between the markers of the page (a missing marker leaves
 // that side of the text as it is), read for section "BRAKMOR".
-ReleaseInfo ReadReleaseInfo(const QByteArray &response);
+App::ReleaseInfo ReadReleaseInfo(const QByteArray &response);
 // The question asked when a newer version is published.
-QString NewVersionMessage(const ReleaseInfo &info);
+QString NewVersionMessage(const App::ReleaseInfo &info);
 
 // The main window's "Check Updates": asks the update server whether a newer
 // version exists and tells the operator. The panel and the hour-glass

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <thread>
 
+namespace Common {
+
 namespace {
 
 class SystemClock final : public Clock
@@ -58,3 +60,5 @@ void Clock::setInstance(Clock *clock)
 {
     current = clock ? clock : &systemClock;
 }
+
+} // namespace Common

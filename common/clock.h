@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+namespace Common {
+
 // Every wait of the program goes through here, so that a test can run a
 // 500 ms handshake without spending half a second and can let a simulated
 // controller answer at exactly the moment the program would be sleeping.
@@ -31,23 +33,25 @@ public:
     static void setInstance(Clock *clock);
 };
 
+} // namespace Common
+
 // Shorthands in the words the windows use.
 inline void Sleep(int milliseconds)
 {
-    Clock::instance().sleep(milliseconds);
+    Common::Clock::instance().sleep(milliseconds);
 }
 
 inline QDateTime Now()
 {
-    return Clock::instance().now();
+    return Common::Clock::instance().now();
 }
 
 inline qint64 MonotonicMs()
 {
-    return Clock::instance().monotonicMs();
+    return Common::Clock::instance().monotonicMs();
 }
 
 inline void WaitForEvents(int milliseconds)
 {
-    Clock::instance().waitForEvents(milliseconds);
+    Common::Clock::instance().waitForEvents(milliseconds);
 }

@@ -8,6 +8,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+namespace Common {
+
 namespace {
 
 // An open dialog that also finds a name typed without its extension: when
@@ -187,3 +189,5 @@ void Dialogs::setInstance(Dialogs *dialogs)
 {
     current = dialogs ? dialogs : &qtDialogs;
 }
+
+} // namespace Common

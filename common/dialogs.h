@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QString>
 
+namespace Common {
+
 // The four kinds of message box the program shows, and their button sets.
 enum class MsgKind { Warning, Error, Information, Confirmation };
 enum class MsgButtons { Ok, OkCancel, YesNo, YesCancel, YesClose };
@@ -47,32 +49,34 @@ public:
     static void setInstance(Dialogs *dialogs);
 };
 
-inline MsgResult MessageDlg(const QString &text, MsgKind kind, MsgButtons buttons)
+} // namespace Common
+
+inline Common::MsgResult MessageDlg(const QString &text, Common::MsgKind kind, Common::MsgButtons buttons)
 {
-    return Dialogs::instance().messageDlg(text, kind, buttons);
+    return Common::Dialogs::instance().messageDlg(text, kind, buttons);
 }
 
 inline bool InputQuery(const QString &caption, const QString &prompt, QString &value)
 {
-    return Dialogs::instance().inputQuery(caption, prompt, value);
+    return Common::Dialogs::instance().inputQuery(caption, prompt, value);
 }
 
-inline QString OpenFileName(const FileDialogRequest &request)
+inline QString OpenFileName(const Common::FileDialogRequest &request)
 {
-    return Dialogs::instance().openFileName(request);
+    return Common::Dialogs::instance().openFileName(request);
 }
 
-inline QString SaveFileName(const FileDialogRequest &request)
+inline QString SaveFileName(const Common::FileDialogRequest &request)
 {
-    return Dialogs::instance().saveFileName(request);
+    return Common::Dialogs::instance().saveFileName(request);
 }
 
-inline QString OpenPictureName(const FileDialogRequest &request)
+inline QString OpenPictureName(const Common::FileDialogRequest &request)
 {
-    return Dialogs::instance().openPictureName(request);
+    return Common::Dialogs::instance().openPictureName(request);
 }
 
 inline bool SelectColor(const QString &title, QColor &color)
 {
-    return Dialogs::instance().selectColor(title, color);
+    return Common::Dialogs::instance().selectColor(title, color);
 }

@@ -31,13 +31,13 @@ void TForm::setKeyPreview(bool on)
         qApp->removeEventFilter(this);
 }
 
-ModalResult TForm::ShowModal()
+Common::ModalResult TForm::ShowModal()
 {
     setWindowModality(Qt::WindowModal);
-    return exec() == QDialog::Accepted ? ModalResult::Ok : ModalResult::Cancel;
+    return exec() == QDialog::Accepted ? Common::ModalResult::Ok : Common::ModalResult::Cancel;
 }
 
-ModalResult TForm::ShowModalTo(QWidget *owner)
+Common::ModalResult TForm::ShowModalTo(QWidget *owner)
 {
     if (owner && parentWidget() != owner) {
         const Qt::WindowFlags flags = windowFlags();
@@ -61,9 +61,9 @@ void TForm::ShowModeless()
     raise();
 }
 
-void TForm::Close(ModalResult result)
+void TForm::Close(Common::ModalResult result)
 {
-    done(result == ModalResult::Ok ? QDialog::Accepted : QDialog::Rejected);
+    done(result == Common::ModalResult::Ok ? QDialog::Accepted : QDialog::Rejected);
 }
 
 void TForm::CloseForShutdown()

@@ -4,7 +4,11 @@
 
 class QKeyEvent;
 
+namespace Common {
+
 enum class ModalResult { None, Ok, Cancel };
+
+} // namespace Common
 
 // Moves a top-level window so that its centre is that of the primary
 // screen's free area.
@@ -27,16 +31,16 @@ public:
     ~TForm() override;
 
     // Modal to the window's owner (its parent widget).
-    ModalResult ShowModal();
+    Common::ModalResult ShowModal();
     // Makes the window a tool window of owner, centres it there and runs it
     // modal to owner: only owner and the windows above it are blocked.
-    ModalResult ShowModalTo(QWidget *owner);
+    Common::ModalResult ShowModalTo(QWidget *owner);
     // Shown without modality: usable while a work window is modal, and
     // while a tool window that its owner shows with ShowModalTo is open.
     void ShowModeless();
     // Ends a modal showing with the given result, or hides a window shown
     // without waiting. Guarded like every other close.
-    void Close(ModalResult result = ModalResult::Cancel);
+    void Close(Common::ModalResult result = Common::ModalResult::Cancel);
 
     // Centres the window on its owner, or on the screen when it has none.
     void centreOnOwner();

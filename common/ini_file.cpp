@@ -12,6 +12,8 @@
 #include <optional>
 #include <system_error>
 
+namespace Common {
+
 namespace {
 
 // Names compare without regard to ASCII case only: the files are ASCII in practice, and a fold that
@@ -348,6 +350,8 @@ void IniFile::rebuildSectionIndex()
     for (qsizetype i = 0; i < m_sections.size(); ++i)
         m_sectionIndex.insert(foldAscii(m_sections.at(i).name), i);
 }
+
+} // namespace Common
 
 QString WithoutLineBreaks(const QString &text)
 {

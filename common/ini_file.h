@@ -7,6 +7,8 @@
 
 class QByteArray;
 
+namespace Common {
+
 // An INI document held wholly in memory: the update check's release text, the layout settings and the
 // timetable are read into one of these, queried and changed, and written back whole.
 //
@@ -104,6 +106,8 @@ private:
     // Case-folded section name -> position in m_sections; rebuilt when a section is removed.
     QHash<QString, qsizetype> m_sectionIndex;
 };
+
+} // namespace Common
 
 // A text as one value line can carry it: carriage returns and line feeds
 // removed. A break left in would end the value there and make what follows a

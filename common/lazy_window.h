@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+namespace Common {
+
 // The variable that holds one of the program's long-lived windows, made the
 // first time something reaches it rather than all at start, so that
 // starting costs little more than the main window and the program holds
@@ -68,3 +70,5 @@ private:
     mutable bool making = false;
     Maker maker = nullptr;
 };
+
+} // namespace Common

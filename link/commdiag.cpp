@@ -11,6 +11,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+using Common::LazyWindow;
+
 LazyWindow<TCommDiagForm> CommDiagForm;
 
 namespace {

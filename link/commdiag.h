@@ -18,7 +18,7 @@ class TCommDiagForm;
 // The communications window: a running log of every command the link sends
 // and every line it reads, kept whether the window shows or not. Its menu
 // can also put diagnostic queries in front of the next command.
-class TCommDiagForm : public TForm, public TrafficLog
+class TCommDiagForm : public TForm, public Link::TrafficLog
 {
     Q_OBJECT
 
@@ -69,4 +69,4 @@ private:
     int lineCount = 1;
 };
 
-extern LazyWindow<TCommDiagForm> CommDiagForm;
+extern Common::LazyWindow<TCommDiagForm> CommDiagForm;

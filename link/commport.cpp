@@ -13,6 +13,12 @@
 
 #include <algorithm>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::ModalResult;
+using Common::LazyWindow;
+using Link::ControllerSettings;
+
 LazyWindow<TComPortForm> ComPortForm;
 
 namespace {

@@ -23,7 +23,7 @@ public:
     ~TComPortForm() override;
 
     Ui::TComPortForm *form() const { return ui.get(); }
-    ControllerLink &link() { return Link; }
+    Link::ControllerLink &link() { return Link; }
 
     // Link operations, used by every window.
     void SendCommand(const QByteArray &Cmd) { Link.SendCommand(Cmd); }
@@ -70,10 +70,10 @@ private:
     void afterConnect();
 
     std::unique_ptr<Ui::TComPortForm> ui;
-    ControllerLink Link;
+    Link::ControllerLink Link;
 };
 
-extern LazyWindow<TComPortForm> ComPortForm;
+extern Common::LazyWindow<TComPortForm> ComPortForm;
 
 // The error shown when the WiFi address is not dotted IPv4 (nothing is pinged then).
 QString InvalidAddressMessage(const QString &address);

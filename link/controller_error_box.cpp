@@ -3,6 +3,11 @@
 #include "clock.h"
 #include "dialogs.h"
 
+using Common::MsgKind;
+using Common::MsgButtons;
+
+namespace Link {
+
 void ControllerErrorBox::Show(const QByteArray &line)
 {
     if (open)
@@ -16,3 +21,5 @@ void ControllerErrorBox::Show(const QByteArray &line)
     open = false;
     closedAt.insert(line, MonotonicMs());
 }
+
+} // namespace Link

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QHash>
 
+namespace Link {
+
 // The "Controller error: " box of the work windows, held back so that a
 // controller that keeps answering with error lines cannot stack boxes: at
 // most one is on the screen at a time, and a line is shown again only once
@@ -25,3 +27,5 @@ private:
     // operator closes in that time.
     QHash<QByteArray, qint64> closedAt;
 };
+
+} // namespace Link

@@ -6,6 +6,11 @@
 
 #include <algorithm>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+
+namespace Link {
+
 void ControllerLink::SendCommand(const QByteArray &Cmd)
 {
     QByteArray text = Cmd;
@@ -161,3 +166,5 @@ void ControllerLink::CloseConnection()
     RxBuffer.clear();
     ConnectionLost = false;
 }
+
+} // namespace Link

@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 
+namespace Link {
+
 // Where the link reports its traffic: the communications window.
 class TrafficLog
 {
@@ -121,3 +123,5 @@ private:
 
     TrafficLog *trafficLog = nullptr;
 };
+
+} // namespace Link

@@ -4,6 +4,13 @@
 #include "protocol.h"
 #include "protocol_fields.h"
 
+using Link::NumberForm;
+using Link::CVAssignment;
+using Link::TrackStatus;
+using Link::EngineStatus;
+using Link::AnalogSpeed;
+using Link::CVReply;
+
 namespace {
 
 // A whole number from 0 to 255, as the function bytes, volume and

@@ -15,6 +15,8 @@
 // window (when an output counts as overloaded, which engine it concerns) is
 // that window's rule, applied to what these give.
 
+namespace Link {
+
 // "TS:" status line: the marks of outputs A and B and the track current.
 struct TrackStatus
 {
@@ -38,8 +40,12 @@ struct TrackStatus
     QString CurrentCaption() const;
 };
 
+} // namespace Link
+
 // Nothing for a line that does not begin with "TS:" or has fewer than 7 characters.
-std::optional<TrackStatus> ParseTrackStatusLine(const QByteArray &line);
+std::optional<Link::TrackStatus> ParseTrackStatusLine(const QByteArray &line);
+
+namespace Link {
 
 // "ES:" engine status: nine fields or more. Fields that cannot be read are
 // empty here, so a window leaves what they would have set.
@@ -55,9 +61,13 @@ struct EngineStatus
     std::uint8_t pot = 0;
 };
 
+} // namespace Link
+
 // Nothing when there are fewer than nine fields or the address is not a
 // whole number from 1 to 10239.
-std::optional<EngineStatus> ParseEngineStatusLine(const QByteArray &line);
+std::optional<Link::EngineStatus> ParseEngineStatusLine(const QByteArray &line);
+
+namespace Link {
 
 // The bit of each function inside its group byte of the engine status, by
 // the NMRA function groups: FL is 0x10 and F1 to F4 0x01 to 0x08 of the
@@ -82,6 +92,10 @@ inline bool FunctionOn(std::uint8_t groupByte, int function)
     return (groupByte & FunctionBitMask[std::size_t(function)]) != 0;
 }
 
+} // namespace Link
+
+namespace Link {
+
 // "AY:" / "AJ:" potentiometer report: an engine that a potentiometer drives.
 struct AnalogSpeed
 {
@@ -90,8 +104,12 @@ struct AnalogSpeed
     int speed = 0; // signed
 };
 
+} // namespace Link
+
 // Nothing with fewer than two fields or when either is not a whole number.
-std::optional<AnalogSpeed> ParseAnalogSpeedLine(const QByteArray &line);
+std::optional<Link::AnalogSpeed> ParseAnalogSpeedLine(const QByteArray &line);
+
+namespace Link {
 
 // A "CV" reply: the CV number and its value, 0 to 255.
 struct CVReply
@@ -100,6 +118,8 @@ struct CVReply
     int value = 0;
 };
 
+} // namespace Link
+
 // A line of at least five characters that begins with "CV" and holds "=":
 // what the controller answers to a CV read, whether or not its numbers can
 // be read.
@@ -107,4 +127,4 @@ bool IsCVReplyLine(const QByteArray &line);
 // The CV and value of a CV reply line, or nothing for any other line and
 // for one whose CV number or value is no whole number (blanks around each
 // allowed) or whose value lies outside 0 to 255.
-std::optional<CVReply> ParseCVReply(const QByteArray &line);
+std::optional<Link::CVReply> ParseCVReply(const QByteArray &line);

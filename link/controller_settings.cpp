@@ -5,6 +5,8 @@
 
 #include <cfenv>
 
+using Link::ControllerSettings;
+
 ControllerSettings ParseSettingsLine(const QByteArray &line)
 {
     QList<QByteArray> fields;

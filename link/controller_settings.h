@@ -4,6 +4,8 @@
 
 #include <optional>
 
+namespace Link {
+
 // What a settings line ("CST:" and ten fields) says, before the
 // configuration window applies it. A guarded field that is missing or not a
 // decimal number has no value; the window then keeps what it showed.
@@ -22,9 +24,11 @@ struct ControllerSettings
     bool hasCurrentSensor() const { return overloadmA > 0; }
 };
 
+} // namespace Link
+
 // The line with its "CST:" prefix. Fields 0, 2, 5 and 6 that are missing
 // count as any other text (not "1", not "L").
-ControllerSettings ParseSettingsLine(const QByteArray &line);
+Link::ControllerSettings ParseSettingsLine(const QByteArray &line);
 
 // Amps to the nearest whole mA; a half goes to the even neighbour.
 int AmpsToMilliamps(double amps);

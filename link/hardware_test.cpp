@@ -12,6 +12,10 @@
 
 #include <random>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::MsgResult;
+
 namespace {
 
 class HardwareTest

@@ -28,6 +28,11 @@
 
 #include <vector>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Link::CommandResult;
+using Link::CommandRunner;
+
 extern char **environ;
 
 const QString DefaultFontName = QStringLiteral("Liberation Sans");

@@ -19,6 +19,8 @@ extern const QString PingOptions;
 
 // --- External programs ------------------------------------------------------
 
+namespace Link {
+
 struct CommandResult
 {
     bool started = false;
@@ -41,6 +43,8 @@ public:
     // nullptr restores the real runner. The caller keeps ownership.
     static void setInstance(CommandRunner *runner);
 };
+
+} // namespace Link
 
 // Runs the program (searched on PATH when it holds no "/") and captures its
 // standard output. True when it started and exited with status 0.

@@ -2,6 +2,10 @@
 
 #include <charconv>
 
+using Link::NumberForm;
+using Link::Blanks;
+using Link::CVAssignment;
+
 namespace {
 
 // The most digits NumberForm::Digits takes: any nine fit an int.

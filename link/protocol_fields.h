@@ -37,6 +37,8 @@ constexpr bool IsBlank(char c)
 // Removes the characters of codes 0 to 32 at both ends.
 QByteArray TrimBlanks(const QByteArray &text);
 
+namespace Link {
+
 // How strictly a number field is read.
 enum class NumberForm {
     // An optional "+" or "-" (one sign at most) and decimal digits, within
@@ -46,20 +48,8 @@ enum class NumberForm {
     Digits,
 };
 
-// The whole text as a number of the given form; nothing else around it (no
-// blanks, no line end).
-std::optional<int> ToInteger(QByteArrayView text, NumberForm form = NumberForm::Signed);
-
 // Whether blanks at both ends of a typed text are passed over.
 enum class Blanks { Refused, Trimmed };
-
-// A whole number as the operator typed it (NumberForm::Signed), with or
-// without blanks (as QString::trimmed() knows them) at both ends.
-std::optional<int> TypedInteger(const QString &text, Blanks blanks);
-
-// Splits a reply body at each ":", keeping empty fields but dropping an
-// empty last one.
-void SplitAtColons(const QByteArray &Text, QList<QByteArray> &List);
 
 // "CV", a CV number, "=", a value: the form of a CV read's reply and of a CV
 // file's line. Each number is read without the blanks around it, in the
@@ -70,5 +60,19 @@ struct CVAssignment
     std::optional<int> value;
 };
 
+} // namespace Link
+
+// The whole text as a number of the given form; nothing else around it (no
+// blanks, no line end).
+std::optional<int> ToInteger(QByteArrayView text, Link::NumberForm form = Link::NumberForm::Signed);
+
+// A whole number as the operator typed it (NumberForm::Signed), with or
+// without blanks (as QString::trimmed() knows them) at both ends.
+std::optional<int> TypedInteger(const QString &text, Link::Blanks blanks);
+
+// Splits a reply body at each ":", keeping empty fields but dropping an
+// empty last one.
+void SplitAtColons(const QByteArray &Text, QList<QByteArray> &List);
+
 // Nothing when the text does not begin with "CV" or holds no "=".
-std::optional<CVAssignment> ReadCVAssignment(const QByteArray &text, NumberForm form);
+std::optional<Link::CVAssignment> ReadCVAssignment(const QByteArray &text, Link::NumberForm form);

@@ -5,6 +5,11 @@
 
 #include <optional>
 
+using Link::NumberForm;
+using Link::CVAssignment;
+using Link::CVReply;
+using Service::CVFileEntry;
+
 QByteArray CVFileText(const QList<CVReply> &answers)
 {
     QByteArray text;

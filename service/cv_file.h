@@ -16,12 +16,14 @@ constexpr int HighestCV = 1024;
 
 // The file a CV read run saves: one line for each answer, in the order
 // given (the run's CV order).
-QByteArray CVFileText(const QList<CVReply> &answers);
+QByteArray CVFileText(const QList<Link::CVReply> &answers);
 
 // The lines of a CV file in file order. A line ends at a line feed, at a
 // carriage return, or at a carriage return and line feed together; a line
 // end at the very end starts no further line.
 QByteArrayList CVFileLines(const QByteArray &bytes);
+
+namespace Service {
 
 // What loading does with one line of a CV file.
 struct CVFileEntry
@@ -38,7 +40,9 @@ struct CVFileEntry
     QByteArray command; // "WV" n "=" v, without line feed, for Write
 };
 
+} // namespace Service
+
 // A line is a write only in the form "CV", a CV number from 1 to 1024, "=",
 // a value from 0 to 255, with blanks allowed around the parts and at the
 // ends; numbers are decimal digits only.
-CVFileEntry ParseCVFileLine(const QByteArray &line);
+Service::CVFileEntry ParseCVFileLine(const QByteArray &line);

@@ -9,6 +9,9 @@
 #include <QTableWidget>
 #include <QTimer>
 
+using Common::LazyWindow;
+using Service::MultiCVRun;
+
 LazyWindow<TMultiCVForm> MultiCVForm;
 
 TMultiCVForm::TMultiCVForm(QWidget *parent)

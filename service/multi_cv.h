@@ -18,7 +18,7 @@ class TMultiCVForm;
 // the fields and shows it modally to itself; once shown it runs the one
 // transfer named by Operation and closes itself. It has no close box, and
 // nothing closes it while its run goes on.
-class TMultiCVForm : public TForm, private MultiCVHost
+class TMultiCVForm : public TForm, private Service::MultiCVHost
 {
     Q_OBJECT
 
@@ -66,7 +66,7 @@ private:
     bool runPending = false; // shown, its run not yet started
 };
 
-extern LazyWindow<TMultiCVForm> MultiCVForm;
+extern Common::LazyWindow<TMultiCVForm> MultiCVForm;
 
 // The VALUE cell of step 1 to 28 in the service window's speed-table grid,
 // whose header row is the grid's own header (so step r is in row r - 1).

@@ -13,6 +13,12 @@
 #include <QList>
 #include <QStringList>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Link::CVReply;
+
+namespace Service {
+
 namespace {
 
 void fileError(const QString &text, const QString &fileName)
@@ -299,3 +305,5 @@ void MultiCVRun::WriteCVFile(const QString &fileName)
         report << skippedLinesText(skipped);
     showReport(report, kind);
 }
+
+} // namespace Service

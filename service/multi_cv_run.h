@@ -13,6 +13,8 @@
 
 enum class TOperation { write_speed_table, read_speed_table, read_cvs, write_cv_file };
 
+namespace Service {
+
 class MultiCVHost
 {
 public:
@@ -88,3 +90,5 @@ private:
     MultiCVHost &host;
     int silentWaits = 0; // waits in a row that read not a single line
 };
+
+} // namespace Service

@@ -5,6 +5,10 @@
 #include "protocol.h"
 #include "sm_values.h"
 
+using Link::ControllerLink;
+
+namespace Service {
+
 void ServiceCommandPath::Tick()
 {
     if (++StatusTicks >= StatusQueryTicks) {
@@ -81,3 +85,5 @@ void ServiceCommandPath::NoteCVReply(int cv, int value)
     LastCVValue = value;
     ReplyReceived = true;
 }
+
+} // namespace Service

@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 
+namespace Service {
+
 // The service-mode window's one road to the controller: a single pending
 // command that only the window's 50 ms timer sends, the tick that sends it
 // (and a status query every 8th tick) and reads the reply lines waiting,
@@ -66,3 +68,5 @@ private:
     // passes or the timer stops (false).
     bool waitUntil(const std::function<bool()> &done, std::optional<qint64> deadline);
 };
+
+} // namespace Service

@@ -11,6 +11,12 @@
 
 #include <QCoreApplication>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Service::LongAddressCVs;
+using Service::APOCheck;
+using Service::APOEntry;
+
 namespace {
 
 // The callers' time-outs, in ms.

@@ -2,6 +2,9 @@
 
 #include "protocol.h"
 
+using Link::TrackStatus;
+using Service::ServiceReply;
+
 ServiceReply ParseServiceReply(const QByteArray &line)
 {
     ServiceReply reply;

@@ -12,6 +12,13 @@
 #include "speed_table.h"
 #include "text_file.h"
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::FileDialogRequest;
+using Link::Blanks;
+using Service::SpeedTableFile;
+using Service::LinearFillResult;
+
 namespace {
 
 // The pauses around stopping the timer before a multi-CV run, in ms.

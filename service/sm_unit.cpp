@@ -28,6 +28,13 @@
 #include <functional>
 #include <optional>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::MsgResult;
+using Common::LazyWindow;
+using Service::ServiceReply;
+using Service::DecoderReset;
+
 LazyWindow<TServiceModeForm> ServiceModeForm;
 
 namespace {

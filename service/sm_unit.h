@@ -89,7 +89,7 @@ public:
     bool TrackAOn = false;
     bool TrackBOn = false;
     bool Overload = false;
-    ServiceCommandPath Path;
+    Service::ServiceCommandPath Path;
     // An operation is between its first and its last step.
     bool OperationInProgress() const { return operationDepth > 0; }
 
@@ -146,7 +146,7 @@ private:
     std::unique_ptr<Ui::TServiceModeForm> ui;
     bool timerWanted = false; // the timer is enabled outside its own ticks
     int operationDepth = 0;
-    ControllerErrorBox errorBox;
+    Link::ControllerErrorBox errorBox;
 };
 
-extern LazyWindow<TServiceModeForm> ServiceModeForm;
+extern Common::LazyWindow<TServiceModeForm> ServiceModeForm;

@@ -2,6 +2,12 @@
 
 #include "protocol_fields.h"
 
+using Link::Blanks;
+using Service::LongAddressCVs;
+using Service::APOCheck;
+using Service::APOEntry;
+using Service::DecoderReset;
+
 std::optional<int> CVValueFromText(const QString &text)
 {
     const std::optional<int> value = TypedInteger(text, Blanks::Trimmed);

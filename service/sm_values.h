@@ -26,6 +26,8 @@ using CV29Bits = std::array<bool, CV29BitCount>;
 CV29Bits CV29BitsOf(int value);
 int CV29ValueOf(const CV29Bits &bits);
 
+namespace Service {
+
 // A long address (0 to 10239) in CV17 and CV18 as in NMRA service mode:
 // CV17 = 192 + address div 256, CV18 = address mod 256.
 struct LongAddressCVs
@@ -33,7 +35,10 @@ struct LongAddressCVs
     int cv17 = 0;
     int cv18 = 0;
 };
-LongAddressCVs LongAddressToCVs(int address);
+
+} // namespace Service
+
+Service::LongAddressCVs LongAddressToCVs(int address);
 // The address that CV17 and CV18 hold, or none when CV17 lies outside 192
 // to 231 (those two do not hold a long address of 0 to 10239).
 std::optional<int> LongAddressFromCVs(int cv17, int cv18);
@@ -41,15 +46,23 @@ std::optional<int> LongAddressFromCVs(int cv17, int cv18);
 // The acknowledge pulse offset, in mA.
 constexpr int MinimumAPO = 10;
 constexpr int MaximumAPO = 80;
+
+namespace Service {
+
 enum class APOCheck { Ok, NotANumber, OutOfRange };
 struct APOEntry
 {
     APOCheck check = APOCheck::NotANumber;
     int value = 0; // the parsed number when Ok
 };
-APOEntry CheckAPO(const QString &text);
+
+} // namespace Service
+
+Service::APOEntry CheckAPO(const QString &text);
 // "APO=" and the number, with its line feed: the parsed number, never the text typed.
 QByteArray APOCommand(int value);
+
+namespace Service {
 
 // One item of the "Decoder Reset" menu: the CV value it writes and how long
 // the operator is told to wait (0: only that the command was sent).
@@ -61,7 +74,10 @@ struct DecoderReset
     int value;
     int seconds;
 };
+
+} // namespace Service
+
 // In menu order.
-extern const std::array<DecoderReset, 11> DecoderResets;
+extern const std::array<Service::DecoderReset, 11> DecoderResets;
 // "Decoder reset command sent." or "Wait about N seconds before continuting.".
 QString DecoderResetMessage(int seconds);

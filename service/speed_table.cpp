@@ -5,6 +5,9 @@
 
 #include <limits>
 
+using Service::SpeedTableFile;
+using Service::LinearFillResult;
+
 namespace {
 
 constexpr qsizetype MaximumTokenLength = 255;

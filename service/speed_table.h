@@ -19,6 +19,8 @@ constexpr int SpeedTableLastCV = SpeedTableFirstCV + SpeedTableSteps - 1;
 // (an empty cell gives an empty line), each ended by a line feed.
 QByteArray SpeedTableFileText(const QStringList &values);
 
+namespace Service {
+
 // Reading a ".spt" file: for each row in turn, characters of codes 32 and
 // below are skipped (blank lines too); at the end of the file the value is
 // 0; otherwise the characters up to the next such character (at most 255)
@@ -30,7 +32,12 @@ struct SpeedTableFile
     QStringList values; // the rows read, in order, each in decimal
     bool error = false; // a token was no value of 0 to 255; values holds the rows before it
 };
-SpeedTableFile ReadSpeedTableFile(const QByteArray &bytes);
+
+} // namespace Service
+
+Service::SpeedTableFile ReadSpeedTableFile(const QByteArray &bytes);
+
+namespace Service {
 
 // A linear fill: row r gets start + (r - 1) * step. Values are not held to
 // 0 to 255. A value that would leave the signed 32-bit range stops the fill
@@ -40,7 +47,10 @@ struct LinearFillResult
     QStringList values;
     bool overflow = false;
 };
-LinearFillResult LinearFill(qint64 start, qint64 step);
+
+} // namespace Service
+
+Service::LinearFillResult LinearFill(qint64 start, qint64 step);
 
 // The value a write run sends for a cell: 0 for an empty cell, else a whole
 // number from 0 to 255 (blanks around it allowed); none for anything else.

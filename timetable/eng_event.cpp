@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QShowEvent>
 
+using Common::LazyWindow;
+
 LazyWindow<TEngineEventForm> EngineEventForm;
 
 TEngineEventForm::TEngineEventForm(QWidget *parent)

@@ -65,4 +65,4 @@ private:
     std::unique_ptr<Ui::TEngineEventForm> ui;
 };
 
-extern LazyWindow<TEngineEventForm> EngineEventForm;
+extern Common::LazyWindow<TEngineEventForm> EngineEventForm;

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+using Timetable::EngineCommandPreset;
+
 namespace {
 
 std::optional<int> wholeNumber(const QString &text)

@@ -16,6 +16,8 @@ inline constexpr int CommandSetSpeed = 4;
 // Speed"); empty for an index that names no command.
 QString EngineActionFor(int commandIndex, int speed);
 
+namespace Timetable {
+
 // The command an Action is edited with, and for "SPEED " the speed; nullopt
 // when the speed cannot be read as a whole number.
 struct EngineCommandPreset
@@ -23,7 +25,10 @@ struct EngineCommandPreset
     int commandIndex = CommandSetSpeed;
     std::optional<int> speed; // set only for a "SPEED " action
 };
-std::optional<EngineCommandPreset> PresetForAction(const QString &action);
+
+} // namespace Timetable
+
+std::optional<Timetable::EngineCommandPreset> PresetForAction(const QString &action);
 
 // The value a point event is edited with: 0 to 7, or -1 for none chosen;
 // nullopt for any other text.

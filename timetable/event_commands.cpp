@@ -3,6 +3,10 @@
 #include "protocol.h"
 #include "protocol_fields.h"
 
+using Timetable::EventEntries;
+using Timetable::PlayContext;
+using Timetable::TimetableEvent;
+
 namespace {
 
 const QString SpeedPrefix = QStringLiteral("SPEED ");

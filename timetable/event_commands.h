@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace Timetable {
+
 // What one event puts into the link's deferred queue: each entry is one
 // queued text, sent later by one write.
 struct EventEntries
@@ -25,11 +27,13 @@ struct PlayContext
     int maxSpeedStep = 28;
 };
 
+} // namespace Timetable
+
 // The entries of an event, in order. lastEngineAddress is the decimal text
 // of the engine selected last during this run ("E" goes out only when the
 // engine changes) and is updated. row is the event's row, for the problem text.
-EventEntries PlayEvent(
-    const TimetableEvent &event, const PlayContext &context, QByteArray &lastEngineAddress, int row);
+Timetable::EventEntries PlayEvent(const Timetable::TimetableEvent &event,
+    const Timetable::PlayContext &context, QByteArray &lastEngineAddress, int row);
 
 // The entry of a function action such as "FL ON" or "F12 OFF", or nothing
 // when the action is not one.

@@ -11,6 +11,10 @@
 #include <QPointer>
 #include <QPushButton>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::ModalResult;
+
 namespace {
 
 // Lives as a child of the field it watches, so it goes with it.

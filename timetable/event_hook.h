@@ -5,6 +5,8 @@
 
 #include <functional>
 
+namespace Timetable {
+
 // Hands the events of one kind that reach a widget to a handler of its
 // window, as a separate filter object, so that the window's own event filter
 // (which may also see application-wide events) never handles them twice.
@@ -27,3 +29,5 @@ private:
     QEvent::Type type;
     std::function<bool(QEvent *)> handler;
 };
+
+} // namespace Timetable

@@ -11,6 +11,8 @@
 #include <QRadioButton>
 #include <QShowEvent>
 
+using Common::LazyWindow;
+
 LazyWindow<TPointEventForm> PointEventForm;
 
 TPointEventForm::TPointEventForm(QWidget *parent)

@@ -63,4 +63,4 @@ private:
     QButtonGroup *directionGroup = nullptr;
 };
 
-extern LazyWindow<TPointEventForm> PointEventForm;
+extern Common::LazyWindow<TPointEventForm> PointEventForm;

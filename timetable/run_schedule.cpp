@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace Timetable {
+
 void RunSchedule::moveTo(int target, const RowReader &reader, RunPass &result)
 {
     row = target;
@@ -60,3 +62,5 @@ int RunSchedule::msUntilDue(qint64 nowMs) const
         ++wait;
     return wait;
 }
+
+} // namespace Timetable

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+namespace Timetable {
+
 // What one pass of the run loop does.
 struct RunPass
 {
@@ -50,3 +52,5 @@ private:
     double due = 0.0;
     int row = 1;
 };
+
+} // namespace Timetable

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QStyle>
 
+namespace Timetable {
+
 TStatusPanels::TStatusPanels(QWidget *parent)
     : QWidget(parent)
 {
@@ -56,3 +58,5 @@ void TStatusPanels::mousePressEvent(QMouseEvent *event)
     QWidget::mousePressEvent(event);
     emit clicked();
 }
+
+} // namespace Timetable

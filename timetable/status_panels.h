@@ -7,6 +7,8 @@
 
 #include <functional>
 
+namespace Timetable {
+
 // A status bar of side-by-side panels, each of a fixed width but the last,
 // which takes the rest. A panel shows its text, or is painted by its owner
 // when ownerDrawn is set. A click anywhere on the bar emits clicked().
@@ -42,3 +44,5 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
 };
+
+} // namespace Timetable

@@ -23,6 +23,20 @@
 #include <QShowEvent>
 #include <QTimer>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::MsgResult;
+using Common::LazyWindow;
+using Link::ControllerLink;
+using Timetable::EventEntries;
+using Timetable::PlayContext;
+using Timetable::EventHook;
+using Timetable::RunPass;
+using Timetable::RunSchedule;
+using Timetable::TStatusPanels;
+using Timetable::TimetableEvent;
+using Timetable::SpaceBarOption;
+
 LazyWindow<TTimeTableForm> TimeTableForm;
 
 namespace {

@@ -14,7 +14,10 @@ class QActionGroup;
 class QMenu;
 class QPainter;
 class QTimer;
+
+namespace Timetable {
 class RunSchedule;
+} // namespace Timetable
 
 namespace Ui {
 class TTimeTableForm;
@@ -47,11 +50,11 @@ public:
     // A cell's text; empty for a cell never filled or outside the grid.
     QString CellText(int row, int column) const;
     void SetCellText(int row, int column, const QString &text);
-    TimetableEvent EventAt(int row) const;
-    void SetEventAt(int row, const TimetableEvent &event);
+    Timetable::TimetableEvent EventAt(int row) const;
+    void SetEventAt(int row, const Timetable::TimetableEvent &event);
     // Replaces the whole table; an empty list gives the empty table.
-    void SetEvents(const QList<TimetableEvent> &events);
-    QList<TimetableEvent> Events() const;
+    void SetEvents(const QList<Timetable::TimetableEvent> &events);
+    QList<Timetable::TimetableEvent> Events() const;
 
     bool Modified = false;
     bool TrackAOn = false;
@@ -132,14 +135,14 @@ private:
     void loadTimetable(const QString &path);
     void ExecuteEvent(int row);
     // How long the run loop may sleep before its next pass.
-    int msUntilNextPass(const RunSchedule &schedule) const;
+    int msUntilNextPass(const Timetable::RunSchedule &schedule) const;
     // row above 0 edits that row, 0 appends, below 0 inserts at -row.
     void EditEngineEvent(int row);
     void EditPointsEvent(int row);
     // The row an edit writes: an appended or inserted one, or row itself.
     int TargetRow(int row);
     // A special row (repeat, all-stop) appended at the end after its time is asked.
-    void AddSpecialRow(const QString &caption, const TimetableEvent &event);
+    void AddSpecialRow(const QString &caption, const Timetable::TimetableEvent &event);
     // Asks for the Time of a row under the caption; true when it was changed.
     bool EditRowTime(int row, const QString &caption);
     void createEditingItems();
@@ -148,10 +151,10 @@ private:
     void setRunControls(bool running);
     void startTimer();
     void stopTimer();
-    SpaceBarOption spaceBarOption() const;
+    Timetable::SpaceBarOption spaceBarOption() const;
 
     std::unique_ptr<Ui::TTimeTableForm> ui;
     bool runActive = false;
 };
 
-extern LazyWindow<TTimeTableForm> TimeTableForm;
+extern Common::LazyWindow<TTimeTableForm> TimeTableForm;

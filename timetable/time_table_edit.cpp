@@ -18,6 +18,11 @@
 #include <QLineEdit>
 #include <QMenu>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::ModalResult;
+using Timetable::TimetableEvent;
+
 namespace {
 
 void refuse(const QString &text)

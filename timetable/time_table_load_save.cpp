@@ -14,6 +14,13 @@
 
 #include <QTimer>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::MsgResult;
+using Common::FileDialogRequest;
+using Common::IniFile;
+using Timetable::LoadedTimetable;
+
 namespace {
 
 FileDialogRequest timetableDialog(const QString &title)

@@ -6,6 +6,8 @@
 
 #include <QShowEvent>
 
+using Common::LazyWindow;
+
 LazyWindow<TTimeEditForm> TimeEditForm;
 
 TTimeEditForm::TTimeEditForm(QWidget *parent)

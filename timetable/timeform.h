@@ -29,4 +29,4 @@ private:
     std::unique_ptr<Ui::TTimeEditForm> ui;
 };
 
-extern LazyWindow<TTimeEditForm> TimeEditForm;
+extern Common::LazyWindow<TTimeEditForm> TimeEditForm;

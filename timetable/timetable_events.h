@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace Timetable {
+
 // One row of the timetable: every cell is text, as the grid and the file hold it.
 struct TimetableEvent
 {
@@ -17,6 +19,8 @@ struct TimetableEvent
 
     bool operator==(const TimetableEvent &) const = default;
 };
+
+} // namespace Timetable
 
 // The kinds of event, in the Decoder column.
 inline const QString DecoderEngine = QStringLiteral("ENGINE");

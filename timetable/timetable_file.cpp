@@ -4,6 +4,12 @@
 #include "ini_file.h"
 #include "protocol_fields.h"
 
+using Common::IniFile;
+using Link::NumberForm;
+using Timetable::TimetableEvent;
+using Timetable::LoadedEvents;
+using Timetable::LoadedTimetable;
+
 namespace {
 
 const QString PointsSection = QStringLiteral("Points");

@@ -6,7 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+namespace Common {
 class IniFile;
+} // namespace Common
 
 // The timetable file (".ttf"): the point names, the engine names and the
 // events, in an INI document. Only names that differ from their number are
@@ -20,19 +22,21 @@ class IniFile;
 inline constexpr int MostEvents = 10000;
 
 // [Points] Address_i for every point whose name is not its number.
-void SavePointNames(IniFile &ini, const QStringList &names);
+void SavePointNames(Common::IniFile &ini, const QStringList &names);
 // The 512 point names: each from the file, or back to its number.
-QStringList LoadPointNames(const IniFile &ini);
+QStringList LoadPointNames(const Common::IniFile &ini);
 
 // [Engines] Max_Engine_Address, then Address_i for the names that are not their number.
-void SaveEngineNames(IniFile &ini, const QStringList &names, int maxEngineAddress);
+void SaveEngineNames(Common::IniFile &ini, const QStringList &names, int maxEngineAddress);
 // The engine list after a load: extended with default names up to the
 // file's Max_Engine_Address (127 when missing, at most 10239), whose entries
 // are then set from the file; entries beyond it keep their text.
-QStringList LoadEngineNames(const IniFile &ini, QStringList names);
+QStringList LoadEngineNames(const Common::IniFile &ini, QStringList names);
 
 // [TimeTable] Events and one [Event_i] section per event.
-void SaveEvents(IniFile &ini, const QList<TimetableEvent> &events);
+void SaveEvents(Common::IniFile &ini, const QList<Timetable::TimetableEvent> &events);
+
+namespace Timetable {
 
 struct LoadedEvents
 {
@@ -41,18 +45,23 @@ struct LoadedEvents
     QString error;
 };
 
+} // namespace Timetable
+
 // The events of the file. An ENGINE row's Address is taken as the engine it
 // names in engineNames (or, for a number that names no entry, as that
 // address); one above the controller's limit refuses the whole table.
-LoadedEvents LoadEvents(const IniFile &ini, const QStringList &engineNames, int controllerMaxEngineAddress);
+Timetable::LoadedEvents LoadEvents(
+    const Common::IniFile &ini, const QStringList &engineNames, int controllerMaxEngineAddress);
 
 // The whole document as a save writes it: cleared, then the three parts in order.
-void WriteTimetable(IniFile &ini, const QStringList &pointNames, const QStringList &engineNames,
-    int maxEngineAddress, const QList<TimetableEvent> &events);
+void WriteTimetable(Common::IniFile &ini, const QStringList &pointNames, const QStringList &engineNames,
+    int maxEngineAddress, const QList<Timetable::TimetableEvent> &events);
 
 // True when the document holds at least one of the file's sections (Points,
 // Engines, TimeTable): anything else is no timetable file.
-bool HoldsTimetable(const IniFile &ini);
+bool HoldsTimetable(const Common::IniFile &ini);
+
+namespace Timetable {
 
 // Everything a load takes from the document, read and checked before any of
 // it is applied.
@@ -66,8 +75,10 @@ struct LoadedTimetable
     QString error;
 };
 
+} // namespace Timetable
+
 // The whole document as a load reads it: the names (engineNames is the
 // engine list as it stands, which the file extends and sets), then the
 // events, checked against those names and the controller's limit.
-LoadedTimetable ReadTimetable(
-    const IniFile &ini, const QStringList &engineNames, int controllerMaxEngineAddress);
+Timetable::LoadedTimetable ReadTimetable(
+    const Common::IniFile &ini, const QStringList &engineNames, int controllerMaxEngineAddress);

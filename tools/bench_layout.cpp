@@ -17,6 +17,10 @@
 #include <algorithm>
 #include <cstdio>
 
+using Common::IniFile;
+using Track::EngineWindowSetting;
+using Track::LayoutSettings;
+
 namespace {
 
 LayoutSettings largeLayout()

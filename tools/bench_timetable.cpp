@@ -35,6 +35,8 @@
 #include <cstdio>
 #include <sys/resource.h>
 
+using Timetable::TimetableEvent;
+
 namespace {
 
 double cpuSeconds()

@@ -11,6 +11,11 @@
 
 #include <stdexcept>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::ModalResult;
+using Common::LazyWindow;
+
 LazyWindow<TAccessoryTestForm> AccessoryTestForm;
 
 namespace {

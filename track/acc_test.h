@@ -59,4 +59,4 @@ private:
     std::unique_ptr<Ui::TAccessoryTestForm> ui;
 };
 
-extern LazyWindow<TAccessoryTestForm> AccessoryTestForm;
+extern Common::LazyWindow<TAccessoryTestForm> AccessoryTestForm;

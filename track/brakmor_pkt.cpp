@@ -10,6 +10,12 @@
 #include <QEvent>
 #include <QRadioButton>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::ModalResult;
+using Common::LazyWindow;
+namespace Dcc = Track::Dcc;
+
 LazyWindow<TBrakmorPacketForm> BrakmorPacketForm;
 
 namespace {

@@ -77,4 +77,4 @@ private:
     QString Packet;
 };
 
-extern LazyWindow<TBrakmorPacketForm> BrakmorPacketForm;
+extern Common::LazyWindow<TBrakmorPacketForm> BrakmorPacketForm;

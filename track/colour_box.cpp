@@ -8,6 +8,8 @@
 #include <array>
 #include <utility>
 
+namespace Track {
+
 namespace {
 
 constexpr int CustomItem = 0;
@@ -92,3 +94,5 @@ void ColorBox::itemActivated(int index)
     else
         setCurrentIndex(lastIndex);
 }
+
+} // namespace Track

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QComboBox>
 
+namespace Track {
+
 // A combo box of colours: the sixteen standard colours by name, and
 // "Custom..." at the top, which asks for any colour through the colour
 // dialog. A colour that is none of the standard ones (chosen in the dialog or
@@ -26,3 +28,5 @@ private:
     QString dialogTitle;
     int lastIndex = -1;
 };
+
+} // namespace Track

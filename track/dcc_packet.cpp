@@ -1,6 +1,6 @@
 #include "dcc_packet.h"
 
-namespace Dcc {
+namespace Track::Dcc {
 
 namespace {
 
@@ -138,4 +138,4 @@ QString WithRepeats(const QString &packet, int repeats)
     return packet + QLatin1Char('*') + QString::number(repeats);
 }
 
-} // namespace Dcc
+} // namespace Track::Dcc

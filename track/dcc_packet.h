@@ -16,7 +16,7 @@
 // packet asked for. In particular an ordinary accessory address never yields
 // the broadcast address: that packet would command every accessory decoder
 // on the layout, so it is built only when broadcast is asked for by name.
-namespace Dcc {
+namespace Track::Dcc {
 
 // The hex text of bytes, with their error byte appended.
 QString PacketText(const QList<std::uint8_t> &bytes);
@@ -73,4 +73,4 @@ const std::array<FunctionGroup, 5> &FunctionGroups();
 // "*" and the count appended for 2 to 9 sends; 1 (or an empty packet) adds nothing.
 QString WithRepeats(const QString &packet, int repeats);
 
-} // namespace Dcc
+} // namespace Track::Dcc

@@ -24,6 +24,17 @@
 #include <algorithm>
 #include <cstdlib>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::IniFile;
+using Link::Blanks;
+using Link::EngineStatus;
+using Track::AddressEntry;
+using Track::EngineButtonSetting;
+using Track::EngineWindowSetting;
+using Track::SpeedGlyph;
+using Track::ReadEngineAddress;
+
 namespace {
 
 constexpr int ClientWidth = 131;

@@ -14,8 +14,14 @@
 #include <memory>
 #include <vector>
 
+namespace Common {
 class IniFile;
+} // namespace Common
+
+namespace Link {
 struct EngineStatus;
+} // namespace Link
+
 class QAbstractButton;
 class QAction;
 class QContextMenuEvent;
@@ -104,7 +110,7 @@ public:
 
     // Shows a reported engine status, as the operating window parsed it for this window's engine.
     // Only the speed is used; a status whose speed could not be read changes nothing.
-    void ApplyEngineStatus(const EngineStatus &Status);
+    void ApplyEngineStatus(const Link::EngineStatus &Status);
     // After a DCC reset: every function button off and no switch-off pending; sends nothing.
     void ResetFunctionButtons();
     // After the owner's stop-all or reset: the bar to 0 and the stop button disabled. The next tick
@@ -126,17 +132,17 @@ public:
     QToolButton *AddFunctionButton(int OnDuration, int IconIndex);
 
     // What the section "Engine_Window_<Index>" holds of the window.
-    EngineWindowSetting Setting() const;
+    Track::EngineWindowSetting Setting() const;
     // Writes the section "Engine_Window_<Index>" whole (any earlier content of it is replaced).
-    void SaveEngineWindow(IniFile &Ini, int Index) const;
+    void SaveEngineWindow(Common::IniFile &Ini, int Index) const;
     // Reads the section "Engine_Window_<Index>" (ReadEngineWindowSection) into a window just
     // created, before it is shown, and applies it (ApplySetting). False when the section's address
     // lies outside 1 to 10239: the window is then unusable and the caller deletes it without showing
     // it (the other keys are not read).
-    bool LoadEngineWindow(const IniFile &Ini, int Index);
+    bool LoadEngineWindow(const Common::IniFile &Ini, int Index);
     // Applies a section as ReadEngineWindowSection read it; the layout load reads every section with
     // the rest of the file and hands each to a window just created.
-    void ApplySetting(const EngineWindowSetting &Setting);
+    void ApplySetting(const Track::EngineWindowSetting &Setting);
 
     // The window's widgets, for the tests.
     Ui::TEngineForm *form() const { return ui.get(); }

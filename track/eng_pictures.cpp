@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+using Track::SpeedGlyph;
+
 namespace {
 
 QPixmap blank(int width, int height)

@@ -10,6 +10,11 @@
 // any other number.
 QPixmap EngineIconPicture(int index);
 
+namespace Track {
+
 enum class SpeedGlyph { Faster, Slower, Stop };
+
+} // namespace Track
+
 // A 16 by 16 glyph with its normal and its disabled picture.
-QIcon SpeedButtonGlyph(SpeedGlyph glyph);
+QIcon SpeedButtonGlyph(Track::SpeedGlyph glyph);

@@ -7,6 +7,10 @@
 
 #include <cmath>
 
+using Common::IniFile;
+using Track::EngineButtonSetting;
+using Track::EngineWindowSetting;
+
 namespace {
 
 QString buttonKey(int k, const char *name)

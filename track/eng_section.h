@@ -7,7 +7,11 @@
 
 #include <optional>
 
+namespace Common {
 class IniFile;
+} // namespace Common
+
+namespace Track {
 
 // One function button of an engine window as the layout file keeps it.
 struct EngineButtonSetting
@@ -32,6 +36,8 @@ struct EngineWindowSetting
     bool operator==(const EngineWindowSetting &) const = default;
 };
 
+} // namespace Track
+
 // More buttons than this in a section are not read.
 constexpr int MaxEngineWindowButtons = 256;
 // Where an engine window stands when it is made, before its section moves it: the position a section
@@ -55,9 +61,9 @@ bool IsFunctionCaption(const QString &caption);
 // Buttons is a claim: of the buttons 1 to Buttons (at most MaxEngineWindowButtons), only those the
 // section holds a key for are read. The position is clamped to the range a window can take.
 // nullopt when the address lies outside 1 to 10239.
-std::optional<EngineWindowSetting> ReadEngineWindowSection(const IniFile &ini, int index);
+std::optional<Track::EngineWindowSetting> ReadEngineWindowSection(const Common::IniFile &ini, int index);
 
 // Writes the section in the current form: Address, Top, Left, Title, WindowScale, then three keys per
 // button and Buttons. Keys the section held before are removed first (an older "Button_<k>_Tag" would
 // otherwise win over the new keys when read). WindowScale is always written with a decimal point.
-void WriteEngineWindowSection(IniFile &ini, int index, const EngineWindowSetting &setting);
+void WriteEngineWindowSection(Common::IniFile &ini, int index, const Track::EngineWindowSetting &setting);

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+using Link::Blanks;
+
+namespace Track {
+
 namespace {
 
 constexpr QRgb Lime = 0x00FF00;
@@ -88,3 +92,5 @@ std::optional<int> VolumeSender::Tick(int position)
     lastSent = position;
     return position;
 }
+
+} // namespace Track

@@ -14,6 +14,8 @@
 // the function panels to a label, where the tiles, function panels and
 // engine buttons stand, and reading an engine address typed by the operator.
 
+namespace Track {
+
 // Colours and hints of the direction, stop and speed tiles for a bar position.
 struct SpeedTilesLook
 {
@@ -66,7 +68,7 @@ struct AddressEntry
     // prompts say their own.
     QString message;
 };
-AddressEntry ReadEngineAddress(const QString &text, int maxAddress, Blanks blanks);
+AddressEntry ReadEngineAddress(const QString &text, int maxAddress, Link::Blanks blanks);
 
 // The volume window's sending rule: every 200 ms the position goes out when
 // it differs from the last one sent; a close with "Close" sends it once
@@ -86,3 +88,5 @@ public:
 private:
     int lastSent = NoneSent;
 };
+
+} // namespace Track

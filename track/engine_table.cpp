@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+namespace Track {
+
 EngineTable::EngineTable()
     : volume(MaxLongEngineAddress + 1, 0)
     , stepMode(MaxLongEngineAddress + 1, StepsUnknown)
@@ -155,3 +157,5 @@ void EngineTable::SetEnginePot(int address, int value)
         std::replace(pot.begin(), pot.end(), std::uint8_t(value), std::uint8_t(0));
     pot[std::size_t(address)] = std::uint8_t(value);
 }
+
+} // namespace Track

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace Track {
+
 // What the operating window knows of each engine address, 1 to 10239:
 // the function labels, the last volume, the speed-step mode and the
 // potentiometer that drives it. Every access is checked: an address outside
@@ -89,3 +91,5 @@ private:
     std::array<QString, FunctionCount> commonLabel;
     QHash<std::uint32_t, QString> ownLabel;
 };
+
+} // namespace Track

@@ -7,10 +7,21 @@
 
 #include <algorithm>
 
+using Common::IniFile;
+using Track::EngineWindowSetting;
+using Track::LayoutEngineButton;
+using Track::LayoutPointControl;
+using Track::LayoutPacketControl;
+using Track::LayoutFunctionLabel;
+using Track::LayoutSettings;
+using Track::LayoutColour;
+using Track::ToLayoutColour;
+using Track::FromLayoutColour;
+
 namespace {
 
 const QString Window = QStringLiteral("Window");
-const QString Track = QStringLiteral("Track");
+const QString TrackSection = QStringLiteral("Track");
 const QString Engine = QStringLiteral("Engine");
 const QString PointControl = QStringLiteral("Point_Control");
 const QString PacketControl = QStringLiteral("Packet_Control");
@@ -77,6 +88,8 @@ int readColour(const IniFile &ini, const QString &section, const QString &key, i
 
 } // namespace
 
+namespace Track {
+
 LayoutColour ToLayoutColour(const QColor &colour)
 {
     const QRgb rgb = colour.rgb();
@@ -88,10 +101,12 @@ QColor FromLayoutColour(LayoutColour colour)
     return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
 }
 
+} // namespace Track
+
 bool HoldsLayout(const IniFile &ini)
 {
     for (const QString &section :
-        {Window, Track, Engine, PointControl, PacketControl, Functions, EngineForms}) {
+        {Window, TrackSection, Engine, PointControl, PacketControl, Functions, EngineForms}) {
         if (ini.sectionExists(section))
             return true;
     }
@@ -107,9 +122,9 @@ void WriteLayout(IniFile &ini, const LayoutSettings &layout)
     ini.writeInteger(Window, QStringLiteral("Top"), layout.top);
     ini.writeInteger(Window, QStringLiteral("Left"), layout.left);
 
-    ini.writeString(Track, QStringLiteral("Image"), WithoutLineBreaks(layout.image));
-    ini.writeInteger(Track, QStringLiteral("Image_Width"), layout.imageWidth);
-    ini.writeInteger(Track, QStringLiteral("Image_Height"), layout.imageHeight);
+    ini.writeString(TrackSection, QStringLiteral("Image"), WithoutLineBreaks(layout.image));
+    ini.writeInteger(TrackSection, QStringLiteral("Image_Width"), layout.imageWidth);
+    ini.writeInteger(TrackSection, QStringLiteral("Image_Height"), layout.imageHeight);
 
     ini.writeInteger(Engine, Count, int(layout.engines.size()));
     int n = 0;
@@ -174,9 +189,9 @@ LayoutSettings ReadLayout(const IniFile &ini, const LayoutSettings &current)
     layout.top = ClampCoordinate(ini.readInteger(Window, QStringLiteral("Top"), current.top));
     layout.left = ClampCoordinate(ini.readInteger(Window, QStringLiteral("Left"), current.left));
 
-    layout.image = ini.readString(Track, QStringLiteral("Image"), QString());
-    layout.imageWidth = ini.readInteger(Track, QStringLiteral("Image_Width"), 100);
-    layout.imageHeight = ini.readInteger(Track, QStringLiteral("Image_Height"), 100);
+    layout.image = ini.readString(TrackSection, QStringLiteral("Image"), QString());
+    layout.imageWidth = ini.readInteger(TrackSection, QStringLiteral("Image_Width"), 100);
+    layout.imageHeight = ini.readInteger(TrackSection, QStringLiteral("Image_Height"), 100);
 
     for (const QString &section : itemSections(ini, PointControl, QStringLiteral("Point_"))) {
         LayoutPointControl point;

@@ -8,12 +8,16 @@
 
 #include <array>
 
+namespace Common {
 class IniFile;
+} // namespace Common
 
 // The layout settings file (".dsf") as plain data: everything the
 // operating window saves of its layout, in the order the file holds it.
 // The window fills one of these to save and applies one it loaded; this
 // unit alone knows the sections, keys and defaults.
+
+namespace Track {
 
 struct LayoutEngineButton
 {
@@ -90,6 +94,8 @@ struct LayoutSettings
     bool operator==(const LayoutSettings &) const = default;
 };
 
+} // namespace Track
+
 // A count read from a file is never taken above this, so a damaged file
 // cannot make the program build controls for ever.
 constexpr int MaxLayoutCount = 10000;
@@ -101,13 +107,13 @@ constexpr int MaxEngineWindows = 100;
 // Texts lose their line breaks (the file's lines could not carry them);
 // labels of addresses or functions out of range, or equal to their default,
 // are left out, and the rest are written by address, then function.
-void WriteLayout(IniFile &ini, const LayoutSettings &layout);
+void WriteLayout(Common::IniFile &ini, const Track::LayoutSettings &layout);
 
 // True when the document holds at least one of the sections every save
 // writes (Window, Track, Engine, Point_Control, Packet_Control, Functions,
 // Engine_Forms): anything else is no layout file, and loading it would only
 // empty the window.
-bool HoldsLayout(const IniFile &ini);
+bool HoldsLayout(const Common::IniFile &ini);
 
 // Reads a layout. Keys that are missing, or integers that are no integers,
 // give the defaults of each field; the window's geometry, the panel size and
@@ -117,7 +123,7 @@ bool HoldsLayout(const IniFile &ini);
 // item. Positions are clamped to the range a window can take. Engine-window
 // sections whose address is out of range are counted in engineWindowCount
 // but left out of engineWindows, which holds at most MaxEngineWindows.
-LayoutSettings ReadLayout(const IniFile &ini, const LayoutSettings &current);
+Track::LayoutSettings ReadLayout(const Common::IniFile &ini, const Track::LayoutSettings &current);
 
 // The Steps value a speed-step mode is saved as: 128 for 128 steps, sent
 // ("J") or not yet sent ("j"); 28 for every other mode.

@@ -1,6 +1,6 @@
 #include "packet_controls.h"
 
-namespace Packets {
+namespace Track::Packets {
 
 namespace {
 
@@ -56,4 +56,4 @@ QString PacketCommand(const QString &text)
     return QStringLiteral("PQ") + text + QLatin1Char('\n');
 }
 
-} // namespace Packets
+} // namespace Track::Packets

@@ -7,7 +7,7 @@
 // goes to the controller; "H", "!" and "X" are the window's own broadcast
 // actions. Any other text, from a hand-edited layout file say, does nothing:
 // it could carry line breaks and so further commands.
-namespace Packets {
+namespace Track::Packets {
 
 enum class Action {
     Nothing,
@@ -26,4 +26,4 @@ Action ActionFor(const QString &text);
 // "PQ", the text and a line feed; empty unless the text is a hex packet.
 QString PacketCommand(const QString &text);
 
-} // namespace Packets
+} // namespace Track::Packets

@@ -4,7 +4,11 @@
 
 #include <limits>
 
-namespace Points {
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::MsgResult;
+
+namespace Track::Points {
 
 QString ProposedLabel(qsizetype count)
 {
@@ -154,4 +158,4 @@ void RunSetupCheck(const QList<Point> &points, const std::function<void(qsizetyp
         paint(i, Idle);
 }
 
-} // namespace Points
+} // namespace Track::Points

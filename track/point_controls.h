@@ -13,7 +13,7 @@
 // proposes, how typed addresses and values are judged, what a click queues
 // and recolours, and the setup check. No widgets here; the operating window
 // holds the buttons and applies the results.
-namespace Points {
+namespace Track::Points {
 
 inline const QColor Idle = QColor(0xC0, 0xC0, 0xC0); // silver
 inline const QColor Switched = QColor(0x00, 0xFF, 0x00); // lime
@@ -53,7 +53,7 @@ std::optional<qint64> TypedNumber(const QString &text);
 struct Entry
 {
     std::optional<int> value;
-    MsgKind kind = MsgKind::Warning;
+    Common::MsgKind kind = Common::MsgKind::Warning;
     QString message;
 };
 
@@ -93,4 +93,4 @@ SetupCheck CheckSetup(const QList<Point> &points);
 // or "All settings appear ok.". paint(i, colour) colours point i.
 void RunSetupCheck(const QList<Point> &points, const std::function<void(qsizetype, const QColor &)> &paint);
 
-} // namespace Points
+} // namespace Track::Points

@@ -20,6 +20,13 @@
 
 #include <algorithm>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::ModalResult;
+using Common::FileDialogRequest;
+
+namespace Track {
+
 namespace {
 
 constexpr std::uint8_t PointCommandQueued = 3;
@@ -457,3 +464,5 @@ void TrackBoard::PacketControlClick(TrackControl *control)
         break;
     }
 }
+
+} // namespace Track

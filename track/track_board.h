@@ -9,11 +9,16 @@
 
 #include "track_control.h"
 
+namespace Common {
 struct FileDialogRequest;
+} // namespace Common
+
 class QByteArray;
 class QLabel;
 class QMenu;
 class QWidget;
+
+namespace Track {
 
 // What the track picture needs of the operating window around it.
 class TrackBoardHost
@@ -36,7 +41,7 @@ public:
     // The layout changed since it was last shown, loaded or saved.
     virtual void SetModified() = 0;
     // The window's picture dialog: title and the picture formats offered.
-    virtual FileDialogRequest PictureDialog() const = 0;
+    virtual Common::FileDialogRequest PictureDialog() const = 0;
 };
 
 // What the operating window holds of its track picture: the controls in
@@ -146,3 +151,5 @@ private:
     QWidget *owner;
     QPointer<TrackControl> popupComponent;
 };
+
+} // namespace Track

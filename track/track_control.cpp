@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+namespace Track {
+
 namespace {
 
 const QColor Silver(0xC0, 0xC0, 0xC0);
@@ -87,3 +89,5 @@ void TrackControl::leaveEvent(QEvent *event)
     QAbstractButton::leaveEvent(event);
     update();
 }
+
+} // namespace Track

@@ -4,6 +4,8 @@
 #include <QColor>
 #include <QString>
 
+namespace Track {
+
 // A flat button placed on the track picture, as a child of the picture's
 // scroll area, at picture coordinates. A point control switches one
 // accessory output: Tag holds the address, the caption the output value and
@@ -42,7 +44,7 @@ public:
 
 signals:
     // The pointer moved over the control; position is relative to it.
-    void mouseMoved(TrackControl *control, const QPoint &position);
+    void mouseMoved(Track::TrackControl *control, const QPoint &position);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -55,3 +57,5 @@ private:
     QString controlHint;
     QColor controlColour;
 };
+
+} // namespace Track

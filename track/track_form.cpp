@@ -19,6 +19,22 @@
 
 #include <cstdlib>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::MsgResult;
+using Common::FileDialogRequest;
+using Common::LazyWindow;
+using Link::Blanks;
+using Link::FunctionGroups;
+using Link::FunctionOn;
+using Track::AddressEntry;
+using Track::TrackBoardHost;
+using Track::TrackBoard;
+using Track::BroadcastAction;
+using Track::TrackTick;
+using Track::EngineTable;
+using Track::ReadEngineAddress;
+
 LazyWindow<TTrackForm> TrackForm;
 
 namespace {
@@ -42,6 +58,8 @@ bool isClick(QWidget *panel, QEvent *event)
 
 } // namespace
 
+namespace Track {
+
 // Passes the mouse and resize events of the window's panels and buttons to
 // the window's handlers. The window's own event filter serves its key
 // preview for the whole program, so these go through an object of their own.
@@ -60,6 +78,10 @@ protected:
 private:
     TTrackForm *window;
 };
+
+} // namespace Track
+
+namespace {
 
 // The track picture's view of the window.
 class TrackFormPictureHost final : public TrackBoardHost
@@ -83,6 +105,8 @@ public:
 private:
     TTrackForm &window;
 };
+
+} // namespace
 
 TTrackForm::TTrackForm(QWidget *parent)
     : TForm(parent)
@@ -207,7 +231,7 @@ void TTrackForm::wireHandlers()
     connect(ui->pumoNewEngForm, &QAction::triggered, this, &TTrackForm::pumoNewEngFormClick);
 
     // Panels and the emergency-stop button react to the mouse themselves.
-    auto *events = new TrackPanelEvents(this);
+    auto *events = new Track::TrackPanelEvents(this);
     panelEvents = events;
     for (QWidget *watched : std::initializer_list<QWidget *> {ui->btnEmergencyStop, ui->pnPowerA, ui->pnPowerB,
              ui->pnCurrent, ui->pnButtons})

@@ -24,6 +24,10 @@ class QMenu;
 class QPushButton;
 class TEngineForm;
 
+namespace Track {
+class TrackPanelEvents;
+} // namespace Track
+
 namespace Ui {
 class TTrackForm;
 }
@@ -38,7 +42,7 @@ class TTrackForm;
 // apart from the operating mode sent when it is shown and the few replies
 // that the tick's reply handlers send at once. Everything else it and its
 // engine windows do is queued there or left as state for the next tick.
-class TTrackForm : public TForm, public TrackPictureState, private TrackTickHost
+class TTrackForm : public TForm, public Track::TrackPictureState, private Track::TrackTickHost
 {
     Q_OBJECT
 
@@ -55,7 +59,7 @@ public:
     static constexpr QRgb White = 0xFFFFFF;
     // Added to a function panel's tag while its function is on.
     static constexpr int FunctionOnFlag = 32;
-    static constexpr int FunctionCount = EngineTable::FunctionCount;
+    static constexpr int FunctionCount = Track::EngineTable::FunctionCount;
 
     // --- What the window's parts share ---
     // The track picture's fields (PointControls, PacketControls,
@@ -72,17 +76,17 @@ public:
     bool TrackAOn = false; // as the last status line reported
     bool TrackBOn = false;
     bool Overload = false; // changed by status lines only
-    EngineTable Engines; // labels, volume, speed steps and potentiometer of every address
-    TrackTick Tick; // the tick's state cells and the two-slot queue
+    Track::EngineTable Engines; // labels, volume, speed steps and potentiometer of every address
+    Track::TrackTick Tick; // the tick's state cells and the two-slot queue
     // The tick, every 50 ms while the window shows. Start and stop it with
     // SetTimerEnabled; tests may lengthen its interval and call TimerTimer.
     QTimer Timer;
     // The control whose popup menu opened last (the items act on it).
     QWidget *PopupComponent = nullptr;
     // The window's file and colour dialogs, as the dialog seam takes them.
-    FileDialogRequest OpenPictureDialog;
-    FileDialogRequest SaveDialog;
-    FileDialogRequest OpenDialog;
+    Common::FileDialogRequest OpenPictureDialog;
+    Common::FileDialogRequest SaveDialog;
+    Common::FileDialogRequest OpenDialog;
     QString ColorDialogTitle;
 
     // --- Commands ---
@@ -155,11 +159,11 @@ public:
 
     // --- Track picture ---
     // The picture with its point and packet controls and their handlers.
-    TrackBoard *board() const { return trackBoard; }
+    Track::TrackBoard *board() const { return trackBoard; }
     // A new control, neither listed nor placed (the layout file sets it up).
-    TrackControl *CreatePointControl() { return trackBoard->CreatePointControl(); }
-    TrackControl *CreatePacketControl() { return trackBoard->CreatePacketControl(); }
-    void PromptPointAddress(TrackControl *control) { trackBoard->PromptPointAddress(control); }
+    Track::TrackControl *CreatePointControl() { return trackBoard->CreatePointControl(); }
+    Track::TrackControl *CreatePacketControl() { return trackBoard->CreatePacketControl(); }
+    void PromptPointAddress(Track::TrackControl *control) { trackBoard->PromptPointAddress(control); }
 
     // --- Engine windows ---
     // Makes an engine window owned by this window, wired to its callbacks
@@ -201,7 +205,7 @@ public:
     // Replaces the whole layout by a settings file chosen in the open dialog.
     void btnLoadSettingsClick();
     // The layout as the settings file holds it.
-    LayoutSettings CurrentLayout() const;
+    Track::LayoutSettings CurrentLayout() const;
     bool LayoutFileBusy() const { return layoutBusy; }
 
     // Makes menu the right-click menu of control; opening it records the
@@ -222,7 +226,7 @@ protected:
     void FormClose() override;
 
 private:
-    friend class TrackPanelEvents;
+    friend class Track::TrackPanelEvents;
     bool panelEvent(QObject *watched, QEvent *event);
 
     void FormCreate();
@@ -272,23 +276,23 @@ private:
     // from starting inside the first.
     void saveLayout();
     void loadLayout();
-    void applyTrackPicture(const LayoutSettings &layout);
-    void createLoadedTrackControls(const LayoutSettings &layout);
+    void applyTrackPicture(const Track::LayoutSettings &layout);
+    void createLoadedTrackControls(const Track::LayoutSettings &layout);
     void clearLayoutControls();
-    void createLoadedEngineButtons(const LayoutSettings &layout, QString &outOfRange);
-    void applyFunctionPanels(const LayoutSettings &layout);
+    void createLoadedEngineButtons(const Track::LayoutSettings &layout, QString &outOfRange);
+    void applyFunctionPanels(const Track::LayoutSettings &layout);
 
     std::unique_ptr<Ui::TTrackForm> ui;
-    std::unique_ptr<TrackBoardHost> boardHost;
-    TrackBoard *trackBoard = nullptr;
+    std::unique_ptr<Track::TrackBoardHost> boardHost;
+    Track::TrackBoard *trackBoard = nullptr;
     QObject *panelEvents = nullptr;
     bool timerWanted = false;
     bool shownBefore = false;
     bool layoutBusy = false;
-    ControllerErrorBox errorBox;
+    Link::ControllerErrorBox errorBox;
     int parkDepth = 0;
     // The engine windows the outermost park moved away.
     QList<TEngineForm *> parkedWindows;
 };
 
-extern LazyWindow<TTrackForm> TrackForm;
+extern Common::LazyWindow<TTrackForm> TrackForm;

@@ -15,6 +15,23 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::MsgResult;
+using Common::ModalResult;
+using Link::Blanks;
+using Track::SpeedTilesLook;
+using Track::ButtonPlace;
+using Track::AddressEntry;
+using Track::TrackTick;
+using Track::EngineTable;
+using Track::SpeedTilesFor;
+using Track::FittedFunctionWidth;
+using Track::TileSpans;
+using Track::RowLefts;
+using Track::StackButtons;
+using Track::ReadEngineAddress;
+
 namespace {
 
 constexpr char LineEnd = '\n';

@@ -17,6 +17,21 @@
 
 #include <algorithm>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::MsgResult;
+using Common::IniFile;
+using Track::TrackControl;
+using Track::EngineTable;
+using Track::EngineWindowSetting;
+using Track::LayoutEngineButton;
+using Track::LayoutPointControl;
+using Track::LayoutPacketControl;
+using Track::LayoutFunctionLabel;
+using Track::LayoutSettings;
+using Track::ToLayoutColour;
+using Track::FromLayoutColour;
+
 namespace {
 
 // Nothing shorter than this for a function panel, whatever a file says.

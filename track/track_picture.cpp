@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace TrackPicture {
+namespace Track::TrackPicture {
 
 int ZoomIn(int value)
 {
@@ -45,4 +45,4 @@ QPoint MovedTo(const QPoint &under, const QPoint &pointer, const QSize &movingSi
     return CentredOn(under + pointer, movingSize);
 }
 
-} // namespace TrackPicture
+} // namespace Track::TrackPicture

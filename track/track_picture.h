@@ -6,7 +6,7 @@
 
 // The arithmetic of the track picture: zooming its size and the positions of
 // the controls on it, and centring a control on the pointer.
-namespace TrackPicture {
+namespace Track::TrackPicture {
 
 inline constexpr double ZoomFactor = 1.25;
 
@@ -40,4 +40,4 @@ QPoint CentredOn(const QPoint &point, const QSize &size);
 // pointer happens to be over (the moved one itself, or another it passes).
 QPoint MovedTo(const QPoint &under, const QPoint &pointer, const QSize &movingSize);
 
-} // namespace TrackPicture
+} // namespace Track::TrackPicture

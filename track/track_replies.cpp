@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+using Track::SpeedStepsView;
+
 std::optional<SpeedStepsView> SpeedStepsFor(const QByteArray &letter)
 {
     if (letter == "Y")

@@ -9,6 +9,8 @@
 // their parsers (controller_replies) give: the speed bar for a speed-step
 // letter of an engine status or a potentiometer report.
 
+namespace Track {
+
 // The speed bar's settings for a speed-step letter: range, tick spacing and
 // the hint wording used when a reply or the show sets the range.
 struct SpeedStepsView
@@ -17,7 +19,10 @@ struct SpeedStepsView
     int frequency;
     const char *stepsText; // "28 STEPS" or "128 STEPS"
 };
+
+} // namespace Track
+
 // Nothing for a letter other than "Y" and "J".
-std::optional<SpeedStepsView> SpeedStepsFor(const QByteArray &letter);
+std::optional<Track::SpeedStepsView> SpeedStepsFor(const QByteArray &letter);
 // "SPEED ", the magnitude, ", " and the steps text.
-QString SpeedStepsHint(const SpeedStepsView &view, int speed);
+QString SpeedStepsHint(const Track::SpeedStepsView &view, int speed);

@@ -7,6 +7,10 @@
 
 #include <cstdlib>
 
+using Link::ControllerLink;
+
+namespace Track {
+
 namespace {
 
 constexpr char LineEnd = '\n';
@@ -437,3 +441,5 @@ bool TrackTick::SendEngineCommand(int address, const QByteArray &command, bool w
         sendQueueNow();
     return true;
 }
+
+} // namespace Track

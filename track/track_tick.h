@@ -10,6 +10,8 @@
 #include <deque>
 #include <limits>
 
+namespace Track {
+
 class EngineTable;
 
 // What the tick needs of the window around it. The window implements it
@@ -207,3 +209,5 @@ private:
     std::array<int, MaxFunctionNumber + 1> staleFunction {};
     int staleSpeed = 0;
 };
+
+} // namespace Track

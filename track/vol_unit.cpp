@@ -4,6 +4,9 @@
 #include <QKeyEvent>
 #include <QShowEvent>
 
+using Common::ModalResult;
+using Common::LazyWindow;
+
 LazyWindow<TVolumeForm> VolumeForm;
 
 TVolumeForm::TVolumeForm(QWidget *parent)

@@ -60,7 +60,7 @@ private:
     void send(int volume);
 
     std::unique_ptr<Ui::TVolumeForm> ui;
-    VolumeSender Sender;
+    Track::VolumeSender Sender;
 };
 
-extern LazyWindow<TVolumeForm> VolumeForm;
+extern Common::LazyWindow<TVolumeForm> VolumeForm;

@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QTimer>
 
+namespace {
+
 class TestMainWindow : public QObject
 {
     Q_OBJECT
@@ -248,6 +250,8 @@ private slots:
         QVERIFY2(dialogs.allAnswered(), qPrintable(dialogs.report()));
     }
 };
+
+} // namespace
 
 QTEST_MAIN(TestMainWindow)
 #include "test_main_window.moc"

@@ -22,6 +22,13 @@
 #include <thread>
 #include <unistd.h>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::MsgResult;
+using Link::CommandResult;
+using Link::CommandRunner;
+using App::ReleaseInfo;
+
 namespace {
 
 constexpr int TestGroup = 14;
@@ -228,8 +235,10 @@ enum class Failure { NoInternet, Refused, ClosedWithoutReply, NeverAnswers };
 
 } // namespace
 
-Q_DECLARE_METATYPE(MsgResult)
+Q_DECLARE_METATYPE(Common::MsgResult)
 Q_DECLARE_METATYPE(Failure)
+
+namespace {
 
 class TestUpdateCheck : public QObject
 {
@@ -518,6 +527,8 @@ private slots:
         }
     }
 };
+
+} // namespace
 
 QTEST_MAIN(TestUpdateCheck)
 #include "test_update_check.moc"

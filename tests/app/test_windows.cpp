@@ -29,6 +29,8 @@
 #include <functional>
 #include <memory>
 
+using Common::LazyWindow;
+
 namespace {
 
 constexpr int LoopbackGroup = 18;
@@ -82,8 +84,6 @@ public:
     }
     int added = 0;
 };
-
-} // namespace
 
 class TestWindows : public QObject
 {
@@ -229,6 +229,8 @@ private slots:
         QVERIFY(QApplication::topLevelWidgets().isEmpty());
     }
 };
+
+} // namespace
 
 QTEST_MAIN(TestWindows)
 #include "test_windows.moc"

@@ -3,6 +3,8 @@
 #include <QTest>
 #include <QTimer>
 
+namespace {
+
 // The system clock's wait for events, in real time. A sentinel timer set far
 // beyond what a correct wait takes tells a wait that ended by itself from one
 // that ended only because something else came much later: no assertion here
@@ -51,6 +53,8 @@ private slots:
         QVERIFY(sentinel.isActive());
     }
 };
+
+} // namespace
 
 QTEST_GUILESS_MAIN(TestClock)
 #include "test_clock.moc"

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+namespace {
+
 class TestDccTypes : public QObject
 {
     Q_OBJECT
@@ -48,6 +50,8 @@ private slots:
         QCOMPARE(named, 157);
     }
 };
+
+} // namespace
 
 QTEST_GUILESS_MAIN(TestDccTypes)
 #include "test_dcc_types.moc"

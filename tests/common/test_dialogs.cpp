@@ -16,6 +16,9 @@
 
 #include <functional>
 
+using Common::FileDialogRequest;
+using Common::Dialogs;
+
 namespace {
 
 const QString SpeedTableFilter = QStringLiteral("Speed Table Files (*.spt);;All Files (*)");
@@ -66,8 +69,6 @@ QStringList listed(QFileDialog *dialog)
     names.sort();
     return names;
 }
-
-} // namespace
 
 class TestDialogs : public QObject
 {
@@ -150,6 +151,8 @@ private slots:
         QCOMPARE(Dialogs::instance().saveFileName(request), dir->filePath(QStringLiteral("table.spt")));
     }
 };
+
+} // namespace
 
 QTEST_MAIN(TestDialogs)
 #include "test_dialogs.moc"

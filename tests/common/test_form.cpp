@@ -13,6 +13,9 @@
 
 #include <functional>
 
+using Common::ModalResult;
+using Common::Clock;
+
 namespace {
 
 // A window whose guard a test can set, counting what the gate asked.
@@ -81,6 +84,8 @@ void closeBy(GuardedForm &form, CloseWay way)
 } // namespace
 
 Q_DECLARE_METATYPE(CloseWay)
+
+namespace {
 
 class TestForm : public QObject
 {
@@ -374,6 +379,8 @@ private slots:
         }
     }
 };
+
+} // namespace
 
 QTEST_MAIN(TestForm)
 #include "test_form.moc"

@@ -17,6 +17,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+using Common::IniFile;
+
 namespace {
 
 // A default no file would contain, so a test can tell "not found" from an empty value.
@@ -47,8 +49,6 @@ QStringList dump(const IniFile &ini)
     }
     return lines;
 }
-
-} // namespace
 
 class TestIniFile : public QObject
 {
@@ -722,6 +722,8 @@ void TestIniFile::objectFromTextHasNoFileToSave()
     QVERIFY(!ini.updateFile());
     QVERIFY(!IniFile().updateFile());
 }
+
+} // namespace
 
 QTEST_GUILESS_MAIN(TestIniFile)
 #include "test_ini_file.moc"

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+using Common::LazyWindow;
+
 namespace {
 
 struct Made
@@ -18,8 +20,6 @@ Made *make()
     lastMade = new Made;
     return lastMade;
 }
-
-} // namespace
 
 class TestLazyWindow : public QObject
 {
@@ -98,6 +98,8 @@ private slots:
         delete made;
     }
 };
+
+} // namespace
 
 QTEST_GUILESS_MAIN(TestLazyWindow)
 #include "test_lazy_window.moc"

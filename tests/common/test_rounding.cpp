@@ -4,6 +4,8 @@
 
 #include <cfenv>
 
+namespace {
+
 class TestRounding : public QObject
 {
     Q_OBJECT
@@ -36,6 +38,8 @@ private slots:
         std::fesetround(FE_TONEAREST);
     }
 };
+
+} // namespace
 
 QTEST_APPLESS_MAIN(TestRounding)
 #include "test_rounding.moc"

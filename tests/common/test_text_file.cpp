@@ -12,6 +12,10 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+using Common::IniFile;
+
+namespace {
+
 class TestTextFile : public QObject
 {
     Q_OBJECT
@@ -125,6 +129,8 @@ private slots:
         QCOMPARE(readable.readString(QStringLiteral("A"), QStringLiteral("k"), {}), QStringLiteral("v"));
     }
 };
+
+} // namespace
 
 QTEST_GUILESS_MAIN(TestTextFile)
 #include "test_text_file.moc"

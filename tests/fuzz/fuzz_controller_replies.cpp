@@ -10,6 +10,10 @@
 #include <cstddef>
 #include <cstdint>
 
+using Link::TrackStatus;
+using Link::FunctionGroups;
+using Link::FunctionOn;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QByteArray line = inputBytes(data, size);

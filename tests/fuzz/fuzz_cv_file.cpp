@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+using Service::CVFileEntry;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     for (const QByteArray &line : CVFileLines(inputBytes(data, size))) {

@@ -14,6 +14,9 @@
 
 #include <cstdint>
 
+using Common::Dialogs;
+using Service::MultiCVRun;
+
 namespace {
 
 // "CV", a CV number, "=", a value of 0 to 255, all in plain decimal.

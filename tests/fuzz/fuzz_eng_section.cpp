@@ -11,6 +11,10 @@
 #include <cstddef>
 #include <cstdint>
 
+using Common::IniFile;
+using Track::EngineButtonSetting;
+using Track::EngineWindowSetting;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const IniFile ini = IniFile::fromText(inputBytes(data, size));

@@ -19,6 +19,9 @@
 #include <cstdint>
 #include <memory>
 
+using Common::IniFile;
+using Track::EngineWindowSetting;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     startWindowedApplication();

@@ -17,6 +17,8 @@
 #include <cstddef>
 #include <cstdint>
 
+using Link::EngineStatus;
+
 namespace {
 
 TEngineForm *window = nullptr;

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+using Common::IniFile;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const IniFile first = IniFile::fromText(inputBytes(data, size));

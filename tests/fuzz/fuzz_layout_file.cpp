@@ -9,6 +9,14 @@
 #include <cstddef>
 #include <cstdint>
 
+using Common::IniFile;
+using Track::EngineWindowSetting;
+using Track::LayoutEngineButton;
+using Track::LayoutPacketControl;
+using Track::LayoutFunctionLabel;
+using Track::LayoutSettings;
+using Track::LayoutColour;
+
 namespace {
 
 LayoutSettings current()

@@ -29,6 +29,10 @@
 
 #include <sys/stat.h>
 
+using Track::TrackControl;
+using Track::LayoutSettings;
+namespace TrackPicture = Track::TrackPicture;
+
 namespace {
 
 QTemporaryDir *folder = nullptr;

@@ -21,7 +21,7 @@
 // The input's lines come in groups separated by empty lines: each command
 // sent lets the next group arrive, one line per read. Once the groups run
 // out, nothing more comes (the runs then stop by themselves).
-class FuzzMultiCVHost final : public MultiCVHost
+class FuzzMultiCVHost final : public Service::MultiCVHost
 {
 public:
     struct Read
@@ -93,7 +93,7 @@ public:
     std::optional<int> answerToRead(qsizetype commandIndex, int cv) const
     {
         const std::optional<QByteArray> line = firstAnswer(commandIndex, [cv](const QByteArray &text) {
-            const std::optional<CVReply> reply = ParseCVReply(text);
+            const std::optional<Link::CVReply> reply = ParseCVReply(text);
             return reply && reply->cv == cv;
         });
         if (!line)
@@ -105,7 +105,7 @@ public:
     // commands got not one line, and its message says why it stopped.
     void requireStoppedBySilence(const QStringList &messages) const
     {
-        const qsizetype silent = MultiCVRun::SilentCVsBeforeStop;
+        const qsizetype silent = Service::MultiCVRun::SilentCVsBeforeStop;
         FUZZ_REQUIRE(wire.size() >= silent);
         for (const Read &read : reads)
             FUZZ_REQUIRE(read.command < wire.size() - silent);
@@ -127,19 +127,19 @@ private:
 };
 
 // Records every box a run shows and answers it with OK.
-class RecordingDialogs final : public Dialogs
+class RecordingDialogs final : public Common::Dialogs
 {
 public:
     QStringList messages;
 
-    MsgResult messageDlg(const QString &text, MsgKind, MsgButtons) override
+    Common::MsgResult messageDlg(const QString &text, Common::MsgKind, Common::MsgButtons) override
     {
         messages << text;
-        return MsgResult::Ok;
+        return Common::MsgResult::Ok;
     }
     bool inputQuery(const QString &, const QString &, QString &) override { return false; }
-    QString openFileName(const FileDialogRequest &) override { return {}; }
-    QString saveFileName(const FileDialogRequest &) override { return {}; }
-    QString openPictureName(const FileDialogRequest &) override { return {}; }
+    QString openFileName(const Common::FileDialogRequest &) override { return {}; }
+    QString saveFileName(const Common::FileDialogRequest &) override { return {}; }
+    QString openPictureName(const Common::FileDialogRequest &) override { return {}; }
     bool selectColor(const QString &, QColor &) override { return false; }
 };

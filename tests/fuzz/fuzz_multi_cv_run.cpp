@@ -15,6 +15,9 @@
 
 #include <cstdint>
 
+using Common::Dialogs;
+using Service::MultiCVRun;
+
 namespace {
 
 // Writes of CVs 1 to 40 without CV 8, among lines a load skips.

@@ -10,6 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace Points = Track::Points;
+namespace Packets = Track::Packets;
+
 namespace {
 
 void CheckOneLine(const QString &command, const char *prefix)

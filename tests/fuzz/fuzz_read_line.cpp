@@ -12,6 +12,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+using Link::TrafficLog;
+using Link::ControllerLink;
+
 namespace {
 
 // Checks what the link hands to the communications window.

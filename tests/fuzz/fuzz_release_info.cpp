@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <limits>
 
+using App::ReleaseInfo;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     // The update check reads at most this much of the reply.

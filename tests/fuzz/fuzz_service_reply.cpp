@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+using Service::ServiceReply;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray line = inputBytes(data, size);

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <limits>
 
+using Link::ControllerSettings;
+
 namespace {
 
 // What ToInteger must accept: an optional "+" or "-" and decimal digits,

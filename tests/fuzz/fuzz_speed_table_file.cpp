@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+using Service::SpeedTableFile;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const SpeedTableFile file = ReadSpeedTableFile(inputBytes(data, size));

@@ -31,14 +31,17 @@ inline QByteArray inputBytes(const unsigned char *data, size_t size)
 
 // Answers every box at once, as if the operator pressed the first button;
 // a fuzz run has nobody to answer.
-class AnswerEveryBox final : public Dialogs
+class AnswerEveryBox final : public Common::Dialogs
 {
 public:
-    MsgResult messageDlg(const QString &, MsgKind, MsgButtons) override { return MsgResult::Ok; }
+    Common::MsgResult messageDlg(const QString &, Common::MsgKind, Common::MsgButtons) override
+    {
+        return Common::MsgResult::Ok;
+    }
     bool inputQuery(const QString &, const QString &, QString &) override { return false; }
-    QString openFileName(const FileDialogRequest &) override { return {}; }
-    QString saveFileName(const FileDialogRequest &) override { return {}; }
-    QString openPictureName(const FileDialogRequest &) override { return {}; }
+    QString openFileName(const Common::FileDialogRequest &) override { return {}; }
+    QString saveFileName(const Common::FileDialogRequest &) override { return {}; }
+    QString openPictureName(const Common::FileDialogRequest &) override { return {}; }
     bool selectColor(const QString &, QColor &) override { return false; }
 };
 
@@ -55,28 +58,28 @@ inline void startWindowedApplication()
     static char name[] = "brakmor-fuzz";
     static char *argv[] = {name, nullptr};
     new QApplication(argc, argv);
-    Dialogs::setInstance(new AnswerEveryBox);
+    Common::Dialogs::setInstance(new AnswerEveryBox);
 }
 
 // Answers every box as AnswerEveryBox does, and keeps the texts of the
 // message boxes shown, so a target can tell a refused file from a loaded one.
 // openFileName and saveFileName answer with the names a target sets.
-class RecordEveryBox final : public Dialogs
+class RecordEveryBox final : public Common::Dialogs
 {
 public:
     QStringList messages;
     QString openName;
     QString saveName;
 
-    MsgResult messageDlg(const QString &text, MsgKind, MsgButtons) override
+    Common::MsgResult messageDlg(const QString &text, Common::MsgKind, Common::MsgButtons) override
     {
         messages.append(text);
-        return MsgResult::Ok;
+        return Common::MsgResult::Ok;
     }
     bool inputQuery(const QString &, const QString &, QString &) override { return false; }
-    QString openFileName(const FileDialogRequest &) override { return openName; }
-    QString saveFileName(const FileDialogRequest &) override { return saveName; }
-    QString openPictureName(const FileDialogRequest &) override { return {}; }
+    QString openFileName(const Common::FileDialogRequest &) override { return openName; }
+    QString saveFileName(const Common::FileDialogRequest &) override { return saveName; }
+    QString openPictureName(const Common::FileDialogRequest &) override { return {}; }
     bool selectColor(const QString &, QColor &) override { return false; }
 
     // True when one of the messages begins with one of the prefixes.

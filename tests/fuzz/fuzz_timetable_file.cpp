@@ -10,6 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 
+using Common::IniFile;
+using Timetable::LoadedEvents;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const IniFile ini = IniFile::fromText(inputBytes(data, size));

@@ -19,6 +19,8 @@
 #include <cstddef>
 #include <cstdint>
 
+using Timetable::TimetableEvent;
+
 namespace {
 
 QTemporaryDir *folder = nullptr;

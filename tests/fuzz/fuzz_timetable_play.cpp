@@ -16,6 +16,10 @@
 #include <cstddef>
 #include <cstdint>
 
+using Timetable::EventEntries;
+using Timetable::PlayContext;
+using Timetable::TimetableEvent;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     if (size == 0)

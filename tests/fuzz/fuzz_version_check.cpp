@@ -12,6 +12,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+using Link::ControllerLink;
+
 namespace {
 
 constexpr char PieceEnd = char(0xFF);

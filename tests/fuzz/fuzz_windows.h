@@ -16,7 +16,7 @@ inline RecordEveryBox &startProgramWindows()
     if (!boxes) {
         startWindowedApplication();
         boxes = new RecordEveryBox;
-        Dialogs::setInstance(boxes);
+        Common::Dialogs::setInstance(boxes);
         CreateWindows();
         ComPortForm->MaxEngineAddress = 127;
         ComPortForm->MaxSpeedStep = 28;

@@ -19,13 +19,13 @@
 #include <QTimer>
 #include <QWindow>
 
+using Link::ControllerLink;
+
 namespace {
 
 const QString Title = QStringLiteral("Vorlok DIAGNOSTICS");
 
 using Call = QPair<QByteArray, bool>; // a text handed to the log, and whether it was sent
-
-} // namespace
 
 class TestCommdiag : public QObject
 {
@@ -471,6 +471,8 @@ private slots:
         QVERIFY(checked);
     }
 };
+
+} // namespace
 
 QTEST_MAIN(TestCommdiag)
 #include "test_commdiag.moc"

@@ -29,6 +29,13 @@
 
 #include <vector>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::MsgResult;
+using Link::TrafficLog;
+using Link::ControllerLink;
+using Link::CommandRunner;
+
 namespace {
 
 constexpr int LoopbackGroup = 11;
@@ -115,7 +122,9 @@ struct Pages
 } // namespace
 
 Q_DECLARE_METATYPE(Pages)
-Q_DECLARE_METATYPE(MsgKind)
+Q_DECLARE_METATYPE(Common::MsgKind)
+
+namespace {
 
 class TestCommport : public QObject
 {
@@ -1250,6 +1259,8 @@ private slots:
         QCOMPARE(descriptorsOpenOn(target), before - 1);
     }
 };
+
+} // namespace
 
 QTEST_MAIN(TestCommport)
 #include "test_commport.moc"

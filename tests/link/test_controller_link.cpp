@@ -10,6 +10,12 @@
 
 #include <csignal>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::MsgResult;
+using Link::TrafficLog;
+using Link::ControllerLink;
+
 namespace {
 
 // Records what the link hands to the communications window.
@@ -22,8 +28,6 @@ public:
     QList<QPair<QByteArray, bool>> entries;
     bool rxOnly = false;
 };
-
-} // namespace
 
 class TestControllerLink : public QObject
 {
@@ -488,6 +492,8 @@ private slots:
         QCOMPARE(clock.sleeps, QList<int>(6, 500));
     }
 };
+
+} // namespace
 
 QTEST_GUILESS_MAIN(TestControllerLink)
 #include "test_controller_link.moc"

@@ -2,7 +2,13 @@
 
 #include <QTest>
 
+using Link::TrackStatus;
+using Link::FunctionGroups;
+using Link::FunctionOn;
+using Link::CVReply;
 using Current = TrackStatus::Current;
+
+namespace {
 
 // The reply lines that every work window reads, taken apart once.
 class TestControllerReplies : public QObject
@@ -296,6 +302,8 @@ private slots:
         }
     }
 };
+
+} // namespace
 
 QTEST_GUILESS_MAIN(TestControllerReplies)
 #include "test_controller_replies.moc"

@@ -16,6 +16,11 @@
 
 #include <algorithm>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::MsgResult;
+using Link::ControllerLink;
+
 namespace {
 
 constexpr int TestGroup = 13;
@@ -168,7 +173,9 @@ QString firstDifference(const QByteArray &actual, const QByteArray &expected)
 
 } // namespace
 
-Q_DECLARE_METATYPE(MsgResult)
+Q_DECLARE_METATYPE(Common::MsgResult)
+
+namespace {
 
 class TestHardwareTest : public QObject
 {
@@ -433,6 +440,8 @@ private slots:
         ComPortForm->hide();
     }
 };
+
+} // namespace
 
 QTEST_MAIN(TestHardwareTest)
 #include "test_hardware_test.moc"

@@ -16,6 +16,9 @@
 #include <thread>
 #include <unistd.h>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+
 namespace {
 
 // A pseudo-terminal pair in raw mode, as a controller's serial adapter would be.
@@ -72,8 +75,6 @@ public:
     QByteArray request;
     std::thread server;
 };
-
-} // namespace
 
 class TestOsUtils : public QObject
 {
@@ -333,6 +334,8 @@ private slots:
         QCOMPARE(control->height(), controlHeight);
     }
 };
+
+} // namespace
 
 QTEST_MAIN(TestOsUtils)
 #include "test_os_utils.moc"

@@ -2,6 +2,11 @@
 
 #include <QTest>
 
+using Link::NumberForm;
+using Link::Blanks;
+
+namespace {
+
 // The pieces of the controller's lines, and of the typed texts and file
 // lines that share their forms.
 class TestProtocolFields : public QObject
@@ -153,6 +158,8 @@ private slots:
         QTEST(asDigits->value.value_or(-1000), "digitsValue");
     }
 };
+
+} // namespace
 
 QTEST_APPLESS_MAIN(TestProtocolFields)
 #include "test_protocol_fields.moc"

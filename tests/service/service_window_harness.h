@@ -36,7 +36,7 @@ protected:
     Decoder decoder;
     QByteArray version = "Vorlok V2.0-PI06-";
 
-    static ControllerLink &link() { return ComPortForm->link(); }
+    static Link::ControllerLink &link() { return ComPortForm->link(); }
 
     void startHarness(int loopbackGroup)
     {

@@ -2,7 +2,12 @@
 
 #include <QTest>
 
-Q_DECLARE_METATYPE(CVFileEntry::Kind)
+using Link::CVReply;
+using Service::CVFileEntry;
+
+Q_DECLARE_METATYPE(Service::CVFileEntry::Kind)
+
+namespace {
 
 class TestCvFile : public QObject
 {
@@ -90,6 +95,8 @@ private slots:
         QCOMPARE(CVFileText({}), QByteArray());
     }
 };
+
+} // namespace
 
 QTEST_GUILESS_MAIN(TestCvFile)
 #include "test_cv_file.moc"

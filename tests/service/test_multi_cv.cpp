@@ -17,6 +17,12 @@
 #include <QTest>
 #include <QTimer>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::FileDialogRequest;
+
+namespace {
+
 class TestMultiCv : public QObject, private ServiceWindowHarness
 {
     Q_OBJECT
@@ -687,6 +693,8 @@ private slots:
         checkDialogs();
     }
 };
+
+} // namespace
 
 QTEST_MAIN(TestMultiCv)
 #include "test_multi_cv.moc"

@@ -13,8 +13,15 @@
 #include <map>
 #include <set>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Service::MultiCVHost;
+using Service::MultiCVRun;
+
 Q_DECLARE_METATYPE(TOperation)
-Q_DECLARE_METATYPE(MsgKind)
+Q_DECLARE_METATYPE(Common::MsgKind)
+
+namespace {
 
 // The runs against a host that stands in for the multi-CV window and the
 // controller: replies come a given number of reads after their command.
@@ -94,8 +101,6 @@ public:
     void SetGridValue(int row, const QString &text) override { grid[row] = text; }
 };
 
-namespace {
-
 // What the controller answers, command by command (without line feed); a
 // command not listed gets no answer at all.
 using Answers = QMap<QByteArray, QByteArrayList>;
@@ -115,8 +120,6 @@ QByteArray cvLine(int cv, int value)
 }
 
 const QByteArray OldFile = "CV1=1\nCV2=2\nCV3=3\nCV4=4\nCV5=5\n";
-
-} // namespace
 
 class TestMultiCvRun : public QObject
 {
@@ -604,6 +607,8 @@ private slots:
         }
     }
 };
+
+} // namespace
 
 QTEST_GUILESS_MAIN(TestMultiCvRun)
 #include "test_multi_cv_run.moc"

@@ -6,6 +6,11 @@
 
 #include <deque>
 
+using Service::ServiceReply;
+using Service::ServiceCommandPath;
+
+namespace {
+
 // The command path with a stand-in for the window: each pass of a wait's
 // event processing runs one tick, as the window's timer would; replies are
 // lines the test lets arrive after a number of ticks.
@@ -231,6 +236,8 @@ private slots:
         QCOMPARE(path.PendingCommand, QByteArray("PA0\n"));
     }
 };
+
+} // namespace
 
 QTEST_GUILESS_MAIN(TestSmCommandPath)
 #include "test_sm_command_path.moc"

@@ -14,8 +14,6 @@ namespace {
 
 constexpr int LoopbackGroup = 91;
 
-} // namespace
-
 class TestSmRealDisplay : public QObject, private ServiceWindowHarness
 {
     Q_OBJECT
@@ -63,6 +61,8 @@ private slots:
         checkDialogs();
     }
 };
+
+} // namespace
 
 BRAKMOR_REAL_DISPLAY_MAIN(TestSmRealDisplay)
 

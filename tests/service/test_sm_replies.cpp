@@ -2,6 +2,10 @@
 
 #include <QTest>
 
+using Service::ServiceReply;
+
+namespace {
+
 class TestSmReplies : public QObject
 {
     Q_OBJECT
@@ -128,6 +132,8 @@ private slots:
         QVERIFY(!reply.overload);
     }
 };
+
+} // namespace
 
 QTEST_GUILESS_MAIN(TestSmReplies)
 #include "test_sm_replies.moc"

@@ -10,12 +10,14 @@
 #include <QTest>
 #include <QTimer>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::MsgResult;
+
 namespace {
 
 const QColor Lime(0, 255, 0);
 const QColor Red(255, 0, 0);
-
-} // namespace
 
 class TestSmUnit : public QObject, private ServiceWindowHarness
 {
@@ -953,6 +955,8 @@ private slots:
         checkDialogs();
     }
 };
+
+} // namespace
 
 QTEST_MAIN(TestSmUnit)
 #include "test_sm_unit.moc"

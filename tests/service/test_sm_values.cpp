@@ -2,6 +2,12 @@
 
 #include <QTest>
 
+using Service::LongAddressCVs;
+using Service::APOCheck;
+using Service::APOEntry;
+
+namespace {
+
 class TestSmValues : public QObject
 {
     Q_OBJECT
@@ -127,6 +133,8 @@ private slots:
         QCOMPARE(entry.value, value);
     }
 };
+
+} // namespace
 
 QTEST_GUILESS_MAIN(TestSmValues)
 #include "test_sm_values.moc"

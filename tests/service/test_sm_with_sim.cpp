@@ -24,6 +24,11 @@
 
 #include <map>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+
+namespace {
+
 class TestSmWithSim : public QObject
 {
     Q_OBJECT
@@ -272,6 +277,8 @@ private slots:
         });
     }
 };
+
+} // namespace
 
 QTEST_MAIN(TestSmWithSim)
 #include "test_sm_with_sim.moc"

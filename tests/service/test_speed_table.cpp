@@ -2,6 +2,9 @@
 
 #include <QTest>
 
+using Service::SpeedTableFile;
+using Service::LinearFillResult;
+
 namespace {
 
 QStringList rows(std::initializer_list<const char *> first, const char *rest = "0")
@@ -13,8 +16,6 @@ QStringList rows(std::initializer_list<const char *> first, const char *rest = "
         values << QString::fromLatin1(rest);
     return values;
 }
-
-} // namespace
 
 class TestSpeedTable : public QObject
 {
@@ -153,6 +154,8 @@ private slots:
         QCOMPARE(SpeedTableCellValue(text).value_or(-1), value);
     }
 };
+
+} // namespace
 
 QTEST_GUILESS_MAIN(TestSpeedTable)
 #include "test_speed_table.moc"

@@ -18,11 +18,11 @@
 // tick it drives itself, a press, a close).
 //
 // Everything but advanceFromAnotherThread() belongs to the program's thread.
-class FakeClock final : public Clock
+class FakeClock final : public Common::Clock
 {
 public:
-    FakeClock() { Clock::setInstance(this); }
-    ~FakeClock() override { Clock::setInstance(nullptr); }
+    FakeClock() { Common::Clock::setInstance(this); }
+    ~FakeClock() override { Common::Clock::setInstance(nullptr); }
 
     void sleep(int milliseconds) override
     {

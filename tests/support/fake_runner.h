@@ -8,7 +8,7 @@
 // Stands in for external programs: records each run and gives the result
 // the test set for that program (by default: the program did not start).
 // Installs itself for its lifetime.
-class FakeRunner final : public CommandRunner
+class FakeRunner final : public Link::CommandRunner
 {
 public:
     struct Call
@@ -17,12 +17,12 @@ public:
         QStringList arguments;
     };
 
-    FakeRunner() { CommandRunner::setInstance(this); }
-    ~FakeRunner() override { CommandRunner::setInstance(nullptr); }
+    FakeRunner() { Link::CommandRunner::setInstance(this); }
+    ~FakeRunner() override { Link::CommandRunner::setInstance(nullptr); }
 
     void answer(const QString &program, bool started, int exitStatus, const QByteArray &output = {})
     {
-        results[program] = CommandResult {started, exitStatus, output};
+        results[program] = Link::CommandResult {started, exitStatus, output};
     }
     // A ping that got both replies.
     void pingAnswers()
@@ -31,12 +31,12 @@ public:
     }
     void sttyWorks() { answer(QStringLiteral("stty"), true, 0); }
 
-    CommandResult run(const QString &program, const QStringList &arguments) override
+    Link::CommandResult run(const QString &program, const QStringList &arguments) override
     {
         calls.append({program, arguments});
-        return results.value(program, CommandResult {});
+        return results.value(program, Link::CommandResult {});
     }
 
     QList<Call> calls;
-    QHash<QString, CommandResult> results;
+    QHash<QString, Link::CommandResult> results;
 };

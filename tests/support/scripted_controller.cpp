@@ -16,6 +16,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+using Link::ControllerLink;
+
 namespace {
 
 // A generous bound: bytes on loopback arrive in microseconds, but a loaded

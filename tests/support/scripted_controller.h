@@ -10,7 +10,9 @@
 
 #include <QMetaType>
 
+namespace Link {
 class ControllerLink;
+} // namespace Link
 
 // The two ways the program reaches a controller.
 enum class Transport { Serial, Tcp };
@@ -31,9 +33,9 @@ public:
     using Responder = std::function<QByteArray(const QByteArray &command)>;
 
     // Listens on address:1079. The link's totals are taken as the start.
-    static std::unique_ptr<ScriptedController> tcp(const QString &address, const ControllerLink &link);
+    static std::unique_ptr<ScriptedController> tcp(const QString &address, const Link::ControllerLink &link);
     // Opens a pseudo-terminal in raw mode; the program opens devicePath().
-    static std::unique_ptr<ScriptedController> pty(const ControllerLink &link);
+    static std::unique_ptr<ScriptedController> pty(const Link::ControllerLink &link);
     ~ScriptedController();
 
     QString devicePath() const { return slavePath; }
@@ -45,7 +47,7 @@ public:
     // the settings line (each with a line feed added), and nothing else.
     static Responder answering(const QByteArray &version, const QByteArray &settings);
 
-    void serve(const ControllerLink &link);
+    void serve(const Link::ControllerLink &link);
     // Writes bytes to the program now, outside any command.
     void send(const QByteArray &bytes);
     // The controller side goes away.
@@ -60,11 +62,11 @@ public:
     void clearReceived();
 
 private:
-    ScriptedController(const ControllerLink &link);
+    ScriptedController(const Link::ControllerLink &link);
     bool acceptClient(int waitMs);
     void readAvailable(int waitMs);
     bool waitUntil(const std::function<bool()> &done, const char *what);
-    int linkDescriptor(const ControllerLink &link) const;
+    int linkDescriptor(const Link::ControllerLink &link) const;
 
     int listener = -1;
     int peer = -1; // accepted socket, or the pty master

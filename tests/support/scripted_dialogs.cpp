@@ -3,6 +3,12 @@
 #include <QRegularExpression>
 #include <QTest>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::MsgResult;
+using Common::FileDialogRequest;
+using Common::Dialogs;
+
 QString describe(MsgKind kind)
 {
     return Dialogs::captionFor(kind);

@@ -11,15 +11,15 @@
 // box the program shows is recorded and checked against the next expected
 // one, in order; a box nobody expected fails the test. Installs itself for
 // its lifetime.
-class ScriptedDialogs final : public Dialogs
+class ScriptedDialogs final : public Common::Dialogs
 {
 public:
     struct Box
     {
-        MsgKind kind;
+        Common::MsgKind kind;
         QString caption;
         QString text;
-        MsgButtons buttons;
+        Common::MsgButtons buttons;
     };
 
     ScriptedDialogs();
@@ -27,12 +27,12 @@ public:
 
     // The next message box must have this kind, text and buttons; it is
     // answered with answer. duringBox runs while the box is "open".
-    void expectMessage(MsgKind kind, const QString &text, MsgButtons buttons,
-        MsgResult answer = MsgResult::Ok, std::function<void()> duringBox = {});
+    void expectMessage(Common::MsgKind kind, const QString &text, Common::MsgButtons buttons,
+        Common::MsgResult answer = Common::MsgResult::Ok, std::function<void()> duringBox = {});
     // As expectMessage, for a text that must match the pattern entirely
     // (such as an error number that may be one of two).
-    void expectMessageLike(MsgKind kind, const QString &pattern, MsgButtons buttons,
-        MsgResult answer = MsgResult::Ok, std::function<void()> duringBox = {});
+    void expectMessageLike(Common::MsgKind kind, const QString &pattern, Common::MsgButtons buttons,
+        Common::MsgResult answer = Common::MsgResult::Ok, std::function<void()> duringBox = {});
     // The next input box must have this caption and prompt; confirm it with
     // answer, or cancel it when confirm is false.
     void expectInput(const QString &caption, const QString &prompt, bool confirm, const QString &answer = {});
@@ -46,7 +46,7 @@ public:
     void expectColor(const QString &title, const QColor &start, bool confirm, const QColor &answer = {});
 
     // Every file dialog asked for, in order.
-    const QList<FileDialogRequest> &fileRequests() const { return files; }
+    const QList<Common::FileDialogRequest> &fileRequests() const { return files; }
 
     // Every message box shown, in order.
     const QList<Box> &boxes() const { return shown; }
@@ -54,11 +54,12 @@ public:
     bool allAnswered() const { return pending.isEmpty() && failures.isEmpty(); }
     QString report() const;
 
-    MsgResult messageDlg(const QString &text, MsgKind kind, MsgButtons buttons) override;
+    Common::MsgResult messageDlg(
+        const QString &text, Common::MsgKind kind, Common::MsgButtons buttons) override;
     bool inputQuery(const QString &caption, const QString &prompt, QString &value) override;
-    QString openFileName(const FileDialogRequest &request) override;
-    QString saveFileName(const FileDialogRequest &request) override;
-    QString openPictureName(const FileDialogRequest &request) override;
+    QString openFileName(const Common::FileDialogRequest &request) override;
+    QString saveFileName(const Common::FileDialogRequest &request) override;
+    QString openPictureName(const Common::FileDialogRequest &request) override;
     bool selectColor(const QString &title, QColor &color) override;
 
 private:
@@ -66,12 +67,12 @@ private:
     struct Expected
     {
         Kind kind = Kind::Message;
-        MsgKind msgKind = MsgKind::Information;
+        Common::MsgKind msgKind = Common::MsgKind::Information;
         QString text; // message text, or input caption
         bool pattern = false;
         QString prompt; // input prompt
-        MsgButtons buttons = MsgButtons::Ok;
-        MsgResult answer = MsgResult::Ok;
+        Common::MsgButtons buttons = Common::MsgButtons::Ok;
+        Common::MsgResult answer = Common::MsgResult::Ok;
         bool confirm = false;
         QString value;
         QColor start;
@@ -84,9 +85,9 @@ private:
 
     QList<Expected> pending;
     QList<Box> shown;
-    QList<FileDialogRequest> files;
+    QList<Common::FileDialogRequest> files;
     QStringList failures;
 };
 
-QString describe(MsgKind kind);
-QString describe(MsgButtons buttons);
+QString describe(Common::MsgKind kind);
+QString describe(Common::MsgButtons buttons);

@@ -9,6 +9,8 @@
 
 #include <QTest>
 
+using Link::ControllerLink;
+
 WindowFixture::WindowFixture(int loopbackGroup)
     : recorder(nullptr)
     , group(loopbackGroup)

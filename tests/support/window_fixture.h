@@ -9,7 +9,9 @@
 #include <memory>
 #include <vector>
 
+namespace Link {
 class ControllerLink;
+} // namespace Link
 
 // What a window test stands on: a fake clock, fake external programs (ping
 // and stty succeed), scripted dialogs, and the program's windows as the
@@ -38,7 +40,7 @@ public:
     WindowFixture(const WindowFixture &) = delete;
     WindowFixture &operator=(const WindowFixture &) = delete;
 
-    static ControllerLink &link();
+    static Link::ControllerLink &link();
 
     // Connects and (with pressOk) presses OK; false (with the reason
     // logged) when it did not get that far. The recorder and the wire start

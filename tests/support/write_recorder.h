@@ -9,10 +9,10 @@
 // "receive only" switch says; the scripted controller's commands() cannot
 // tell "H" "H" from "HH". Lines read are recorded too. Everything is passed
 // on to the log it stands in front of (if any), as the link would have.
-class WriteRecorder final : public TrafficLog
+class WriteRecorder final : public Link::TrafficLog
 {
 public:
-    explicit WriteRecorder(TrafficLog *forwardTo = nullptr)
+    explicit WriteRecorder(Link::TrafficLog *forwardTo = nullptr)
         : forward(forwardTo)
     {
     }
@@ -35,5 +35,5 @@ public:
     QByteArrayList lines;
 
 private:
-    TrafficLog *forward = nullptr;
+    Link::TrafficLog *forward = nullptr;
 };

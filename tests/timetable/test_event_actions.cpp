@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+namespace {
+
 class TestEventActions : public QObject
 {
     Q_OBJECT
@@ -71,6 +73,8 @@ private slots:
         QVERIFY(!PointValuePreset("open"));
     }
 };
+
+} // namespace
 
 QTEST_APPLESS_MAIN(TestEventActions)
 #include "test_event_actions.moc"

@@ -2,6 +2,9 @@
 
 #include <QTest>
 
+using Timetable::EventEntries;
+using Timetable::PlayContext;
+
 namespace {
 
 PlayContext context()
@@ -14,8 +17,6 @@ PlayContext context()
     c.maxSpeedStep = 28;
     return c;
 }
-
-} // namespace
 
 class TestEventCommands : public QObject
 {
@@ -162,6 +163,8 @@ private slots:
             (QList<QByteArray> {"E3\n", "<<", "S126\n"}));
     }
 };
+
+} // namespace
 
 QTEST_APPLESS_MAIN(TestEventCommands)
 #include "test_event_commands.moc"

@@ -13,6 +13,11 @@
 #include <QTest>
 #include <QTimer>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::MsgResult;
+using Common::ModalResult;
+
 namespace {
 
 constexpr int LoopbackGroup = 42;
@@ -27,8 +32,6 @@ ModalResult openEditor(TForm *editor, const std::function<void()> &operate, bool
     });
     return editor->ShowModalTo(TimeTableForm);
 }
-
-} // namespace
 
 class TestEventEditors : public QObject
 {
@@ -319,6 +322,8 @@ private slots:
         QCOMPARE(TimeEditForm->ShowModalTo(TimeTableForm), ModalResult::Cancel);
     }
 };
+
+} // namespace
 
 QTEST_MAIN(TestEventEditors)
 #include "test_event_editors.moc"

@@ -2,6 +2,10 @@
 
 #include <QTest>
 
+using Timetable::RunPass;
+using Timetable::RunSchedule;
+using Timetable::TimetableEvent;
+
 namespace {
 
 struct Table
@@ -37,7 +41,7 @@ struct Played
 
 Q_DECLARE_METATYPE(Played)
 Q_DECLARE_METATYPE(QList<Played>)
-Q_DECLARE_METATYPE(QList<TimetableEvent>)
+Q_DECLARE_METATYPE(QList<Timetable::TimetableEvent>)
 
 namespace QTest {
 template<> char *toString(const Played &p)
@@ -45,6 +49,8 @@ template<> char *toString(const Played &p)
     return qstrdup(QByteArray::number(p.at) + "ms row " + QByteArray::number(p.row));
 }
 } // namespace QTest
+
+namespace {
 
 class TestRunSchedule : public QObject
 {
@@ -247,6 +253,8 @@ private slots:
         QCOMPARE(start.badTimeRow, 1);
     }
 };
+
+} // namespace
 
 QTEST_APPLESS_MAIN(TestRunSchedule)
 #include "test_run_schedule.moc"

@@ -18,6 +18,13 @@
 #include <functional>
 #include <map>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::MsgResult;
+using Link::TrafficLog;
+using Link::ControllerLink;
+using Timetable::TimetableEvent;
+
 namespace {
 
 constexpr int LoopbackGroup = 41;
@@ -76,8 +83,6 @@ TimetableEvent repeatAt(const QString &time)
 {
     return {time, DecoderTimetable, {}, ActionRepeat, CommentRepeat};
 }
-
-} // namespace
 
 class TestTimeTable : public QObject
 {
@@ -837,6 +842,8 @@ private slots:
         QVERIFY(!TimeTableForm->Running());
     }
 };
+
+} // namespace
 
 QTEST_MAIN(TestTimeTable)
 #include "test_time_table.moc"

@@ -13,8 +13,12 @@
 #include <QTest>
 #include <QTimer>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Timetable::TimetableEvent;
+
 // Declared before any use, or an optimising build instantiates the id first.
-Q_DECLARE_METATYPE(TimetableEvent)
+Q_DECLARE_METATYPE(Timetable::TimetableEvent)
 
 namespace {
 
@@ -94,8 +98,6 @@ TimetableEvent point(const QString &time, const QString &address)
 {
     return {time, DecoderPoints, address, "1", {}};
 }
-
-} // namespace
 
 class TestTimeTableEdit : public QObject
 {
@@ -543,6 +545,8 @@ private slots:
         QVERIFY(shown);
     }
 };
+
+} // namespace
 
 QTEST_MAIN(TestTimeTableEdit)
 #include "test_time_table_edit.moc"

@@ -16,6 +16,12 @@
 #include <QTest>
 #include <QTimer>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::MsgResult;
+using Common::FileDialogRequest;
+using Timetable::TimetableEvent;
+
 namespace {
 
 constexpr int LoopbackGroup = 44;
@@ -32,8 +38,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
 }
-
-} // namespace
 
 class TestTimeTableLoadSave : public QObject
 {
@@ -322,6 +326,8 @@ private slots:
         QVERIFY(TimeTableForm->Modified);
     }
 };
+
+} // namespace
 
 QTEST_MAIN(TestTimeTableLoadSave)
 #include "test_time_table_load_save.moc"

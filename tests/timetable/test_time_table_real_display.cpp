@@ -16,11 +16,11 @@
 #include <algorithm>
 #include <memory>
 
+using Link::ControllerLink;
+
 namespace {
 
 constexpr int LoopbackGroup = 92;
-
-} // namespace
 
 class TestTimeTableRealDisplay : public QObject
 {
@@ -79,6 +79,8 @@ private slots:
         QCOMPARE(flushed(), (QByteArrayList {"!", "!"}));
     }
 };
+
+} // namespace
 
 BRAKMOR_REAL_DISPLAY_MAIN(TestTimeTableRealDisplay)
 

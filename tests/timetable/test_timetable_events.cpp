@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+namespace {
+
 class TestTimetableEvents : public QObject
 {
     Q_OBJECT
@@ -64,6 +66,8 @@ private slots:
         QCOMPARE(names.at(8 + 2 * 28), QStringLiteral("F28 Off"));
     }
 };
+
+} // namespace
 
 QTEST_APPLESS_MAIN(TestTimetableEvents)
 #include "test_timetable_events.moc"

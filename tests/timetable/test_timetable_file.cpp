@@ -4,6 +4,13 @@
 
 #include <QTest>
 
+using Common::IniFile;
+using Timetable::TimetableEvent;
+using Timetable::LoadedEvents;
+using Timetable::LoadedTimetable;
+
+namespace {
+
 class TestTimetableFile : public QObject
 {
     Q_OBJECT
@@ -257,6 +264,8 @@ private slots:
         QCOMPARE(LoadEvents(back, loadedEngines, 127).events, events);
     }
 };
+
+} // namespace
 
 QTEST_APPLESS_MAIN(TestTimetableFile)
 #include "test_timetable_file.moc"

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+namespace {
+
 class TestTimetablePower : public QObject
 {
     Q_OBJECT
@@ -32,6 +34,8 @@ private slots:
         QCOMPARE(PowerCommand(aOn, outputs, alt), command);
     }
 };
+
+} // namespace
 
 QTEST_APPLESS_MAIN(TestTimetablePower)
 #include "test_timetable_power.moc"

@@ -21,7 +21,7 @@ inline QByteArray golden(const QString &name)
 }
 
 // The events of named.ttf: an engine, a point, an all-stop and a repeat.
-inline QList<TimetableEvent> namedEvents()
+inline QList<Timetable::TimetableEvent> namedEvents()
 {
     return {
         {"2.00", DecoderEngine, "Shunter", "SPEED -5", "Leave the yard"},

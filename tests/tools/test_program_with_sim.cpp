@@ -19,6 +19,11 @@
 #include <QTest>
 #include <QTimer>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+
+namespace {
+
 class TestProgramWithSim : public QObject
 {
     Q_OBJECT
@@ -224,6 +229,8 @@ private slots:
         QVERIFY(!ComPortForm->form()->bbOK->isEnabled());
     }
 };
+
+} // namespace
 
 QTEST_MAIN(TestProgramWithSim)
 #include "test_program_with_sim.moc"

@@ -290,8 +290,6 @@ QString Describe(const QList<QByteArray> &lines)
     return "[" + out.join(" | ") + "]";
 }
 
-} // namespace
-
 class TestVorlokSim : public QObject
 {
     Q_OBJECT
@@ -855,6 +853,8 @@ void TestVorlokSim::helpListsTheOptionsAndBadOptionsFail()
         QVERIFY2(run.exitCode() == 2, qPrintable(bad.join(' ')));
     }
 }
+
+} // namespace
 
 QTEST_GUILESS_MAIN(TestVorlokSim)
 #include "test_vorlok_sim.moc"

@@ -7,15 +7,15 @@
 // Passes every box on to the dialogs installed before it (the scripted
 // ones) and notes the start text each input box offered, so a test can
 // check what the operator was shown. Installs itself for its lifetime.
-class InputDefaults final : public Dialogs
+class InputDefaults final : public Common::Dialogs
 {
 public:
     InputDefaults()
-        : inner(&Dialogs::instance())
+        : inner(&Common::Dialogs::instance())
     {
-        Dialogs::setInstance(this);
+        Common::Dialogs::setInstance(this);
     }
-    ~InputDefaults() override { Dialogs::setInstance(inner); }
+    ~InputDefaults() override { Common::Dialogs::setInstance(inner); }
 
     InputDefaults(const InputDefaults &) = delete;
     InputDefaults &operator=(const InputDefaults &) = delete;
@@ -28,7 +28,8 @@ public:
         return taken;
     }
 
-    MsgResult messageDlg(const QString &text, MsgKind kind, MsgButtons buttons) override
+    Common::MsgResult messageDlg(
+        const QString &text, Common::MsgKind kind, Common::MsgButtons buttons) override
     {
         return inner->messageDlg(text, kind, buttons);
     }
@@ -37,12 +38,21 @@ public:
         starts.append(value);
         return inner->inputQuery(caption, prompt, value);
     }
-    QString openFileName(const FileDialogRequest &request) override { return inner->openFileName(request); }
-    QString saveFileName(const FileDialogRequest &request) override { return inner->saveFileName(request); }
-    QString openPictureName(const FileDialogRequest &request) override { return inner->openPictureName(request); }
+    QString openFileName(const Common::FileDialogRequest &request) override
+    {
+        return inner->openFileName(request);
+    }
+    QString saveFileName(const Common::FileDialogRequest &request) override
+    {
+        return inner->saveFileName(request);
+    }
+    QString openPictureName(const Common::FileDialogRequest &request) override
+    {
+        return inner->openPictureName(request);
+    }
     bool selectColor(const QString &title, QColor &color) override { return inner->selectColor(title, color); }
 
 private:
-    Dialogs *inner;
+    Common::Dialogs *inner;
     QStringList starts;
 };

@@ -18,13 +18,14 @@
 
 #include <cerrno>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+
 namespace {
 
 constexpr int LoopbackGroup = 34;
 
 using Writes = QByteArrayList;
-
-} // namespace
 
 class TestAccessoryTest : public QObject
 {
@@ -347,6 +348,8 @@ private slots:
         QCOMPARE(ui().seStartAddr->value(), 2);
     }
 };
+
+} // namespace
 
 QTEST_MAIN(TestAccessoryTest)
 #include "test_acc_test.moc"

@@ -13,7 +13,11 @@
 
 #include <functional>
 
+using Track::ColorBox;
 using Setup = std::function<void(TBrakmorPacketForm &)>;
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::ModalResult;
 Q_DECLARE_METATYPE(Setup)
 
 namespace {
@@ -98,8 +102,6 @@ Setup Misc(int item, int repeats)
         Choose(w.miscPackets(), item);
     };
 }
-
-} // namespace
 
 class TestBrakmorPkt : public QObject
 {
@@ -506,6 +508,8 @@ private slots:
         QCOMPARE(f.edColor->currentText(), QStringLiteral("Olive"));
     }
 };
+
+} // namespace
 
 QTEST_MAIN(TestBrakmorPkt)
 #include "test_brakmor_pkt.moc"

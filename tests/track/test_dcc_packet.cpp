@@ -2,7 +2,10 @@
 
 #include <QTest>
 
+namespace Dcc = Track::Dcc;
 using Dcc::AddressCoding;
+
+namespace {
 
 class TestDccPacket : public QObject
 {
@@ -210,6 +213,8 @@ private slots:
         QCOMPARE(Dcc::WithRepeats(packet, repeats), text);
     }
 };
+
+} // namespace
 
 QTEST_APPLESS_MAIN(TestDccPacket)
 #include "test_dcc_packet.moc"

@@ -21,6 +21,11 @@
 
 #include <memory>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::IniFile;
+using Link::EngineStatus;
+
 namespace {
 
 const QColor lime(0x00FF00);
@@ -58,8 +63,6 @@ QToolButton *button(const TEngineForm *window, int tag)
 {
     return window->functionButtons().at(std::size_t(tag))->FuncButton;
 }
-
-} // namespace
 
 // An engine window driving one engine through a recorded send callback standing in for the
 // operating window's two-slot queue.
@@ -1000,6 +1003,8 @@ private slots:
         QVERIFY(clicked);
     }
 };
+
+} // namespace
 
 QTEST_MAIN(TestEngForm)
 #include "test_eng_form.moc"

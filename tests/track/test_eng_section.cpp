@@ -4,7 +4,11 @@
 
 #include <QTest>
 
-Q_DECLARE_METATYPE(EngineWindowSetting)
+using Common::IniFile;
+using Track::EngineButtonSetting;
+using Track::EngineWindowSetting;
+
+Q_DECLARE_METATYPE(Track::EngineWindowSetting)
 
 namespace {
 
@@ -24,8 +28,6 @@ EngineWindowSetting setting(int address, int top, int left, const QString &title
 // The position a section without Top or Left gives: where a window just created stands.
 constexpr int defaultTop = 300;
 constexpr int defaultLeft = 732;
-
-} // namespace
 
 // The engine-window section of the layout file, as the file gives it and as it is written back.
 class TestEngSection : public QObject
@@ -254,6 +256,8 @@ private slots:
         QCOMPARE(*ReadEngineWindowSection(reread, 0), window);
     }
 };
+
+} // namespace
 
 QTEST_GUILESS_MAIN(TestEngSection)
 #include "test_eng_section.moc"

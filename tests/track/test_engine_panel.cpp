@@ -2,7 +2,22 @@
 
 #include <QTest>
 
-Q_DECLARE_METATYPE(AddressEntry::Result)
+using Link::Blanks;
+using Track::SpeedTilesLook;
+using Track::Span;
+using Track::ButtonPlace;
+using Track::AddressEntry;
+using Track::VolumeSender;
+using Track::SpeedTilesFor;
+using Track::FittedFunctionWidth;
+using Track::TileSpans;
+using Track::RowLefts;
+using Track::StackButtons;
+using Track::ReadEngineAddress;
+
+Q_DECLARE_METATYPE(Track::AddressEntry::Result)
+
+namespace {
 
 class TestEnginePanel : public QObject
 {
@@ -124,6 +139,8 @@ private slots:
         QCOMPARE(sender.Tick(91), std::optional<int>(91));
     }
 };
+
+} // namespace
 
 QTEST_GUILESS_MAIN(TestEnginePanel)
 #include "test_engine_panel.moc"

@@ -2,6 +2,10 @@
 
 #include <QTest>
 
+using Track::EngineTable;
+
+namespace {
+
 class TestEngineTable : public QObject
 {
     Q_OBJECT
@@ -175,6 +179,8 @@ private slots:
         QCOMPARE(table.EnginePot(1234), std::uint8_t(5));
     }
 };
+
+} // namespace
 
 QTEST_GUILESS_MAIN(TestEngineTable)
 #include "test_engine_table.moc"

@@ -8,7 +8,19 @@
 #include <QFile>
 #include <QTest>
 
-Q_DECLARE_METATYPE(LayoutSettings)
+using Common::IniFile;
+using Track::EngineButtonSetting;
+using Track::EngineWindowSetting;
+using Track::LayoutEngineButton;
+using Track::LayoutPointControl;
+using Track::LayoutPacketControl;
+using Track::LayoutFunctionLabel;
+using Track::LayoutSettings;
+using Track::LayoutSilver;
+using Track::ToLayoutColour;
+using Track::FromLayoutColour;
+
+Q_DECLARE_METATYPE(Track::LayoutSettings)
 
 namespace {
 
@@ -80,8 +92,6 @@ QStringList labelKeys(const QByteArray &text)
     }
     return keys;
 }
-
-} // namespace
 
 class TestLayoutFile : public QObject
 {
@@ -472,6 +482,8 @@ private slots:
                 QStringLiteral("Engine_Forms")}));
     }
 };
+
+} // namespace
 
 QTEST_GUILESS_MAIN(TestLayoutFile)
 #include "test_layout_file.moc"

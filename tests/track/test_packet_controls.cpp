@@ -2,7 +2,10 @@
 
 #include <QTest>
 
+namespace Packets = Track::Packets;
 using Packets::Action;
+
+namespace {
 
 class TestPacketControls : public QObject
 {
@@ -45,6 +48,8 @@ private slots:
         QCOMPARE(Packets::PacketCommand(text), command);
     }
 };
+
+} // namespace
 
 QTEST_APPLESS_MAIN(TestPacketControls)
 #include "test_packet_controls.moc"

@@ -3,7 +3,11 @@
 
 #include <QTest>
 
+namespace Points = Track::Points;
 using Points::Point;
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::MsgResult;
 
 namespace {
 
@@ -14,8 +18,6 @@ QList<Point> MakePoints(const QList<QPair<int, QString>> &list)
         points.append({address, value});
     return points;
 }
-
-} // namespace
 
 class TestPointControls : public QObject
 {
@@ -283,6 +285,8 @@ private slots:
         }
     }
 };
+
+} // namespace
 
 QTEST_GUILESS_MAIN(TestPointControls)
 #include "test_point_controls.moc"

@@ -24,6 +24,16 @@
 #include <QTest>
 #include <QTimer>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::MsgResult;
+using Common::FileDialogRequest;
+using Track::TrackControl;
+using Track::TrackBoardHost;
+using Track::TrackPictureState;
+using Track::TrackBoard;
+namespace TrackPicture = Track::TrackPicture;
+
 namespace {
 
 const QColor Silver(0xC0, 0xC0, 0xC0);
@@ -64,8 +74,6 @@ void MoveOver(QWidget *widget, const QPoint &position)
         Qt::NoModifier);
     QApplication::sendEvent(widget, &move);
 }
-
-} // namespace
 
 class TestTrackBoard : public QObject
 {
@@ -770,6 +778,8 @@ private slots:
         QCOMPARE(host->log, QStringList({"timer off", "tests shown", "timer on"}));
     }
 };
+
+} // namespace
 
 QTEST_MAIN(TestTrackBoard)
 #include "test_track_board.moc"

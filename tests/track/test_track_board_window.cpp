@@ -26,6 +26,13 @@
 #include <QTest>
 #include <QTimer>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::MsgResult;
+using Common::FileDialogRequest;
+using Common::Dialogs;
+using Track::TrackControl;
+
 namespace {
 
 constexpr int LoopbackGroup = 33;
@@ -77,8 +84,6 @@ public:
 private:
     Dialogs *inner;
 };
-
-} // namespace
 
 class TestTrackBoardWindow : public QObject
 {
@@ -396,6 +401,8 @@ private slots:
         QVERIFY(!TrackForm->isVisible());
     }
 };
+
+} // namespace
 
 QTEST_MAIN(TestTrackBoardWindow)
 #include "test_track_board_window.moc"

@@ -20,6 +20,12 @@
 #include <QTest>
 #include <QTimer>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::MsgResult;
+using Common::ModalResult;
+using Track::EngineTable;
+
 namespace {
 
 constexpr int LoopbackGroup = 31;
@@ -37,8 +43,6 @@ QColor colour(const QWidget *panel)
 {
     return TTrackForm::PanelColour(panel);
 }
-
-} // namespace
 
 class TestTrackEngines : public QObject
 {
@@ -950,6 +954,8 @@ private slots:
         QVERIFY(TrackForm->EngineButtons[0]->width() < clientWidth - 16);
     }
 };
+
+} // namespace
 
 QTEST_MAIN(TestTrackEngines)
 #include "test_track_engines.moc"

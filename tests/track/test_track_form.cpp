@@ -19,6 +19,12 @@
 #include <QTest>
 #include <QTimer>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::MsgResult;
+using Track::BroadcastAction;
+using Track::TrackTick;
+
 namespace {
 
 constexpr int LoopbackGroup = 60;
@@ -33,8 +39,6 @@ QColor colour(const QWidget *panel)
 {
     return TTrackForm::PanelColour(panel);
 }
-
-} // namespace
 
 class TestTrackForm : public QObject
 {
@@ -1347,6 +1351,8 @@ private slots:
         QCOMPARE(sent(), (Writes {"M1\n", "M1\n", "E3\n", "Q"}));
     }
 };
+
+} // namespace
 
 QTEST_MAIN(TestTrackForm)
 #include "test_track_form.moc"

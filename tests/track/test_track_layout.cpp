@@ -25,6 +25,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using Common::MsgKind;
+using Common::MsgButtons;
+using Common::MsgResult;
+using Common::FileDialogRequest;
+using Common::IniFile;
+using Track::TrackControl;
+
 namespace {
 
 constexpr int LoopbackGroup = 35;
@@ -41,8 +48,6 @@ QByteArray contents(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
-
-} // namespace
 
 class TestTrackLayout : public QObject
 {
@@ -641,6 +646,8 @@ private slots:
             QString::fromUtf8(saved).split(QLatin1Char('\n')));
     }
 };
+
+} // namespace
 
 QTEST_MAIN(TestTrackLayout)
 #include "test_track_layout.moc"

@@ -2,6 +2,10 @@
 
 #include <QTest>
 
+namespace TrackPicture = Track::TrackPicture;
+
+namespace {
+
 class TestTrackPicture : public QObject
 {
     Q_OBJECT
@@ -91,6 +95,8 @@ private slots:
         QCOMPARE(TrackPicture::MovedTo({300, 120}, {3, 4}, moving), QPoint(292, 113));
     }
 };
+
+} // namespace
 
 QTEST_APPLESS_MAIN(TestTrackPicture)
 #include "test_track_picture.moc"

@@ -30,8 +30,6 @@ using TrackWindowTest::Writes;
 // Long enough for a key held by a person: the server repeats it.
 constexpr int Repeats = 3;
 
-} // namespace
-
 class TestTrackRealDisplay : public QObject
 {
     Q_OBJECT
@@ -276,6 +274,8 @@ private slots:
         QCOMPARE(sent(), Writes {});
     }
 };
+
+} // namespace
 
 BRAKMOR_REAL_DISPLAY_MAIN(TestTrackRealDisplay)
 

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+namespace {
+
 class TestTrackReplies : public QObject
 {
     Q_OBJECT
@@ -27,6 +29,8 @@ private slots:
         QVERIFY(!SpeedStepsFor(""));
     }
 };
+
+} // namespace
 
 QTEST_GUILESS_MAIN(TestTrackReplies)
 #include "test_track_replies.moc"

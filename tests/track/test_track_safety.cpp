@@ -27,6 +27,11 @@
 #include <map>
 #include <memory>
 
+using Common::ModalResult;
+using Link::FunctionBitMask;
+using Link::FunctionGroups;
+using Track::BroadcastAction;
+
 namespace {
 
 constexpr int LoopbackGroup = 37;
@@ -211,8 +216,6 @@ void keyThroughWindowSystem(QWidget *window, Qt::Key key)
 {
     QTest::keyClick(window->windowHandle(), key);
 }
-
-} // namespace
 
 class TestTrackSafety : public QObject
 {
@@ -574,6 +577,8 @@ private slots:
         QCOMPARE(summary(commandsSince(start)), wire);
     }
 };
+
+} // namespace
 
 QTEST_MAIN(TestTrackSafety)
 #include "test_track_safety.moc"

@@ -5,6 +5,11 @@
 
 #include <functional>
 
+using Track::TrackTickHost;
+using Track::BroadcastAction;
+using Track::TrackTick;
+using Track::EngineTable;
+
 namespace {
 
 using Writes = QList<QByteArray>;
@@ -70,8 +75,6 @@ public:
         return taken;
     }
 };
-
-} // namespace
 
 class TestTrackTick : public QObject
 {
@@ -596,6 +599,8 @@ private slots:
         QCOMPARE(tick->SelectedEngine, TEngineAddress(3));
     }
 };
+
+} // namespace
 
 QTEST_GUILESS_MAIN(TestTrackTick)
 #include "test_track_tick.moc"
