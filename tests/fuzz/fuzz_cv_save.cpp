@@ -43,7 +43,7 @@ bool isCVLine(const QByteArray &line)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static FakeClock clock;
-    static RecordingDialogs dialogs;
+    static RecordEveryBox dialogs;
     static QTemporaryDir dir;
     Dialogs::setInstance(&dialogs);
     clock.sleeps.clear(); // it would keep every wait's tries for good

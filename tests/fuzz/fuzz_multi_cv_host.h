@@ -126,20 +126,3 @@ private:
     std::deque<QByteArray> pending;
 };
 
-// Records every box a run shows and answers it with OK.
-class RecordingDialogs final : public Common::Dialogs
-{
-public:
-    QStringList messages;
-
-    Common::MsgResult messageDlg(const QString &text, Common::MsgKind, Common::MsgButtons) override
-    {
-        messages << text;
-        return Common::MsgResult::Ok;
-    }
-    bool inputQuery(const QString &, const QString &, QString &) override { return false; }
-    QString openFileName(const Common::FileDialogRequest &) override { return {}; }
-    QString saveFileName(const Common::FileDialogRequest &) override { return {}; }
-    QString openPictureName(const Common::FileDialogRequest &) override { return {}; }
-    bool selectColor(const QString &, QColor &) override { return false; }
-};

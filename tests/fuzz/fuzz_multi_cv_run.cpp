@@ -53,7 +53,7 @@ void requireWriteReport(const FuzzMultiCVHost &host, const QStringList &messages
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static FakeClock clock;
-    static RecordingDialogs dialogs;
+    static RecordEveryBox dialogs;
     static QTemporaryDir dir;
     static const QString fileName = cvFile(dir);
     Dialogs::setInstance(&dialogs);
