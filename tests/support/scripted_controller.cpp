@@ -122,6 +122,15 @@ void ScriptedController::hangUp()
             shutdown(peer, SHUT_RDWR);
         close(peer);
         peer = -1;
+        sendingStopped = false;
+    }
+}
+
+void ScriptedController::stopSending()
+{
+    if (peer >= 0 && listener >= 0) {
+        shutdown(peer, SHUT_WR);
+        sendingStopped = true;
     }
 }
 
@@ -226,7 +235,7 @@ void ScriptedController::serve(const ControllerLink &link)
 
 void ScriptedController::send(const QByteArray &bytes)
 {
-    if (bytes.isEmpty() || peer < 0)
+    if (bytes.isEmpty() || peer < 0 || sendingStopped)
         return;
     qsizetype done = 0;
     while (done < bytes.size()) {
