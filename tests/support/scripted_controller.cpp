@@ -126,6 +126,18 @@ void ScriptedController::hangUp()
     }
 }
 
+void ScriptedController::resetConnection()
+{
+    if (peer < 0 || listener < 0)
+        return;
+    // A close with a zero linger time sends a reset instead of the end of the stream.
+    const linger now {1, 0};
+    setsockopt(peer, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    close(peer);
+    peer = -1;
+    sendingStopped = false;
+}
+
 void ScriptedController::stopSending()
 {
     if (peer >= 0 && listener >= 0) {

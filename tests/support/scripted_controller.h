@@ -52,6 +52,9 @@ public:
     void send(const QByteArray &bytes);
     // The controller side goes away.
     void hangUp();
+    // A TCP controller resets the connection (a controller that restarted):
+    // the program's next read or write fails with the reset.
+    void resetConnection();
     // A TCP controller shuts only its sending side: the program reads the
     // end of the stream, but what it writes is still taken in and answered
     // (the answers go nowhere).
