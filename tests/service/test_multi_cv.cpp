@@ -409,12 +409,19 @@ private slots:
         open();
         for (int cv = 1; cv <= 30; ++cv)
             decoder.cvs[cv] = "CV" + QByteArray::number(cv) + '=' + QByteArray::number(cv + 100);
-        // Two lines of other traffic every millisecond, in front of every reply.
-        clock->onSleep = [this](int ms) {
+        // Two lines of other traffic every millisecond, in front of every
+        // reply; held back while the program has a large backlog (a reader
+        // that falls behind then finds its replies behind a thousand lines
+        // and more, rather than behind a full socket).
+        qint64 noiseSent = link().BytesRead;
+        clock->onSleep = [this, &noiseSent](int ms) {
             QByteArray noise;
             for (int n = 0; n < 2 * ms; ++n)
-                noise += "AY:3:" + QByteArray::number(clock->elapsed % 28) + '\n';
-            controller->send(noise);
+                noise += "AY:3:" + QByteArray::number(clock->elapsed % 28 + 10) + '\n';
+            if (link().RxBuffer.size() < 16 * 1024 && noiseSent - link().BytesRead < 2048) {
+                controller->send(noise);
+                noiseSent += noise.size();
+            }
             fixture->serve();
         };
         expectRangeInputs(QStringLiteral("1"), QStringLiteral("30"));

@@ -318,7 +318,7 @@ private slots:
         // reports engine 3 with every function off: it does not take "F3=1".
         int queries = 0;
         TrackWindowTest::openWindow(*fixture, Transport::Tcp, [&queries](const QByteArray &command) -> QByteArray {
-            if (command == "Q")
+            if (command == "Q" || command == "YQ")
                 return ++queries == 1 ? QByteArray() : QByteArray("ES:3:0:0:0:0:0:0:Y:0\n");
             return ScriptedController::answering(WindowFixture::DefaultVersion, WindowFixture::DefaultSettings)(
                 command);
@@ -333,8 +333,10 @@ private slots:
         QVERIFY(!ui().pnF3->isEnabled());
         for (int round = 1; round <= 3; ++round) {
             QTest::keyClick(ui().tbarSpeed, Qt::Key_F3);
+            QCOMPARE(TTrackForm::Tag(ui().pnF3), 35);
             tick();
-            QTest::mouseClick(three, Qt::LeftButton);
+            // "28 Steps" asks for the status again.
+            choose(three, ui().pumoSpeedSteps28);
             tick(2);
             QCOMPARE(queries, round + 1);
             // The status answers the query sent after "F3=1": F3 is off.
@@ -344,7 +346,7 @@ private slots:
         }
         Writes wanted;
         for (int round = 1; round <= 3; ++round)
-            wanted << "F3=1\n" << "E3\n" << "Q";
+            wanted << "F3=1\n" << "YQ";
         Writes writes = sent();
         writes.removeAll("?TS\n");
         QCOMPARE(writes, wanted);
