@@ -91,7 +91,8 @@ void stopProcess(pid_t pid)
 
 // Starts a program; stdoutFd, when given, takes its output, and quiet sends
 // what it says on its error output nowhere.
-pid_t spawnProgram(const QStringList &arguments, const QStringList &environment, int stdoutFd = -1, bool quiet = false)
+pid_t spawnProgram(
+    const QStringList &arguments, const QStringList &environment, int stdoutFd = -1, bool quiet = false)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -136,7 +137,8 @@ QStringList desktopEnvironment(const QString &display, const QString &home)
         environment.append(variable);
     }
     environment << QStringLiteral("DISPLAY=") + display << QStringLiteral("QT_QPA_PLATFORM=xcb")
-                << QStringLiteral("HOME=") + home << QStringLiteral("XDG_RUNTIME_DIR=") + home + QStringLiteral("/run")
+                << QStringLiteral("HOME=") + home
+                << QStringLiteral("XDG_RUNTIME_DIR=") + home + QStringLiteral("/run")
                 << QStringLiteral("BRAKMOR_UPDATE_HOST=127.0.0.1")
                 << QStringLiteral("BRAKMOR_INTERNET_ADDRESS=127.0.0.1");
     return environment;
@@ -179,8 +181,8 @@ public:
             int format = 0;
             unsigned long items = 0, after = 0;
             unsigned char *value = nullptr;
-            if (XGetWindowProperty(x, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
-                    &after, &value)
+            if (XGetWindowProperty(
+                    x, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &value)
                     == Success
                 && value && items == 1 && format == 32
                 && pid_t(*reinterpret_cast<unsigned long *>(value)) == pid)
@@ -242,7 +244,8 @@ void TestProgramExit::initTestCase()
     QVERIFY2(display->running(), qPrintable(display->error()));
     QVERIFY(home.isValid());
     QVERIFY(QDir(home.path()).mkpath(QStringLiteral("run")));
-    QVERIFY(QFile::setPermissions(home.path() + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(QFile::setPermissions(
+        home.path() + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 }
 
 void TestProgramExit::cleanup()
@@ -257,7 +260,8 @@ void TestProgramExit::cleanup()
     }
 }
 
-void TestProgramExit::runAndClose(const QStringList &environment, const std::function<void(pid_t)> &whileShown)
+void TestProgramExit::runAndClose(
+    const QStringList &environment, const std::function<void(pid_t)> &whileShown)
 {
     WindowManagerView view(display->name());
     QVERIFY(view.open());
@@ -307,8 +311,8 @@ void TestProgramExit::nothingLeftAndBusUsedWithSessionBus()
     // A session bus of the test's own, as a desktop session has one.
     int addressPipe[2];
     QVERIFY(pipe(addressPipe) == 0);
-    bus = spawnProgram({QStringLiteral("dbus-daemon"), QStringLiteral("--session"), QStringLiteral("--nofork"),
-                           QStringLiteral("--print-address=1")},
+    bus = spawnProgram({QStringLiteral("dbus-daemon"), QStringLiteral("--session"),
+                           QStringLiteral("--nofork"), QStringLiteral("--print-address=1")},
         desktopEnvironment(display->name(), home.path()), addressPipe[1], true);
     close(addressPipe[1]);
     QFile addressOut;
