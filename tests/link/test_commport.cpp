@@ -1078,7 +1078,7 @@ private slots:
         QFETCH(bool, connected);
         QFETCH(bool, message);
         ComPortForm->show();
-        QVERIFY(QTest::qWaitForWindowExposed(ComPortForm));
+        QVERIFY(QTest::qWaitForWindowExposed(ComPortForm.get()));
         if (connected) {
             ScriptedController *controller
                 = fixture->makeController(Transport::Tcp, ScriptedController::answering(Version, Settings));

@@ -344,7 +344,7 @@ private slots:
         QVERIFY(open(Transport::Tcp));
         // Hidden again at once: a log of some forty thousand lines on the
         // screen only costs time here.
-        QTimer::singleShot(0, CommDiagForm, &QWidget::hide);
+        QTimer::singleShot(0, CommDiagForm.get(), &QWidget::hide);
 
         const Run run = runTest(answer, false);
 
@@ -374,7 +374,7 @@ private slots:
         QFETCH(bool, visible);
         SetCommandLineArguments(arguments);
         ComPortForm->show();
-        QCOMPARE(testButton()->isVisibleTo(ComPortForm), visible);
+        QCOMPARE(testButton()->isVisibleTo(ComPortForm.get()), visible);
         QVERIFY(!testButton()->isEnabled());
         ComPortForm->hide();
     }
@@ -404,7 +404,7 @@ private slots:
         };
         ScriptedDialogs dialogs;
         ComPortForm->show();
-        QVERIFY(testButton()->isVisibleTo(ComPortForm));
+        QVERIFY(testButton()->isVisibleTo(ComPortForm.get()));
 
         if (transport == Transport::Serial) {
             controller = ScriptedController::pty(link());

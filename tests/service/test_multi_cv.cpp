@@ -95,11 +95,12 @@ private slots:
         bool closeBox = true;
         clock->onSleep = [&](int) {
             fixture->serve();
-            if (!MultiCVForm->isVisible())
+            if (!MultiCVForm || !MultiCVForm->isVisible())
                 return;
             sawRun = true;
             timerStopped = timerStopped && !ServiceModeForm->Timer->isActive();
-            modalToService = MultiCVForm->parentWidget() == ServiceModeForm && MultiCVForm->isModal();
+            modalToService
+                = MultiCVForm->parentWidget() == ServiceModeForm.existing() && MultiCVForm->isModal();
             closeBox = MultiCVForm->windowFlags().testFlag(Qt::WindowCloseButtonHint)
                 || !MultiCVForm->windowFlags().testFlag(Qt::CustomizeWindowHint);
         };

@@ -48,7 +48,7 @@ private slots:
         open();
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(ActivateForKeys(ServiceModeForm));
+        QVERIFY(ActivateForKeys(ServiceModeForm.get()));
         for (QWidget *field : std::initializer_list<QWidget *> {ui().edCVValue, ui().seCVNumber}) {
             field->setFocus();
             type(Qt::Key_Escape);

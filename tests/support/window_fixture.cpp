@@ -20,7 +20,7 @@ WindowFixture::WindowFixture(int loopbackGroup)
     SetCommandLineArguments({});
     clock.onSleep = [this](int) { serve(); };
     CreateWindows();
-    recorder = WriteRecorder(CommDiagForm);
+    recorder = WriteRecorder(CommDiagForm.get());
     link().setTrafficLog(&recorder);
 }
 

@@ -228,7 +228,7 @@ private slots:
 
     void cleanup()
     {
-        if (TimeTableForm->isVisible())
+        if (TimeTableForm && TimeTableForm->isVisible())
             TimeTableForm->Close();
         QString report;
         const bool answered = fixture->dialogsAnswered(&report);

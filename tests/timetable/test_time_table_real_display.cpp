@@ -57,7 +57,7 @@ private slots:
     {
         openTimetable(fixture, LoopbackGroup);
         input = std::make_unique<XTestInput>();
-        QVERIFY(ActivateForKeys(TimeTableForm));
+        QVERIFY(ActivateForKeys(TimeTableForm.get()));
     }
 
     void cleanup()

@@ -326,11 +326,11 @@ private slots:
         fixture->recorder.clear();
 
         bool seen = false;
-        QTimer::singleShot(0, AccessoryTestForm, [&] {
+        QTimer::singleShot(0, AccessoryTestForm.get(), [&] {
             seen = true;
             QVERIFY(AccessoryTestForm->isVisible());
             QVERIFY(AccessoryTestForm->isModal());
-            QCOMPARE(AccessoryTestForm->parentWidget(), TrackForm);
+            QCOMPARE(AccessoryTestForm->parentWidget(), TrackForm.existing());
             QVERIFY(!TrackForm->Timer.isActive());
             setInputs(2, 2, 100, false);
             QTest::mouseClick(ui().bbStart, Qt::LeftButton);

@@ -659,7 +659,7 @@ private slots:
         bool checked = false;
         QTimer::singleShot(0, this, [&] {
             QVERIFY(VolumeForm->isVisible());
-            QCOMPARE(VolumeForm->parentWidget(), TrackForm);
+            QCOMPARE(VolumeForm->parentWidget(), TrackForm.existing());
             QVERIFY(VolumeForm->windowFlags().testFlag(Qt::Tool));
             QVERIFY(!VolumeForm->windowFlags().testFlag(Qt::WindowCloseButtonHint));
             QCOMPARE(VolumeForm->windowTitle(), QStringLiteral("Engine Volume"));

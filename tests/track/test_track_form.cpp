@@ -349,8 +349,8 @@ private slots:
         bool modal = false;
         bool commsShown = false;
         QTimer::singleShot(0, [&] {
-            modal = QApplication::activeModalWidget() == TrackForm && TrackForm->parentWidget() == MainForm
-                && TrackForm->windowModality() == Qt::WindowModal;
+            modal = QApplication::activeModalWidget() == TrackForm.existing()
+                && TrackForm->parentWidget() == MainForm && TrackForm->windowModality() == Qt::WindowModal;
             // The communications window has no owner, so the window's modality leaves it usable.
             CommDiagForm->Show();
             commsShown = CommDiagForm->isVisible() && !CommDiagForm->parentWidget();
@@ -1102,7 +1102,7 @@ private slots:
         QCOMPARE(window->windowTitle(), QStringLiteral("Shunter"));
         QCOMPARE(window->engineAddress(), TEngineAddress(7));
         QCOMPARE(window->MaxEngineAddress, TEngineAddress(127));
-        QCOMPARE(window->parentWidget(), TrackForm);
+        QCOMPARE(window->parentWidget(), TrackForm.existing());
         QCOMPARE(TrackForm->EngineWindows, QList<TEngineForm *> {window});
         // Its show queries its engine through the queue.
         tick();
@@ -1230,7 +1230,7 @@ private slots:
     void anUnknownWindowReportingItsClose()
     {
         openAndSettle();
-        TEngineForm stray(TrackForm);
+        TEngineForm stray(TrackForm.get());
         fixture->dialogs.expectMessage(MsgKind::Error, QStringLiteral("Error in software."), MsgButtons::Ok);
         TrackForm->RemoveEngineWindow(&stray);
         QVERIFY(TrackForm->EngineWindows.isEmpty());

@@ -50,7 +50,7 @@ private:
         TrackWindowTest::openWindow(*fixture);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(ActivateForKeys(TrackForm));
+        QVERIFY(ActivateForKeys(TrackForm.get()));
         tick();
         QCOMPARE(sent(), (Writes {"M1\n", "M1\n", "E3\n", "Q"}));
         reply(status);

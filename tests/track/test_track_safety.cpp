@@ -348,9 +348,9 @@ private:
     void insideToolWindow(const QString &tool, const QStringList &steps)
     {
         bool ran = false;
-        TForm *window = tool == QLatin1String("vol") ? static_cast<TForm *>(VolumeForm)
-            : tool == QLatin1String("acc")           ? static_cast<TForm *>(AccessoryTestForm)
-                                                     : static_cast<TForm *>(BrakmorPacketForm);
+        TForm *window = tool == QLatin1String("vol") ? static_cast<TForm *>(VolumeForm.get())
+            : tool == QLatin1String("acc")           ? static_cast<TForm *>(AccessoryTestForm.get())
+                                                     : static_cast<TForm *>(BrakmorPacketForm.get());
         QTimer::singleShot(0, this, [&] {
             // Closed whatever the steps did, so a failing step cannot leave the test waiting.
             ran = window->isVisible();
@@ -487,7 +487,8 @@ private slots:
     {
         waitBreaker.stop();
         waitBreaker.disconnect();
-        for (TForm *tool : std::initializer_list<TForm *> {VolumeForm, AccessoryTestForm, BrakmorPacketForm})
+        for (TForm *tool : std::initializer_list<TForm *> {
+                 VolumeForm.existing(), AccessoryTestForm.existing(), BrakmorPacketForm.existing()})
             if (tool && tool->isVisible())
                 tool->Close();
         TrackWindowTest::closeUnsaved();
