@@ -68,7 +68,7 @@ private:
 private slots:
     void init()
     {
-        fixture = std::make_unique<WindowFixture>(16);
+        fixture = std::make_unique<WindowFixture>();
         MainForm->show();
         QVERIFY(QTest::qWaitForWindowExposed(MainForm));
     }

@@ -68,7 +68,7 @@ private:
 private slots:
     void init()
     {
-        fixture = std::make_unique<WindowFixture>(17);
+        fixture = std::make_unique<WindowFixture>();
         // The log under test is the window itself, not the fixture's recorder in front of it.
         ComPortForm->link().setTrafficLog(CommDiagForm.get());
     }

@@ -23,8 +23,6 @@ using Link::ControllerLink;
 
 namespace {
 
-constexpr int TestGroup = 13;
-
 // The run as the steps of the test lay it out: every byte on the wire, with
 // "~" where a pause between commands falls (15 ms and a random 0 to 10 ms)
 // and "|" where a 500 ms wait falls.
@@ -203,7 +201,7 @@ private:
             link().IsWifi = false;
             return link().SerialHandle != InvalidHandle;
         }
-        controller = ScriptedController::tcp(nextLoopbackAddress(TestGroup), link());
+        controller = ScriptedController::tcp(link());
         if (!controller)
             return false;
         link().WifiSocket = SocketCreate();
@@ -413,7 +411,7 @@ private slots:
             ports->addItem(controller->devicePath());
             ports->setCurrentIndex(ports->count() - 1);
         } else {
-            controller = ScriptedController::tcp(nextLoopbackAddress(TestGroup), link());
+            controller = ScriptedController::tcp(link());
             QVERIFY(controller);
             ComPortForm->findChild<QLineEdit *>(QStringLiteral("edIPAddress"))
                 ->setText(controller->address());

@@ -71,7 +71,7 @@ private:
 private slots:
     void init()
     {
-        startHarness(22);
+        startHarness();
         dir = std::make_unique<QTemporaryDir>();
         QVERIFY(dir->isValid());
     }

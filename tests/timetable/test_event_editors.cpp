@@ -20,8 +20,6 @@ using Common::ModalResult;
 
 namespace {
 
-constexpr int LoopbackGroup = 42;
-
 // Shows an editor modally to the timetable window, runs the operator's part
 // inside it and leaves it with OK or Cancel.
 ModalResult openEditor(TForm *editor, const std::function<void()> &operate, bool ok)
@@ -44,7 +42,7 @@ private:
     static Ui::TEngineEventForm &engines() { return *EngineEventForm->form(); }
 
 private slots:
-    void init() { openTimetable(fixture, LoopbackGroup); }
+    void init() { openTimetable(fixture); }
 
     void cleanup() { closeTimetable(fixture); }
 

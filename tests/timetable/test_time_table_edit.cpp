@@ -22,8 +22,6 @@ Q_DECLARE_METATYPE(Timetable::TimetableEvent)
 
 namespace {
 
-constexpr int LoopbackGroup = 43;
-
 Ui::TTimeTableForm &ui()
 {
     return *TimeTableForm->form();
@@ -107,7 +105,7 @@ private:
     std::unique_ptr<WindowFixture> fixture;
 
 private slots:
-    void init() { openTimetable(fixture, LoopbackGroup); }
+    void init() { openTimetable(fixture); }
 
     void cleanup()
     {

@@ -23,8 +23,6 @@ using Common::MsgButtons;
 
 namespace {
 
-constexpr int LoopbackGroup = 34;
-
 using Writes = QByteArrayList;
 
 class TestAccessoryTest : public QObject
@@ -91,7 +89,7 @@ private slots:
     {
         writesAtSleep.clear();
         duringSleep = {};
-        fixture = std::make_unique<WindowFixture>(LoopbackGroup);
+        fixture = std::make_unique<WindowFixture>();
     }
 
     void cleanup()

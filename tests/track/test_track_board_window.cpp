@@ -35,8 +35,6 @@ using Track::TrackControl;
 
 namespace {
 
-constexpr int LoopbackGroup = 33;
-
 using TrackWindowTest::Writes;
 
 const QColor Lime(0x00, 0xFF, 0x00);
@@ -147,7 +145,7 @@ private:
     }
 
 private slots:
-    void init() { fixture = std::make_unique<WindowFixture>(LoopbackGroup); }
+    void init() { fixture = std::make_unique<WindowFixture>(); }
 
     void cleanup()
     {

@@ -28,8 +28,6 @@ using Track::EngineTable;
 
 namespace {
 
-constexpr int LoopbackGroup = 31;
-
 using TrackWindowTest::Writes;
 
 const QColor Lime(TTrackForm::Lime);
@@ -115,7 +113,7 @@ private:
     }
 
 private slots:
-    void init() { fixture = std::make_unique<WindowFixture>(LoopbackGroup); }
+    void init() { fixture = std::make_unique<WindowFixture>(); }
 
     void cleanup()
     {

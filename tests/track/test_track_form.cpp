@@ -27,8 +27,6 @@ using Track::TrackTick;
 
 namespace {
 
-constexpr int LoopbackGroup = 60;
-
 using TrackWindowTest::Writes;
 
 const QColor Lime(TTrackForm::Lime);
@@ -98,7 +96,7 @@ private:
     void verifyDialogs() { TrackWindowTest::verifyDialogsAnswered(*fixture); }
 
 private slots:
-    void init() { fixture = std::make_unique<WindowFixture>(LoopbackGroup); }
+    void init() { fixture = std::make_unique<WindowFixture>(); }
 
     void cleanup()
     {

@@ -34,8 +34,6 @@ using Track::BroadcastAction;
 
 namespace {
 
-constexpr int LoopbackGroup = 37;
-
 // The controller's side: what each engine does, as the commands in their
 // order leave it. "Q" answers with the selected engine's status as it is at
 // that moment, so a status asked for before a command shows the engine
@@ -481,7 +479,7 @@ private:
     }
 
 private slots:
-    void init() { fixture = std::make_unique<WindowFixture>(LoopbackGroup); }
+    void init() { fixture = std::make_unique<WindowFixture>(); }
 
     void cleanup()
     {
