@@ -29,8 +29,6 @@ using Track::TrackTick;
 
 namespace {
 
-constexpr int LoopbackGroup = 31;
-
 using TrackWindowTest::Writes;
 
 const QColor Lime(TTrackForm::Lime);
@@ -116,7 +114,7 @@ private:
     }
 
 private slots:
-    void init() { fixture = std::make_unique<WindowFixture>(LoopbackGroup); }
+    void init() { fixture = std::make_unique<WindowFixture>(); }
 
     void cleanup()
     {
@@ -700,7 +698,7 @@ private slots:
         bool checked = false;
         QTimer::singleShot(0, this, [&] {
             QVERIFY(VolumeForm->isVisible());
-            QCOMPARE(VolumeForm->parentWidget(), TrackForm);
+            QCOMPARE(VolumeForm->parentWidget(), TrackForm.existing());
             QVERIFY(VolumeForm->windowFlags().testFlag(Qt::Tool));
             QVERIFY(!VolumeForm->windowFlags().testFlag(Qt::WindowCloseButtonHint));
             QCOMPARE(VolumeForm->windowTitle(), QStringLiteral("Engine Volume"));
