@@ -98,12 +98,12 @@ TTimeTableForm::TTimeTableForm(QWidget *parent)
         [this](const QPoint &at) { pumusgTable->popup(ui->sgTable->viewport()->mapToGlobal(at)); });
 
     connect(ui->btnStart, &QPushButton::clicked, this, &TTimeTableForm::btnStartClick);
-    // Both buttons act on the press of any mouse button, not on a click.
-    new EventHook(ui->btnStop, QEvent::MouseButtonPress, [this](QEvent *) {
+    // Both buttons act on each press of any mouse button, not on a click.
+    new EventHook(ui->btnStop, IsMousePress, [this](QEvent *) {
         btnStopMouseDown();
         return false;
     });
-    new EventHook(ui->btnPowerOnOff, QEvent::MouseButtonPress, [this](QEvent *) {
+    new EventHook(ui->btnPowerOnOff, IsMousePress, [this](QEvent *) {
         btnPowerOnOffMouseDown();
         return false;
     });

@@ -857,8 +857,8 @@ bool TTrackForm::panelEvent(QObject *watched, QEvent *event)
     if (enginePanelEvent(watched, event))
         return false;
     if (watched == ui->btnEmergencyStop) {
-        // Any mouse button, on the press.
-        if (event->type() == QEvent::MouseButtonPress)
+        // Any mouse button, on each press.
+        if (IsMousePress(event))
             btnEmergencyStopMouseDown();
         return false;
     }
