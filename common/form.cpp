@@ -241,6 +241,12 @@ bool IsMousePress(const QEvent *event)
     return event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
 }
 
+bool IsPlainSpace(const QKeyEvent &event)
+{
+    return event.key() == Qt::Key_Space && (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
+        && QGuiApplication::mouseButtons() == Qt::NoButton;
+}
+
 void CentreOnScreen(QWidget *window)
 {
     const QScreen *screen = QGuiApplication::primaryScreen();

@@ -21,6 +21,10 @@ void CentreOnScreen(QWidget *window);
 // double click instead (each press acts, as two presses do).
 bool IsMousePress(const QEvent *event);
 
+// The space bar of the work windows: the space key with nothing else held,
+// no modifier and no mouse button (an empty shift state).
+bool IsPlainSpace(const QKeyEvent &event);
+
 // The long-lived windows of the program. A window shown with ShowModal
 // blocks only the window it belongs to, never the whole application, so the
 // communications window (which has no owner) stays usable beside it.

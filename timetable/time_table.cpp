@@ -15,7 +15,6 @@
 #include "run_schedule.h"
 
 #include <QActionGroup>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -449,8 +448,7 @@ SpaceBarOption TTimeTableForm::spaceBarOption() const
 bool TTimeTableForm::FormTakesKey(const QKeyEvent &event) const
 {
     // The space never reaches the focused control, whatever the option.
-    return event.key() == Qt::Key_Space && event.modifiers() == Qt::NoModifier
-        && QGuiApplication::mouseButtons() == Qt::NoButton;
+    return IsPlainSpace(event);
 }
 
 void TTimeTableForm::FormKeyDown(QKeyEvent *)

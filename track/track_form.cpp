@@ -504,8 +504,10 @@ bool TTrackForm::FormTakesKey(const QKeyEvent &event) const
 {
     const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
     const int key = event.key();
+    if (key == Qt::Key_Space)
+        return IsPlainSpace(event);
     if (modifiers == Qt::NoModifier)
-        return key == Qt::Key_Space || (key >= Qt::Key_F1 && key <= Qt::Key_F12);
+        return key >= Qt::Key_F1 && key <= Qt::Key_F12;
     return modifiers == Qt::AltModifier && (key == Qt::Key_A || key == Qt::Key_E || key == Qt::Key_R);
 }
 

@@ -623,6 +623,8 @@ bool XTestInput::hold(int key, int repeats, int modifiers)
 {
     impl->watch.watchedKey = key;
     impl->watch.watchedPresses = 0;
+    // No finger comes down on a key in the millisecond it left it.
+    QTest::qWait(GapMs);
     const QList<int> held = modifierKeys(modifiers);
     for (int modifier : held)
         press(modifier);
@@ -644,6 +646,7 @@ bool XTestInput::holdFor(int key, int milliseconds, int modifiers)
 {
     impl->watch.watchedKey = key;
     impl->watch.watchedPresses = 0;
+    QTest::qWait(GapMs);
     const QList<int> held = modifierKeys(modifiers);
     for (int modifier : held)
         press(modifier);
@@ -659,6 +662,7 @@ bool XTestInput::holdFor(int key, int milliseconds, int modifiers)
 
 void XTestInput::pressTwice(int key, int modifiers)
 {
+    QTest::qWait(GapMs);
     const QList<int> held = modifierKeys(modifiers);
     for (int modifier : held)
         press(modifier);
