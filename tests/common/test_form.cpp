@@ -266,9 +266,10 @@ private slots:
                 continue;
             }
             const QEvent::Type type = kind == '?' ? QEvent::ShortcutOverride
-                : kind == '^' || kind == 'u'     ? QEvent::KeyRelease
-                                                 : QEvent::KeyPress;
-            QKeyEvent event(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), kind == 'r' || kind == 'u');
+                : kind == '^' || kind == 'u'      ? QEvent::KeyRelease
+                                                  : QEvent::KeyPress;
+            QKeyEvent event(
+                type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), kind == 'r' || kind == 'u');
             event.setTimestamp(code.mid(1).toULongLong());
             QApplication::sendEvent(form.edit, &event);
             // The question is answered for every event of the key.

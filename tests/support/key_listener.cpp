@@ -55,8 +55,9 @@ gboolean onCommand(GIOChannel *channel, GIOCondition condition, gpointer)
 {
     gchar *line = nullptr;
     gsize length = 0;
-    const GIOStatus status = (condition & G_IO_IN) ? g_io_channel_read_line(channel, &line, &length, nullptr, nullptr)
-                                                   : G_IO_STATUS_EOF;
+    const GIOStatus status = (condition & G_IO_IN)
+        ? g_io_channel_read_line(channel, &line, &length, nullptr, nullptr)
+        : G_IO_STATUS_EOF;
     if (status == G_IO_STATUS_EOF || status == G_IO_STATUS_ERROR) {
         g_free(line);
         atspi_event_quit();

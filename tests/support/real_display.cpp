@@ -470,8 +470,9 @@ AccessibilityBridge::AccessibilityBridge(const QString &display)
     impl->listenerOut = out[0];
     // Its registration starts the launcher, the accessibility bus and the
     // registry, which takes a moment.
-    const auto ready = impl->listener > 0 ? readLine(impl->listenerOut, impl->listenerBuffer, 3 * StartTimeoutMs)
-                                          : std::nullopt;
+    const auto ready = impl->listener > 0
+        ? readLine(impl->listenerOut, impl->listenerBuffer, 3 * StartTimeoutMs)
+        : std::nullopt;
     if (!ready || *ready != "ready") {
         failure = QStringLiteral("the key listener did not register with the AT-SPI registry "
                                  "(at-spi2-core, in scripts/packages)");
@@ -652,7 +653,8 @@ bool XTestInput::holdFor(int key, int milliseconds, int modifiers)
         press(modifier);
     press(key);
     QTest::qWait(milliseconds);
-    const bool repeated = QTest::qWaitFor([this] { return impl->watch.watchedPresses >= 2; }, SettleTimeoutMs);
+    const bool repeated
+        = QTest::qWaitFor([this] { return impl->watch.watchedPresses >= 2; }, SettleTimeoutMs);
     release(key);
     for (auto it = held.crbegin(); it != held.crend(); ++it)
         release(*it);
