@@ -68,7 +68,7 @@ private:
 private slots:
     void init()
     {
-        fixture = std::make_unique<WindowFixture>(16);
+        fixture = std::make_unique<WindowFixture>();
         MainForm->show();
         QVERIFY(QTest::qWaitForWindowExposed(MainForm));
     }
@@ -167,11 +167,11 @@ private slots:
         // controller in its own mode when it shows (its tick had no time to
         // run here).
         const QList<QByteArray> idle {"M0", "M0"};
-        QCOMPARE(openAndClose(ui().btnOperational, TrackForm),
+        QCOMPARE(openAndClose(ui().btnOperational, TrackForm.get()),
             QStringLiteral("Track Control - Vorlok V2.0-PI06-"));
         QCOMPARE(sentSinceLast(), (QList<QByteArray> {"M1", "M1", "M0", "M0"}));
-        QCOMPARE(
-            openAndClose(ui().btnTimeTable, TimeTableForm), QStringLiteral("Time Table - Vorlok V2.0-PI06-"));
+        QCOMPARE(openAndClose(ui().btnTimeTable, TimeTableForm.get()),
+            QStringLiteral("Time Table - Vorlok V2.0-PI06-"));
         // The timetable window selects the operating mode itself when shown.
         QCOMPARE(sentSinceLast(), (QList<QByteArray> {"M1", "M1", "M0", "M0"}));
         // Two sends, not one text holding both.

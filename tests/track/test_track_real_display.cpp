@@ -30,8 +30,6 @@
 
 namespace {
 
-constexpr int LoopbackGroup = 90;
-
 using TrackWindowTest::Writes;
 
 // The window's tick while a key is held or pressed, as a user's runs.
@@ -103,7 +101,7 @@ private:
         TrackWindowTest::openWindow(*fixture);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(ActivateForKeys(TrackForm));
+        QVERIFY(ActivateForKeys(TrackForm.get()));
         tick();
         QCOMPARE(sent(), (Writes {"M1\n", "M1\n", "E3\n", "Q"}));
         reply(status);
@@ -175,7 +173,7 @@ private slots:
 
     void init()
     {
-        fixture = std::make_unique<WindowFixture>(LoopbackGroup);
+        fixture = std::make_unique<WindowFixture>();
         input = std::make_unique<XTestInput>();
         // The pointer starts where no window is.
         input->moveTo(QPoint(0, 0));
@@ -419,7 +417,7 @@ private slots:
             QThread::msleep(ulong(ms));
         };
         AccessoryTestForm->show();
-        QVERIFY(ActivateForKeys(AccessoryTestForm));
+        QVERIFY(ActivateForKeys(AccessoryTestForm.get()));
         Ui::TAccessoryTestForm &form = *AccessoryTestForm->form();
         form.seStartAddr->setValue(1);
         form.seEndAddr->setValue(512);
