@@ -643,25 +643,6 @@ bool XTestInput::hold(int key, int repeats, int modifiers)
     return repeated;
 }
 
-bool XTestInput::holdFor(int key, int milliseconds, int modifiers)
-{
-    impl->watch.watchedKey = key;
-    impl->watch.watchedPresses = 0;
-    QTest::qWait(GapMs);
-    const QList<int> held = modifierKeys(modifiers);
-    for (int modifier : held)
-        press(modifier);
-    press(key);
-    QTest::qWait(milliseconds);
-    const bool repeated
-        = QTest::qWaitFor([this] { return impl->watch.watchedPresses >= 2; }, SettleTimeoutMs);
-    release(key);
-    for (auto it = held.crbegin(); it != held.crend(); ++it)
-        release(*it);
-    impl->watch.watchedKey = 0;
-    return repeated;
-}
-
 void XTestInput::pressTwice(int key, int modifiers)
 {
     QTest::qWait(GapMs);

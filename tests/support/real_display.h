@@ -130,8 +130,6 @@ public:
     // at its own pace, then lets it go; events are handled meanwhile. False
     // when the repeats never reached the toolkit.
     bool hold(int key, int repeats, int modifiers = 0);
-    // The same for the given time (at least one repeat must come).
-    bool holdFor(int key, int milliseconds, int modifiers = 0);
     // Two presses of key in quick succession, as a person presses a key
     // twice: down for PressMs, up for GapMs, down again for PressMs. Events
     // are handled throughout.

@@ -449,13 +449,7 @@ private slots:
     // The buttons that act on a press act on each press of a double click,
     // which the toolkit delivers as a press, a release, a double click and a
     // release: the same as two presses, a tick apart.
-    void eachPressOfADoubleClickActs_data()
-    {
-        QTest::addColumn<QString>("control");
-        QTest::addColumn<Writes>("writes");
-        QTest::newRow("Emergency Stop") << "btnEmergencyStop" << Writes {"!", "!"};
-        QTest::newRow("STOP") << "pnEngStop" << Writes {"0", "0"};
-    }
+    void eachPressOfADoubleClickActs_data() { TrackWindowTest::addPressActingControls(); }
 
     void eachPressOfADoubleClickActs()
     {

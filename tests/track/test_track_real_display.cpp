@@ -248,13 +248,7 @@ private slots:
 
     // "Emergency Stop" and "STOP" act on each press of a double click, as on
     // two presses: the window ticks between the two.
-    void eachPressOfADoubleClickActs_data()
-    {
-        QTest::addColumn<QString>("control");
-        QTest::addColumn<Writes>("writes");
-        QTest::newRow("Emergency Stop") << "btnEmergencyStop" << Writes {"!", "!"};
-        QTest::newRow("STOP") << "pnEngStop" << Writes {"0", "0"};
-    }
+    void eachPressOfADoubleClickActs_data() { TrackWindowTest::addPressActingControls(); }
 
     void eachPressOfADoubleClickActs()
     {
