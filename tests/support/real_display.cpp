@@ -104,10 +104,13 @@ public:
     int settleReleases = 0;
     int watchedKey = 0;
     int watchedPresses = 0;
+    int doubleClicks = 0;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (watched->isWindowType() && event->type() == QEvent::MouseButtonDblClick)
+            ++doubleClicks;
         if (!watched->isWindowType() || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
             return false;
         if (AccessibilityBridge::current() && event->spontaneous())
@@ -602,8 +605,9 @@ void XTestInput::buttonClick(int button)
     buttonRelease(button);
 }
 
-void XTestInput::doubleClick(int button, const std::function<void()> &between)
+bool XTestInput::doubleClick(int button, const std::function<void()> &between)
 {
+    const int before = impl->watch.doubleClicks;
     buttonClick(button);
     // Well inside the toolkit's double-click time (400 ms): the first click
     // is handled, and so is whatever between() does, before the second.
@@ -611,6 +615,7 @@ void XTestInput::doubleClick(int button, const std::function<void()> &between)
     if (between)
         between();
     buttonClick(button);
+    return QTest::qWaitFor([this, before] { return impl->watch.doubleClicks > before; }, SettleTimeoutMs);
 }
 
 bool XTestInput::settle()

@@ -116,8 +116,9 @@ public:
     // Two clicks of a button in quick succession, as a person double-clicks:
     // the toolkit delivers the second press as a double click. Between the
     // two, between() runs (a test lets the window's tick send what the first
-    // press asked for) while the events of the first click are handled.
-    void doubleClick(int button, const std::function<void()> &between = {});
+    // press asked for) once the events of the first click are handled. False
+    // when the toolkit saw no double click (the two came too far apart).
+    bool doubleClick(int button, const std::function<void()> &between = {});
 
     // Waits (at most a few seconds) until the toolkit has taken every event
     // sent so far: a key the program never uses is typed after them, and the
@@ -138,7 +139,7 @@ public:
     // How long hold() holds a key, and the times of a quick double press.
     static constexpr int HoldMs = 1500;
     static constexpr int PressMs = 80;
-    static constexpr int GapMs = 80;
+    static constexpr int GapMs = 100;
 
 private:
     struct Impl;

@@ -126,7 +126,8 @@ private slots:
         input->moveTo(ui().btnPowerOnOff);
         QVERIFY(input->settle());
         flushed();
-        input->doubleClick(1, [this] { QCOMPARE(flushed(), QByteArrayList {"PA0\nPB0\n"}); });
+        QVERIFY2(input->doubleClick(1, [this] { QCOMPARE(flushed(), QByteArrayList {"PA0\nPB0\n"}); }),
+            "no double click");
         QVERIFY(input->settle());
         QCOMPARE(flushed(), QByteArrayList {"PA0\nPB0\n"});
     }

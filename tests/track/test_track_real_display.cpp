@@ -259,10 +259,12 @@ private slots:
             return;
         auto *widget = TrackForm->findChild<QWidget *>(control);
         pointTo(widget, widget->rect().center());
-        input->doubleClick(1, [this, &writes] {
-            tick();
-            QCOMPARE(sent(), writes);
-        });
+        QVERIFY2(input->doubleClick(1,
+                     [this, &writes] {
+                         tick();
+                         QCOMPARE(sent(), writes);
+                     }),
+            "no double click");
         QVERIFY(input->settle());
         tick();
         QCOMPARE(sent(), writes);
