@@ -90,6 +90,20 @@ private slots:
         QVERIFY(!ui().Image1->toolTip().isEmpty());
     }
 
+    // The pictures' text would start the font system before the window is
+    // shown; they are drawn for the window's first paint instead, at the
+    // size of the places they fill.
+    void picturesAreDrawnForTheFirstPaintNotBeforeTheWindowIsShown()
+    {
+        TMainForm window;
+        QVERIFY(window.form()->Image1->pixmap().isNull());
+        QVERIFY(window.form()->Image2->pixmap().isNull());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(window.form()->Image1->pixmap().size(), QSize(439, 258));
+        QCOMPARE(window.form()->Image2->pixmap().size(), QSize(51, 51));
+    }
+
     void buttonsMatchTheirTable_data()
     {
         QTest::addColumn<QString>("name");

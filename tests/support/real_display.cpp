@@ -735,9 +735,11 @@ int RunOnVirtualDisplay(int argc, char **argv, QObject *(*makeTest)())
             return 1;
         }
     } else {
-        // No session bus at all: nothing turns the bridge on behind the
-        // test's back (a screen reader of the desktop the test runs on), and
-        // nothing is started on demand.
+        // No session bus at all, not even the desktop's: nothing turns the
+        // bridge on behind the test's back (a screen reader of the desktop
+        // the test runs on), and the toolkit starts no bus that would outlive
+        // the test (the program sees to that itself, NeverStartSessionBus,
+        // but only where the desktop has no bus).
         qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
         qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
     }
