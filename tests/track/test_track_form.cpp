@@ -962,11 +962,11 @@ private slots:
         tick(3);
         verifyDialogs();
         // Every command still goes out, the stops above all.
-        QTest::mousePress(ui().btnEmergencyStop, Qt::LeftButton);
+        QTest::mouseClick(ui().btnEmergencyStop, Qt::LeftButton);
         tick();
         ui().tbarSpeed->setValue(-3);
         tick();
-        QTest::mousePress(ui().pnEngStop, Qt::LeftButton);
+        QTest::mouseClick(ui().pnEngStop, Qt::LeftButton);
         tick(20);
         const QByteArray wire = fixture->wireSinceLast();
         QVERIFY2(wire.startsWith("!!<<S3\n00"), wire.constData());
