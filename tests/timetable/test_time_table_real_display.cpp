@@ -3,6 +3,7 @@
 // controller over loopback, with the window's own timer flushing the queue.
 
 #include "commport.h"
+#include "eng_event.h"
 #include "real_display.h"
 #include "time_table.h"
 #include "timetable_window.h"
@@ -11,6 +12,7 @@
 #include "windows.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QTest>
 
 #include <algorithm>
@@ -77,6 +79,30 @@ private slots:
         QVERIFY(input->hold(Qt::Key_Space, 3));
         QVERIFY(input->settle());
         QCOMPARE(flushed(), (QByteArrayList {"!", "!"}));
+    }
+
+    void startHasTheKeysAgainAfterARun()
+    {
+        EngineEventForm->MaxEngineAddress = ComPortForm->MaxEngineAddress;
+        EngineEventForm->FillEngineList();
+        TimeTableForm->SetEvents(
+            {{QStringLiteral("0.00"), DecoderPoints, QStringLiteral("9"), QStringLiteral("1"), {}}});
+        TimeTableForm->pumoDoNothing->trigger();
+        flushed();
+        // Start, pressed with the pointer, disables itself while the table
+        // plays; the run ends with the last row.
+        input->moveTo(ui().btnStart);
+        input->buttonClick(1);
+        QVERIFY(input->settle());
+        QVERIFY(!TimeTableForm->Running());
+        QCOMPARE(flushed(), (QByteArrayList {"AC9=1\n", "!", "!"}));
+        QCOMPARE(QApplication::focusWidget(), ui().btnStart);
+        // The space bar is the window's, "Do Nothing": Start stays unpressed.
+        input->click(Qt::Key_Space);
+        QVERIFY(input->settle());
+        QCOMPARE(flushed(), QByteArrayList {});
+        QCOMPARE(QApplication::focusWidget(), ui().btnStart);
+        TimeTableForm->Modified = false;
     }
 };
 

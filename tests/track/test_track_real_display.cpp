@@ -3,10 +3,12 @@
 // platform delivering them as it does a user's keyboard and mouse, and every
 // write checked at the link against a scripted controller over loopback.
 
+#include "acc_test.h"
 #include "eng_form.h"
 #include "real_display.h"
 #include "track_form.h"
 #include "track_window_test.h"
+#include "ui_acc_test.h"
 #include "ui_eng_form.h"
 #include "ui_track_form.h"
 #include "window_fixture.h"
@@ -104,6 +106,8 @@ private slots:
 
     void cleanup()
     {
+        if (AccessoryTestForm.existing() && AccessoryTestForm->isVisible())
+            AccessoryTestForm->Close();
         TrackWindowTest::closeUnsaved();
         TrackWindowTest::verifyDialogsAnswered(*fixture);
         input.reset();
@@ -272,6 +276,31 @@ private slots:
         QVERIFY(window->isVisible());
         tick();
         QCOMPARE(sent(), Writes {});
+    }
+
+    // --- The accessory test window -----------------------------------------------------------
+
+    void theAccessoryTestsStartGetsTheKeysBackAfterItsRun()
+    {
+        QVERIFY(fixture->connectController(Transport::Tcp));
+        Ui::TAccessoryTestForm &test = *AccessoryTestForm->form();
+        test.seStartAddr->setValue(1);
+        test.seEndAddr->setValue(1);
+        test.seDelayTime->setValue(100);
+        test.rbOnOff->setChecked(true);
+        AccessoryTestForm->show();
+        QVERIFY(ActivateForKeys(AccessoryTestForm));
+        test.bbStart->setFocus();
+        sent();
+        // Start disables itself while its test runs: afterwards the space bar
+        // starts the test again.
+        QList<QWidget *> focusAfter;
+        for (int press = 0; press < 2; ++press) {
+            type(Qt::Key_Space);
+            QCOMPARE(sent(), (Writes {"!!!", "AC1=0\n", "AC1=1\n"}));
+            focusAfter.append(QApplication::focusWidget());
+        }
+        QCOMPARE(focusAfter, (QList<QWidget *> {test.bbStart, test.bbStart}));
     }
 };
 
