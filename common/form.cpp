@@ -1,5 +1,6 @@
 #include "form.h"
 
+#include "alt_letters.h"
 #include "focus_return.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@ TForm::TForm(QWidget *parent)
 {
     setWindowModality(Qt::WindowModal);
     Common::ReturnFocusAfterDisable(this);
+    Common::TypeNothingWithAlt();
 }
 
 TForm::~TForm()

@@ -7,13 +7,16 @@
 #include "real_display.h"
 #include "time_table.h"
 #include "timetable_window.h"
+#include "ui_eng_event.h"
 #include "ui_time_table.h"
 #include "window_fixture.h"
 #include "windows.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -103,6 +106,36 @@ private slots:
         QCOMPARE(flushed(), QByteArrayList {});
         QCOMPARE(QApplication::focusWidget(), ui().btnStart);
         TimeTableForm->Modified = false;
+    }
+
+    // Alt with a letter is a desktop's mnemonic key: in the engine-event
+    // editor's comment field it types nothing, and Alt+O is still "&OK".
+    void altWithALetterTypesNothingIntoTheCommentField()
+    {
+        QLineEdit *comment = EngineEventForm->form()->edComment;
+        QString afterAlt;
+        QString afterPlain;
+        QTimer::singleShot(0, this, [&] {
+            if (!ActivateForKeys(EngineEventForm))
+                return;
+            comment->clear();
+            comment->setFocus();
+            input->click(Qt::Key_A, Qt::AltModifier);
+            input->settle();
+            afterAlt = comment->text();
+            input->click(Qt::Key_A);
+            input->settle();
+            afterPlain = comment->text();
+            input->click(Qt::Key_O, Qt::AltModifier);
+            // The button shows itself pressed for a moment first.
+            if (!QTest::qWaitFor([] { return !EngineEventForm->isVisible(); }))
+                EngineEventForm->form()->bbCancel->click();
+        });
+        const Common::ModalResult result = EngineEventForm->ShowModalTo(TimeTableForm);
+        QCOMPARE(afterAlt, QString());
+        QCOMPARE(afterPlain, QStringLiteral("a"));
+        QCOMPARE(result, Common::ModalResult::Ok);
+        QVERIFY(ActivateForKeys(TimeTableForm));
     }
 };
 
