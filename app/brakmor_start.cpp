@@ -105,7 +105,7 @@ void TMainForm::btnExitClick()
 
 void TMainForm::Image2DblClick()
 {
-    CommDiagForm->Show();
+    CommDiagForm->Show(this);
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)
