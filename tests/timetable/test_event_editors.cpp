@@ -10,7 +10,9 @@
 #include "window_fixture.h"
 
 #include <QAbstractSpinBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
@@ -305,6 +307,35 @@ private slots:
             TimeTableForm->Close();
             TimeTableForm->show();
         }
+    }
+
+    // Every list shows whole rows only, within the room of the Part's
+    // layout, and the engine editor's two lists are titled.
+    void theListsShowWholeRowsUnderTheirTitles()
+    {
+        EngineEventForm->MaxEngineAddress = 127;
+        EngineEventForm->FillEngineList();
+        for (QListWidget *list : {points().lbPointAddress, engines().lbEngAddress, engines().lbEngCmd}) {
+            const int row = list->sizeHintForRow(0);
+            const int shown = list->height() - 2 * list->frameWidth();
+            QVERIFY2(row > 0 && shown % row == 0, qPrintable(list->objectName()));
+            QVERIFY2(shown / row >= 8, qPrintable(list->objectName()));
+            QVERIFY(list->geometry().bottom()
+                < (list == points().lbPointAddress ? points().Panel1->y() : engines().Panel1->y()));
+        }
+        QVERIFY(points().lbPointAddress->height() <= 168);
+        const QList<QPair<QLabel *, QListWidget *>> titled {
+            {engines().lbEngAddressTitle, engines().lbEngAddress},
+            {engines().lbEngCmdTitle, engines().lbEngCmd}};
+        for (const auto &[title, list] : titled) {
+            QVERIFY(!title->text().isEmpty());
+            QCOMPARE(title->x(), list->x());
+            QVERIFY(title->geometry().bottom() < list->y());
+            QVERIFY(title->fontMetrics().horizontalAdvance(title->text()) <= title->width());
+        }
+        QCOMPARE(engines().lbEngAddressTitle->text(), QStringLiteral("Engine"));
+        QCOMPARE(engines().lbEngCmdTitle->text(), QStringLiteral("Command"));
+        QCOMPARE(EngineEventForm->size(), QSize(416, 224));
     }
 
     // Alt with a letter is a mnemonic ("&OK" is Alt+O), never typed text.
