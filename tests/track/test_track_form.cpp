@@ -28,8 +28,6 @@ using Track::TrackTick;
 
 namespace {
 
-constexpr int LoopbackGroup = 60;
-
 using TrackWindowTest::Writes;
 
 const QColor Lime(TTrackForm::Lime);
@@ -99,7 +97,7 @@ private:
     void verifyDialogs() { TrackWindowTest::verifyDialogsAnswered(*fixture); }
 
 private slots:
-    void init() { fixture = std::make_unique<WindowFixture>(LoopbackGroup); }
+    void init() { fixture = std::make_unique<WindowFixture>(); }
 
     void cleanup()
     {
@@ -375,8 +373,8 @@ private slots:
         bool modal = false;
         bool commsShown = false;
         QTimer::singleShot(0, [&] {
-            modal = QApplication::activeModalWidget() == TrackForm && TrackForm->parentWidget() == MainForm
-                && TrackForm->windowModality() == Qt::WindowModal;
+            modal = QApplication::activeModalWidget() == TrackForm.existing()
+                && TrackForm->parentWidget() == MainForm && TrackForm->windowModality() == Qt::WindowModal;
             // The communications window has no owner, so the window's modality leaves it usable.
             CommDiagForm->Show();
             commsShown = CommDiagForm->isVisible() && !CommDiagForm->parentWidget();
@@ -1128,7 +1126,7 @@ private slots:
         QCOMPARE(window->windowTitle(), QStringLiteral("Shunter"));
         QCOMPARE(window->engineAddress(), TEngineAddress(7));
         QCOMPARE(window->MaxEngineAddress, TEngineAddress(127));
-        QCOMPARE(window->parentWidget(), TrackForm);
+        QCOMPARE(window->parentWidget(), TrackForm.existing());
         QCOMPARE(TrackForm->EngineWindows, QList<TEngineForm *> {window});
         // Its show queries its engine through the queue.
         tick();
@@ -1256,7 +1254,7 @@ private slots:
     void anUnknownWindowReportingItsClose()
     {
         openAndSettle();
-        TEngineForm stray(TrackForm);
+        TEngineForm stray(TrackForm.get());
         fixture->dialogs.expectMessage(MsgKind::Error, QStringLiteral("Error in software."), MsgButtons::Ok);
         TrackForm->RemoveEngineWindow(&stray);
         QVERIFY(TrackForm->EngineWindows.isEmpty());
