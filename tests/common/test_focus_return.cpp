@@ -8,6 +8,7 @@
 #include "acc_test.h"
 #include "brakmor_start.h"
 #include "focus_return.h"
+#include "loopback_address.h"
 #include "sm_unit.h"
 #include "time_table.h"
 #include "timetable_events.h"
@@ -39,8 +40,6 @@ using Common::MsgKind;
 using Timetable::TimetableEvent;
 
 namespace {
-
-constexpr int LoopbackGroup = 37;
 
 using Writes = QByteArrayList;
 
@@ -109,11 +108,11 @@ private:
     {
         switch (which) {
         case Window::ServiceMode:
-            return ServiceModeForm;
+            return ServiceModeForm.get();
         case Window::AccessoryTest:
-            return AccessoryTestForm;
+            return AccessoryTestForm.get();
         case Window::Timetable:
-            return TimeTableForm;
+            return TimeTableForm.get();
         }
         return nullptr;
     }
@@ -162,7 +161,7 @@ private slots:
     {
         silent.clear();
         cvs = {{1, 3}, {7, 12}, {8, 145}, {17, 195}, {18, 232}, {29, 34}};
-        fixture = std::make_unique<WindowFixture>(LoopbackGroup);
+        fixture = std::make_unique<WindowFixture>();
         // The timetable's 50 ms tick flushes its queue; on the fake clock it
         // comes with the sleeps, as time passes.
         fixture->clock.onSleep = [this](int) {
@@ -286,12 +285,12 @@ private slots:
         // space bar again.
         QTimer::singleShot(0, this, [&] {
             focusDuringRead = ServiceModeForm->focusWidget();
-            space(ServiceModeForm);
+            space(ServiceModeForm.get());
         });
         QTest::mouseClick(ui.btnCVRead, Qt::LeftButton);
         QCOMPARE(writes(), Writes {"RV1\n"});
         // The keys went to the window, where they press no control.
-        QCOMPARE(focusDuringRead, static_cast<QWidget *>(ServiceModeForm));
+        QCOMPARE(focusDuringRead, static_cast<QWidget *>(ServiceModeForm.get()));
         QCOMPARE(ServiceModeForm->focusWidget(), ui.btnCVRead);
     }
 
@@ -316,7 +315,8 @@ private slots:
     {
         // "Check Updates" greys out the main window's buttons while it asks
         // the update server (here a loopback address where nothing listens).
-        qputenv("BRAKMOR_UPDATE_HOST", nextLoopbackAddress(LoopbackGroup).toLatin1());
+        const RefusingLoopbackAddress nowhere(80);
+        qputenv("BRAKMOR_UPDATE_HOST", nowhere.address().toLatin1());
         Ui::TMainForm &ui = *MainForm->form();
         MainForm->show();
         MainForm->activateWindow();

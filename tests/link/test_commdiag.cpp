@@ -450,7 +450,7 @@ private slots:
         const QByteArray settings = "CST:0:128:L:9:9:1:1:12800:12800:255";
         logReceived(settings);
         CommDiagForm->Show();
-        QVERIFY(QTest::qWaitForWindowExposed(CommDiagForm));
+        QVERIFY(QTest::qWaitForWindowExposed(CommDiagForm.get()));
         QCOMPARE(CommDiagForm->height(), 316);
         QTRY_COMPARE(memo()->horizontalScrollBar()->maximum(), 0);
         QCOMPARE(CommDiagForm->Lines().last(), QString::fromLatin1(settings));

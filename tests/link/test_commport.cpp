@@ -690,7 +690,7 @@ private slots:
         fixture->operatorConnects(Transport::Tcp, controller);
         QVERIFY(settingsPagesEnabled());
         ui().PageControl1->setCurrentWidget(ui().tsSettings);
-        QVERIFY(QTest::qWaitForWindowExposed(ComPortForm));
+        QVERIFY(QTest::qWaitForWindowExposed(ComPortForm.get()));
         QCOMPARE(ComPortForm->size(), QSize(414, 168));
         const QRect page = ui().tsSettings->rect();
         for (QLabel *label : {ui().lbAccRepeats, ui().lbFuncRepeats})

@@ -101,7 +101,7 @@ private slots:
             ServiceModeForm->SetSpeedTableValue(row, QStringLiteral("0"));
         auto *target = ServiceModeForm->findChild<QPushButton *>(button);
         QVERIFY(target);
-        QVERIFY(ActivateForKeys(ServiceModeForm));
+        QVERIFY(ActivateForKeys(ServiceModeForm.get()));
         target->setFocus();
         QList<QWidget *> focusAfter;
         for (int press = 0; press < 2; ++press) {
@@ -119,7 +119,7 @@ private slots:
             // manager runs on the test's server to hand the keys back to its
             // owner when it closes, as a desktop's does: the test does.
             if (!ServiceModeForm->isActiveWindow())
-                QVERIFY(ActivateForKeys(ServiceModeForm));
+                QVERIFY(ActivateForKeys(ServiceModeForm.get()));
             QVERIFY2(input->settle(), "the window never got the key");
             focusAfter.append(QApplication::focusWidget());
         }

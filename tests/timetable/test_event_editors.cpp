@@ -362,9 +362,10 @@ private slots:
         QFETCH(QString, field);
         QFETCH(int, key);
         QFETCH(QString, typed);
-        TForm *window = editor == QLatin1String("TPointEventForm") ? static_cast<TForm *>(PointEventForm)
-            : editor == QLatin1String("TEngineEventForm")          ? static_cast<TForm *>(EngineEventForm)
-                                                                   : static_cast<TForm *>(TimeEditForm);
+        TForm *window = editor == QLatin1String("TPointEventForm")
+            ? static_cast<TForm *>(PointEventForm.get())
+            : editor == QLatin1String("TEngineEventForm") ? static_cast<TForm *>(EngineEventForm.get())
+                                                          : static_cast<TForm *>(TimeEditForm.get());
         QString withAlt;
         QString withoutAlt;
         QTimer::singleShot(0, [&] {
@@ -391,7 +392,7 @@ private slots:
             if (!QTest::qWaitFor([window] { return !window->isVisible(); }, 2000))
                 window->findChild<QPushButton *>("bbCancel")->click();
         });
-        const ModalResult result = window->ShowModalTo(TimeTableForm);
+        const ModalResult result = window->ShowModalTo(TimeTableForm.get());
         QCOMPARE(withAlt, QString());
         QCOMPARE(withoutAlt, typed);
         QCOMPARE(result, ModalResult::Ok);

@@ -114,7 +114,7 @@ private slots:
         QString afterAlt;
         QString afterPlain;
         QTimer::singleShot(0, this, [&] {
-            if (!ActivateForKeys(EngineEventForm))
+            if (!ActivateForKeys(EngineEventForm.get()))
                 return;
             comment->clear();
             comment->setFocus();
@@ -129,11 +129,11 @@ private slots:
             if (!QTest::qWaitFor([] { return !EngineEventForm->isVisible(); }))
                 EngineEventForm->form()->bbCancel->click();
         });
-        const Common::ModalResult result = EngineEventForm->ShowModalTo(TimeTableForm);
+        const Common::ModalResult result = EngineEventForm->ShowModalTo(TimeTableForm.get());
         QCOMPARE(afterAlt, QString());
         QCOMPARE(afterPlain, QStringLiteral("a"));
         QCOMPARE(result, Common::ModalResult::Ok);
-        QVERIFY(ActivateForKeys(TimeTableForm));
+        QVERIFY(ActivateForKeys(TimeTableForm.get()));
     }
 };
 

@@ -287,7 +287,7 @@ private slots:
         test.seDelayTime->setValue(100);
         test.rbOnOff->setChecked(true);
         AccessoryTestForm->show();
-        QVERIFY(ActivateForKeys(AccessoryTestForm));
+        QVERIFY(ActivateForKeys(AccessoryTestForm.get()));
         test.bbStart->setFocus();
         sent();
         // Start disables itself while its test runs: afterwards the space bar
