@@ -3,6 +3,7 @@
 
 #include "commdiag.h"
 #include "commport.h"
+#include "focus_return.h"
 #include "form.h"
 #include "os_utils.h"
 #include "pictures.h"
@@ -29,6 +30,8 @@ TMainForm::TMainForm(QWidget *parent)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
         | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(439, 323);
+    // "Check Updates" greys its whole panel out while it asks the server.
+    Common::ReturnFocusAfterDisable(this);
 
     connect(ui->btnConfiguration, &QPushButton::clicked, this, &TMainForm::btnConfigurationClick);
     connect(ui->btnOperational, &QPushButton::clicked, this, &TMainForm::btnOperationalClick);
@@ -114,7 +117,7 @@ void TMainForm::btnExitClick()
 
 void TMainForm::Image2DblClick()
 {
-    CommDiagForm->Show();
+    CommDiagForm->Show(this);
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)

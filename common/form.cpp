@@ -1,5 +1,8 @@
 #include "form.h"
 
+#include "alt_letters.h"
+#include "focus_return.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -11,6 +14,8 @@ TForm::TForm(QWidget *parent)
     : QDialog(parent)
 {
     setWindowModality(Qt::WindowModal);
+    Common::ReturnFocusAfterDisable(this);
+    Common::TypeNothingWithAlt();
 }
 
 TForm::~TForm()
@@ -119,6 +124,13 @@ void TForm::keyPressEvent(QKeyEvent *event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+bool TForm::focusNextPrevChild(bool next)
+{
+    if (Common::KeepFocusFromNextControl(this))
+        return true;
+    return QDialog::focusNextPrevChild(next);
 }
 
 bool TForm::FormTakesKey(const QKeyEvent &) const

@@ -33,6 +33,10 @@ bool IsPlainSpace(const QKeyEvent &event);
 // reject(), done() and the end of the program) passes through one gate: the
 // window is first asked FormCloseQuery and stays open when it answers false;
 // otherwise FormClose runs once and the window hides.
+//
+// A control that disables itself while it works hands the keyboard focus to
+// no other control, and gets it back when it is enabled again
+// (Common::ReturnFocusAfterDisable).
 class TForm : public QDialog
 {
     Q_OBJECT
@@ -92,6 +96,9 @@ protected:
     void hideEvent(QHideEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    // A control being disabled keeps its focus from the next control: see
+    // Common::ReturnFocusAfterDisable.
+    bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

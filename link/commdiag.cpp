@@ -7,9 +7,14 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QScreen>
 #include <QShowEvent>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
+
+#include <algorithm>
 
 using Common::LazyWindow;
 
@@ -18,6 +23,13 @@ LazyWindow<TCommDiagForm> CommDiagForm;
 namespace {
 
 constexpr int LogCap = 200;
+
+// The longest line the log shows at every connect: the settings line, each
+// field at its widest value. The window is at least wide enough for it.
+constexpr char WidestSettingsLine[] = "CST:0:128:L:9:9:1:1:12800:12800:255";
+
+// Between the window and the one it opens beside.
+constexpr int GapToOpener = 8;
 
 // A carriage return inside a line would start a new paragraph of the memo,
 // so one log line would show as two and the cap would count wrong. The memo
@@ -53,6 +65,12 @@ TCommDiagForm::TCommDiagForm(QWidget *parent)
     mono.setFixedPitch(true);
     mono.setPixelSize(12);
     ui->memDiag->setFont(mono);
+    // The design's 222 pixels cut the settings line in the toolkit's fonts.
+    QPlainTextEdit *memo = ui->memDiag;
+    const int textWidth = memo->fontMetrics().horizontalAdvance(QLatin1String(WidestSettingsLine));
+    const int chrome = 2 * int(memo->document()->documentMargin()) + 2 * memo->frameWidth()
+        + memo->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, memo) + memo->cursorWidth();
+    resize(std::max(width(), textWidth + chrome), height());
     // The log runs for as long as the program does. With undo on, the memo
     // would keep every added and deleted line as history (and the document
     // never frees the text of deleted lines), so memory would grow with each
@@ -86,10 +104,27 @@ TCommDiagForm::TCommDiagForm(QWidget *parent)
 
 TCommDiagForm::~TCommDiagForm() = default;
 
-void TCommDiagForm::Show()
+void TCommDiagForm::Show(const QWidget *opener)
 {
+    if (opener && !isVisible())
+        placeBeside(opener);
     show();
     raise();
+}
+
+void TCommDiagForm::placeBeside(const QWidget *opener)
+{
+    const QRect owner = opener->window()->frameGeometry();
+    const QScreen *screen = opener->window()->screen();
+    const QRect free = screen ? screen->availableGeometry() : owner;
+    const QSize size = frameGeometry().size();
+    int left = owner.right() + 1 + GapToOpener;
+    if (left + size.width() > free.right() + 1 && owner.left() - GapToOpener - size.width() >= free.left())
+        left = owner.left() - GapToOpener - size.width();
+    left = std::clamp(left, free.left(), std::max(free.left(), free.right() + 1 - size.width()));
+    const int top
+        = std::clamp(owner.top(), free.top(), std::max(free.top(), free.bottom() + 1 - size.height()));
+    move(left, top);
 }
 
 void TCommDiagForm::showEvent(QShowEvent *event)

@@ -31,8 +31,11 @@ public:
     void LogTraffic(const QByteArray &text, bool sent) override;
     bool RxOnly() const override;
 
-    // Shows the window without waiting.
-    void Show();
+    // Shows the window without waiting. When it is not showing yet and a
+    // window asks for it, it opens beside that window (to its right, or to
+    // its left where the screen ends), so the asking window's work stays in
+    // view, wherever that window stands.
+    void Show(const QWidget *opener = nullptr);
 
     // The log as it stands, one entry per line.
     QStringList Lines() const;
@@ -59,6 +62,7 @@ protected:
 
 private:
     void FormShow();
+    void placeBeside(const QWidget *opener);
     void pumoCopyClick();
     void addLine(const QString &line);
     void deleteFirstLine();

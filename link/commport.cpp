@@ -8,10 +8,12 @@
 #include "protocol.h"
 #include "protocol_fields.h"
 
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLocale>
 
 #include <algorithm>
+#include <array>
 
 using Common::MsgKind;
 using Common::MsgButtons;
@@ -64,6 +66,7 @@ TComPortForm::TComPortForm(QWidget *parent)
     connect(ui->bbTestSerial, &QPushButton::clicked, this, &TComPortForm::bbTestSerialClick);
     ui->edIPAddress->installEventFilter(this);
     ui->seAccessoryRepeats->installEventFilter(this);
+    ui->tsSettings->installEventFilter(this);
 
     FormCreate();
 }
@@ -139,9 +142,27 @@ bool TComPortForm::eventFilter(QObject *watched, QEvent *event)
         } else if (watched == ui->seAccessoryRepeats) {
             AlignLabel(ui->lbAccRepeats, ui->seAccessoryRepeats);
             AlignLabel(ui->lbFuncRepeats, ui->cbFuncRepeats);
+        } else if (watched == ui->tsSettings) {
+            placeOptionBoxes();
         }
     }
     return TForm::eventFilter(watched, event);
+}
+
+void TComPortForm::placeOptionBoxes()
+{
+    // As wide as the longest caption needs in the window's font, with the
+    // margin of the page's left column on the right as well: a caption
+    // never runs to the window's edge.
+    constexpr int Margin = 8;
+    const std::array<QCheckBox *, 4> boxes {
+        ui->cbEnableEngineLocks, ui->cbEnableAccessoryLocks, ui->cbLongAddressMode, ui->cb128SpeedSteps};
+    int width = 0;
+    for (const QCheckBox *box : boxes)
+        width = std::max(width, box->sizeHint().width());
+    const int left = ui->tsSettings->width() - Margin - width;
+    for (QCheckBox *box : boxes)
+        box->setGeometry(left, box->y(), width, box->height());
 }
 
 void TComPortForm::btnSerialConnect1Click()

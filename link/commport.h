@@ -67,6 +67,8 @@ private:
     void FormShow();
     void CloseConnection() { Link.CloseConnection(); }
     void setSettingsPagesEnabled(bool enabled);
+    // The option boxes of the settings page, in a column at its right.
+    void placeOptionBoxes();
     void afterConnect();
 
     std::unique_ptr<Ui::TComPortForm> ui;

@@ -74,7 +74,7 @@ void HardwareTest::run()
 
     CommDiagForm->NoTrim = true;
     CommDiagForm->pumoRxOnly->setChecked(true);
-    CommDiagForm->Show();
+    CommDiagForm->Show(&port);
 
     TestSend(CmdModeOperate);
     CommDiagForm->ClearLog();

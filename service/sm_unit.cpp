@@ -446,5 +446,5 @@ void TServiceModeForm::btnSetAPO1Click()
             MsgButtons::Ok);
         return;
     }
-    CommDiagForm->Show();
+    CommDiagForm->Show(this);
 }

@@ -5,12 +5,20 @@
 #include "os_utils.h"
 #include "timetable_events.h"
 
+#include <QListWidget>
 #include <QMenu>
 #include <QShowEvent>
 
 using Common::LazyWindow;
 
 LazyWindow<TEngineEventForm> EngineEventForm;
+
+namespace {
+
+// Between the foot of the lists and the panel below them.
+constexpr int ListGap = 4;
+
+} // namespace
 
 TEngineEventForm::TEngineEventForm(QWidget *parent)
     : TForm(parent)
@@ -31,6 +39,9 @@ TEngineEventForm::TEngineEventForm(QWidget *parent)
     KeepLabelAligned(ui->lbComment, ui->edComment);
     KeepLabelAligned(ui->lbTime, ui->seTime);
     FormCreate();
+    // Titled, and ending a few pixels above the panel below.
+    for (QListWidget *list : {ui->lbEngAddress, ui->lbEngCmd})
+        ShowWholeRows(list, ui->Panel1->y() - ListGap);
 }
 
 TEngineEventForm::~TEngineEventForm() = default;

@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <algorithm>
+
 using Common::MsgKind;
 using Common::MsgButtons;
 using Common::ModalResult;
@@ -122,6 +124,20 @@ void ConnectOkCancel(TForm *editor, QPushButton *ok, QPushButton *cancel, std::f
         editor->Close(ModalResult::Ok);
     });
     QObject::connect(cancel, &QPushButton::clicked, editor, [editor] { editor->Close(ModalResult::Cancel); });
+}
+
+void ShowWholeRows(QListWidget *list, int bottom)
+{
+    // Every row of these lists is one line of text in the list's font.
+    const bool empty = list->count() == 0;
+    if (empty)
+        list->addItem(QStringLiteral("0"));
+    const int row = std::max(1, list->sizeHintForRow(0));
+    if (empty)
+        delete list->takeItem(0);
+    const int frames = 2 * list->frameWidth();
+    const int rows = std::max(1, (bottom - list->y() - frames) / row);
+    list->resize(list->width(), frames + rows * row);
 }
 
 void KeepLabelAligned(QWidget *label, QWidget *field)

@@ -35,5 +35,10 @@ void SetEditorFont(QWidget *window);
 // has taken in what the operator entered; Cancel closes it with Cancel.
 void ConnectOkCancel(TForm *editor, QPushButton *ok, QPushButton *cancel, std::function<void()> accept);
 
+// Gives the list the height of as many whole rows as fit between its top
+// and bottom (a window coordinate of its parent), so that no row shows cut
+// off at the foot of the list.
+void ShowWholeRows(QListWidget *list, int bottom);
+
 // Keeps label centred on field's height each time field is resized.
 void KeepLabelAligned(QWidget *label, QWidget *field);

@@ -7,6 +7,7 @@
 
 #include <QButtonGroup>
 #include <QGridLayout>
+#include <QListWidget>
 #include <QMenu>
 #include <QRadioButton>
 #include <QShowEvent>
@@ -43,6 +44,7 @@ TPointEventForm::TPointEventForm(QWidget *parent)
     KeepLabelAligned(ui->lbComment, ui->edComment);
     KeepLabelAligned(ui->lbTime, ui->seTime);
     FormCreate();
+    ShowWholeRows(ui->lbPointAddress, ui->lbPointAddress->y() + ui->lbPointAddress->height());
 }
 
 TPointEventForm::~TPointEventForm() = default;

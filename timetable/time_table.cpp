@@ -496,7 +496,7 @@ void TTimeTableForm::pumoShowControllerCommsClick()
         MessageDlg(QStringLiteral("Controller communcation window already open."), MsgKind::Information,
             MsgButtons::Ok);
     else
-        CommDiagForm->Show();
+        CommDiagForm->Show(this);
 }
 
 // ---- Closing ---------------------------------------------------------------

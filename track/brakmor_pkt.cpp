@@ -8,7 +8,12 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QEvent>
+#include <QProxyStyle>
 #include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include <algorithm>
 
 using Common::MsgKind;
 using Common::MsgButtons;
@@ -35,6 +40,45 @@ QButtonGroup *GroupByPosition(QGroupBox *box, QObject *owner)
     return group;
 }
 
+// The room the style leaves around each tab's caption, narrowed where the
+// captions would otherwise fill the editor's width to its very edge.
+class SnugTabs final : public QProxyStyle
+{
+public:
+    explicit SnugTabs(int space)
+        : space(space)
+    {
+    }
+
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (metric == PM_TabBarTabHSpace)
+            return space;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+private:
+    int space;
+};
+
+// Free room to the right of the last tab, and the least room around a caption.
+constexpr int TabBarMargin = 8;
+constexpr int LeastTabSpace = 8;
+
+void FitTabs(QTabWidget *pages, QObject *owner)
+{
+    QTabBar *bar = pages->tabBar();
+    const int room = pages->width() - TabBarMargin;
+    const int excess = bar->sizeHint().width() - room;
+    if (excess <= 0 || bar->count() == 0)
+        return;
+    const int space = bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar);
+    auto *style = new SnugTabs(std::max(LeastTabSpace, space - (excess + bar->count() - 1) / bar->count()));
+    // Made after the pages, so deleted after them.
+    style->setParent(owner);
+    bar->setStyle(style);
+}
+
 } // namespace
 
 TBrakmorPacketForm::TBrakmorPacketForm(QWidget *parent)
@@ -47,6 +91,7 @@ TBrakmorPacketForm::TBrakmorPacketForm(QWidget *parent)
     QFont arial(QStringLiteral("Arial"));
     arial.setPixelSize(12);
     setFont(arial);
+    FitTabs(ui->PageControl1, this);
 
     rg_BA_Value = GroupByPosition(ui->rg_BA_Value, this);
     rg_BA_Activate = GroupByPosition(ui->rg_BA_Activate, this);

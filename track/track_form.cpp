@@ -142,7 +142,11 @@ void TTrackForm::FormCreate()
     QFont functions(QStringLiteral("Mitra Mono"));
     functions.setPointSize(8);
     ui->sbFunctions->setFont(functions);
+    // A monospaced face: where the named one is missing, the toolkit falls
+    // back to a proportional one otherwise, whose "STOP" fills its tile to
+    // the frame.
     QFont tiles(QStringLiteral("Mitra Mono"));
+    tiles.setStyleHint(QFont::TypeWriter);
     tiles.setPointSize(7);
     ui->pnEngControl->setFont(tiles);
     QFont address = ui->pnEngAddress->font();
@@ -813,7 +817,7 @@ void TTrackForm::pumoShowCommsDiagClick()
             MsgButtons::Ok);
         return;
     }
-    CommDiagForm->Show();
+    CommDiagForm->Show(this);
 }
 
 // ---------------------------------------------------------------------------

@@ -14,10 +14,15 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
 #include <QWindow>
+
+#include <algorithm>
+#include <cstdlib>
 
 using Link::ControllerLink;
 
@@ -436,6 +441,53 @@ private slots:
         CommDiagForm->pumoClose->trigger();
         CommDiagForm->Show();
         compareItems(false, debug);
+    }
+
+    // The settings line that every connect logs shows whole, without a
+    // scroll bar, in the window's own width.
+    void theSettingsLineFitsTheWindow()
+    {
+        const QByteArray settings = "CST:0:128:L:9:9:1:1:12800:12800:255";
+        logReceived(settings);
+        CommDiagForm->Show();
+        QVERIFY(QTest::qWaitForWindowExposed(CommDiagForm.get()));
+        QCOMPARE(CommDiagForm->height(), 316);
+        QTRY_COMPARE(memo()->horizontalScrollBar()->maximum(), 0);
+        QCOMPARE(CommDiagForm->Lines().last(), QString::fromLatin1(settings));
+    }
+
+    // Opened by a window, it stands beside that window, wherever that
+    // window is: to its right, or to its left where the screen ends.
+    void opensBesideTheWindowThatAsksForIt()
+    {
+        MainForm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(MainForm));
+        const QRect screen = MainForm->screen()->availableGeometry();
+        const QList<QPoint> places {screen.topLeft() + QPoint(10, 20), screen.topLeft() + QPoint(40, 90),
+            QPoint(screen.right() + 1 - MainForm->frameGeometry().width(), screen.top() + 30)};
+        for (const QPoint &place : places) {
+            CommDiagForm->hide();
+            MainForm->move(place);
+            QTRY_COMPARE(MainForm->frameGeometry().topLeft(), place);
+            MainForm->Image2DblClick();
+            QVERIFY(CommDiagForm->isVisible());
+            const QRect owner = MainForm->frameGeometry();
+            const QRect shown = CommDiagForm->frameGeometry();
+            QVERIFY2(!shown.intersects(owner),
+                qPrintable(QStringLiteral("at %1,%2").arg(place.x()).arg(place.y())));
+            QVERIFY(screen.contains(shown));
+            QCOMPARE(shown.top(), owner.top());
+            // Right beside it, on one side or the other.
+            QVERIFY(std::min(std::abs(shown.left() - owner.right()), std::abs(owner.left() - shown.right()))
+                < 20);
+        }
+        // Already showing, it stays where it is.
+        const QPoint before = CommDiagForm->pos();
+        MainForm->move(places.first());
+        MainForm->Image2DblClick();
+        QCOMPARE(CommDiagForm->pos(), before);
+        CommDiagForm->hide();
+        MainForm->hide();
     }
 
     void staysUsableWhileAWorkWindowIsOpen()

@@ -13,12 +13,14 @@
 #include "windows.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <cfenv>
 #include <fcntl.h>
@@ -674,6 +676,33 @@ private slots:
         QCOMPARE(ComPortForm->MaxSpeedStep, maxStep);
         QVERIFY(ComPortForm->Ready);
         QVERIFY(!ComPortForm->isVisible());
+    }
+
+    // In the window's fonts, within its 414 by 168 pixels: every caption of
+    // the settings page shows whole, and the option boxes keep a margin to
+    // the window's edge and a gap to the fields beside them.
+    void theSettingsPageFitsItsCaptions()
+    {
+        ComPortForm->show();
+        ScriptedController *controller = fixture->makeController(
+            Transport::Tcp, ScriptedController::answering(Version, WindowFixture::DefaultSettings));
+        QVERIFY(controller);
+        fixture->operatorConnects(Transport::Tcp, controller);
+        QVERIFY(settingsPagesEnabled());
+        ui().PageControl1->setCurrentWidget(ui().tsSettings);
+        QVERIFY(QTest::qWaitForWindowExposed(ComPortForm.get()));
+        QCOMPARE(ComPortForm->size(), QSize(414, 168));
+        const QRect page = ui().tsSettings->rect();
+        for (QLabel *label : {ui().lbAccRepeats, ui().lbFuncRepeats})
+            QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
+        const int fields
+            = std::max(ui().seAccessoryRepeats->geometry().right(), ui().cbFuncRepeats->geometry().right());
+        for (QCheckBox *box : {ui().cbEnableEngineLocks, ui().cbEnableAccessoryLocks, ui().cbLongAddressMode,
+                 ui().cb128SpeedSteps}) {
+            QVERIFY2(box->sizeHint().width() <= box->width(), qPrintable(box->text()));
+            QVERIFY2(box->geometry().right() <= page.right() - 4, qPrintable(box->text()));
+            QVERIFY2(box->x() >= fields + 8, qPrintable(box->text()));
+        }
     }
 
     void okTwiceSendsTheWholeSeriesEachTime()

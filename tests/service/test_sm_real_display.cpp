@@ -1,6 +1,6 @@
-// The service-mode window on a real X server: Escape and Enter typed by the
-// server (XTest) into its fields, checked at the link against the scripted
-// decoder's controller.
+// The service-mode window on a real X server: keys typed by the server
+// (XTest) into its fields and on its buttons, checked at the link against
+// the scripted decoder's controller.
 
 #include "real_display.h"
 #include "service_window_harness.h"
@@ -8,6 +8,8 @@
 #include "ui_sm_unit.h"
 #include "windows.h"
 
+#include <QApplication>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -56,6 +58,72 @@ private slots:
         }
         pump(100);
         QCOMPARE(wire(), QList<QByteArray> {});
+        checkDialogs();
+    }
+
+    // A button disables itself while its operation waits; afterwards it has
+    // the keys again, so the next space bar repeats the operation: a read
+    // again, never the write beside it.
+    void theSpaceBarRepeatsTheOperationJustDone_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QList<QByteArray>>("sent");
+        QTest::newRow("CV Read") << "btnCVRead" << QList<QByteArray> {"RV1"};
+        QTest::newRow("CV Write") << "btnCVWrite" << QList<QByteArray> {"WV1=3"};
+        QTest::newRow("CV29 Read") << "btnReadCV29" << QList<QByteArray> {"RV29"};
+        QTest::newRow("CV29 Write") << "btnWriteCV29" << QList<QByteArray> {"WV29=0"};
+        QTest::newRow("Long Address Read") << "btnReadLongAddr" << QList<QByteArray> {"RV17", "RV18"};
+        QTest::newRow("Long Address Write") << "btnWriteLongAddr" << QList<QByteArray> {"WV17=192", "WV18=1"};
+        QTest::newRow("Maker Read") << "btnReadMaker" << QList<QByteArray> {"RV8", "RV7"};
+        QTest::newRow("Generic Reset") << "btnGenReset" << QList<QByteArray> {"WV8=8"};
+        QList<QByteArray> tableRead;
+        QList<QByteArray> tableWrite;
+        for (int cv = 67; cv <= 94; ++cv) {
+            tableRead.append("RV" + QByteArray::number(cv));
+            tableWrite.append("WV" + QByteArray::number(cv) + "=0");
+        }
+        QTest::newRow("Speed Table Read") << "btnReadSpeedTable" << tableRead;
+        QTest::newRow("Speed Table Write") << "btnWriteSpeedTable" << tableWrite;
+    }
+
+    void theSpaceBarRepeatsTheOperationJustDone()
+    {
+        QFETCH(QString, button);
+        QFETCH(QList<QByteArray>, sent);
+        decoder.cvs[1] = "CV1=3";
+        decoder.cvs[17] = "CV17=192";
+        decoder.cvs[18] = "CV18=1";
+        open();
+        if (QTest::currentTestFailed())
+            return;
+        ui().edCVValue->setText(QStringLiteral("3"));
+        for (int row = 1; row <= 28; ++row)
+            ServiceModeForm->SetSpeedTableValue(row, QStringLiteral("0"));
+        auto *target = ServiceModeForm->findChild<QPushButton *>(button);
+        QVERIFY(target);
+        QVERIFY(ActivateForKeys(ServiceModeForm.get()));
+        target->setFocus();
+        QList<QWidget *> focusAfter;
+        for (int press = 0; press < 2; ++press) {
+            input->click(Qt::Key_Space);
+            // The operation runs as the toolkit takes the key.
+            QList<QByteArray> seen;
+            QVERIFY(QTest::qWaitFor([&] {
+                seen += wire();
+                return seen.size() >= sent.size() && target->isEnabled();
+            }));
+            pump(100);
+            seen += wire();
+            QCOMPARE(seen, sent);
+            // The speed-table runs show the multi-CV window on top. No window
+            // manager runs on the test's server to hand the keys back to its
+            // owner when it closes, as a desktop's does: the test does.
+            if (!ServiceModeForm->isActiveWindow())
+                QVERIFY(ActivateForKeys(ServiceModeForm.get()));
+            QVERIFY2(input->settle(), "the window never got the key");
+            focusAfter.append(QApplication::focusWidget());
+        }
+        QCOMPARE(focusAfter, (QList<QWidget *> {target, target}));
         checkDialogs();
     }
 };

@@ -9,6 +9,10 @@
 #include "ui_timeform.h"
 #include "window_fixture.h"
 
+#include <QAbstractSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
@@ -302,6 +306,97 @@ private slots:
             TimeTableForm->Close();
             TimeTableForm->show();
         }
+    }
+
+    // Every list shows whole rows only, within the room of the Part's
+    // layout, and the engine editor's two lists are titled.
+    void theListsShowWholeRowsUnderTheirTitles()
+    {
+        EngineEventForm->MaxEngineAddress = 127;
+        EngineEventForm->FillEngineList();
+        for (QListWidget *list : {points().lbPointAddress, engines().lbEngAddress, engines().lbEngCmd}) {
+            const int row = list->sizeHintForRow(0);
+            const int shown = list->height() - 2 * list->frameWidth();
+            QVERIFY2(row > 0 && shown % row == 0, qPrintable(list->objectName()));
+            QVERIFY2(shown / row >= 8, qPrintable(list->objectName()));
+            QVERIFY(list->geometry().bottom()
+                < (list == points().lbPointAddress ? points().Panel1->y() : engines().Panel1->y()));
+        }
+        QVERIFY(points().lbPointAddress->height() <= 168);
+        const QList<QPair<QLabel *, QListWidget *>> titled {
+            {engines().lbEngAddressTitle, engines().lbEngAddress},
+            {engines().lbEngCmdTitle, engines().lbEngCmd}};
+        for (const auto &[title, list] : titled) {
+            QVERIFY(!title->text().isEmpty());
+            QCOMPARE(title->x(), list->x());
+            QVERIFY(title->geometry().bottom() < list->y());
+            QVERIFY(title->fontMetrics().horizontalAdvance(title->text()) <= title->width());
+        }
+        QCOMPARE(engines().lbEngAddressTitle->text(), QStringLiteral("Engine"));
+        QCOMPARE(engines().lbEngCmdTitle->text(), QStringLiteral("Command"));
+        QCOMPARE(EngineEventForm->size(), QSize(416, 224));
+    }
+
+    // Alt with a letter is a mnemonic ("&OK" is Alt+O), never typed text.
+    void altWithALetterTypesNothingIntoAField_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("point comment") << QStringLiteral("TPointEventForm") << QStringLiteral("edComment")
+                                       << int(Qt::Key_A) << QStringLiteral("a");
+        QTest::newRow("engine comment") << QStringLiteral("TEngineEventForm") << QStringLiteral("edComment")
+                                        << int(Qt::Key_A) << QStringLiteral("a");
+        QTest::newRow("engine comment, Alt+E") << QStringLiteral("TEngineEventForm") << QStringLiteral("edComment")
+                                               << int(Qt::Key_E) << QStringLiteral("e");
+        QTest::newRow("engine speed") << QStringLiteral("TEngineEventForm") << QStringLiteral("seSpeed")
+                                      << int(Qt::Key_5) << QStringLiteral("5");
+        QTest::newRow("time") << QStringLiteral("TTimeEditForm") << QStringLiteral("seTime") << int(Qt::Key_7)
+                              << QStringLiteral("7");
+    }
+
+    void altWithALetterTypesNothingIntoAField()
+    {
+        QFETCH(QString, editor);
+        QFETCH(QString, field);
+        QFETCH(int, key);
+        QFETCH(QString, typed);
+        TForm *window = editor == QLatin1String("TPointEventForm")
+            ? static_cast<TForm *>(PointEventForm.get())
+            : editor == QLatin1String("TEngineEventForm") ? static_cast<TForm *>(EngineEventForm.get())
+                                                          : static_cast<TForm *>(TimeEditForm.get());
+        QString withAlt;
+        QString withoutAlt;
+        QTimer::singleShot(0, [&] {
+            auto *edit = window->findChild<QWidget *>(field);
+            QVERIFY(edit);
+            const auto text = [edit] {
+                if (auto *line = qobject_cast<QLineEdit *>(edit))
+                    return line->text();
+                return static_cast<QAbstractSpinBox *>(edit)->text();
+            };
+            if (auto *line = qobject_cast<QLineEdit *>(edit))
+                line->clear();
+            else
+                static_cast<QAbstractSpinBox *>(edit)->clear();
+            QVERIFY(QTest::qWaitForWindowActive(window));
+            edit->setFocus();
+            QTest::keyClick(edit, Qt::Key(key), Qt::AltModifier);
+            withAlt = text();
+            QTest::keyClick(edit, Qt::Key(key));
+            withoutAlt = text();
+            // A mnemonic still works from the field.
+            QTest::keyClick(window->windowHandle(), Qt::Key_O, Qt::AltModifier);
+            // The button shows itself pressed for a moment first.
+            if (!QTest::qWaitFor([window] { return !window->isVisible(); }, 2000))
+                window->findChild<QPushButton *>("bbCancel")->click();
+        });
+        const ModalResult result = window->ShowModalTo(TimeTableForm.get());
+        QCOMPARE(withAlt, QString());
+        QCOMPARE(withoutAlt, typed);
+        QCOMPARE(result, ModalResult::Ok);
+        TimeTableForm->Modified = false;
     }
 
     void theTimeEditorKeepsItsOwnFont()

@@ -5,15 +5,20 @@
 // flushing the queue.
 
 #include "commport.h"
+#include "eng_event.h"
 #include "real_display.h"
 #include "time_table.h"
 #include "timetable_window.h"
+#include "ui_eng_event.h"
 #include "ui_time_table.h"
 #include "window_fixture.h"
 #include "windows.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -130,6 +135,60 @@ private slots:
             "no double click");
         QVERIFY(input->settle());
         QCOMPARE(flushed(), QByteArrayList {"PA0\nPB0\n"});
+    }
+
+    void startHasTheKeysAgainAfterARun()
+    {
+        EngineEventForm->MaxEngineAddress = ComPortForm->MaxEngineAddress;
+        EngineEventForm->FillEngineList();
+        TimeTableForm->SetEvents(
+            {{QStringLiteral("0.00"), DecoderPoints, QStringLiteral("9"), QStringLiteral("1"), {}}});
+        TimeTableForm->pumoDoNothing->trigger();
+        flushed();
+        // Start, pressed with the pointer, disables itself while the table
+        // plays; the run ends with the last row.
+        input->moveTo(ui().btnStart);
+        input->buttonClick(1);
+        QVERIFY(input->settle());
+        QVERIFY(!TimeTableForm->Running());
+        QCOMPARE(flushed(), (QByteArrayList {"AC9=1\n", "!", "!"}));
+        QCOMPARE(QApplication::focusWidget(), ui().btnStart);
+        // The space bar is the window's, "Do Nothing": Start stays unpressed.
+        input->click(Qt::Key_Space);
+        QVERIFY(input->settle());
+        QCOMPARE(flushed(), QByteArrayList {});
+        QCOMPARE(QApplication::focusWidget(), ui().btnStart);
+        TimeTableForm->Modified = false;
+    }
+
+    // Alt with a letter is a desktop's mnemonic key: in the engine-event
+    // editor's comment field it types nothing, and Alt+O is still "&OK".
+    void altWithALetterTypesNothingIntoTheCommentField()
+    {
+        QLineEdit *comment = EngineEventForm->form()->edComment;
+        QString afterAlt;
+        QString afterPlain;
+        QTimer::singleShot(0, this, [&] {
+            if (!ActivateForKeys(EngineEventForm.get()))
+                return;
+            comment->clear();
+            comment->setFocus();
+            input->click(Qt::Key_A, Qt::AltModifier);
+            input->settle();
+            afterAlt = comment->text();
+            input->click(Qt::Key_A);
+            input->settle();
+            afterPlain = comment->text();
+            input->click(Qt::Key_O, Qt::AltModifier);
+            // The button shows itself pressed for a moment first.
+            if (!QTest::qWaitFor([] { return !EngineEventForm->isVisible(); }))
+                EngineEventForm->form()->bbCancel->click();
+        });
+        const Common::ModalResult result = EngineEventForm->ShowModalTo(TimeTableForm.get());
+        QCOMPARE(afterAlt, QString());
+        QCOMPARE(afterPlain, QStringLiteral("a"));
+        QCOMPARE(result, Common::ModalResult::Ok);
+        QVERIFY(ActivateForKeys(TimeTableForm.get()));
     }
 };
 

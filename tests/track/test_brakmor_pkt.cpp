@@ -8,6 +8,8 @@
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -151,6 +153,20 @@ private slots:
         QVERIFY(f.lbWarn->isHidden());
         QCOMPARE(f.cg_MF_Value->title(), QStringLiteral(" BIT Settings . . . "));
         QVERIFY(window->packet().isEmpty());
+    }
+
+    // In the editor's font, within its 486 pixels: the four tabs show their
+    // whole captions and end clear of the window's edge.
+    void theTabsFitTheWindow()
+    {
+        const QTabBar *bar = Form(*window).PageControl1->tabBar();
+        QCOMPARE(window->width(), 486);
+        QVERIFY2(bar->sizeHint().width() <= window->width() - 4,
+            qPrintable(QStringLiteral("%1 of %2").arg(bar->sizeHint().width()).arg(window->width())));
+        for (int tab = 0; tab < bar->count(); ++tab)
+            QVERIFY2(bar->fontMetrics().horizontalAdvance(bar->tabText(tab)) < bar->tabRect(tab).width(),
+                qPrintable(bar->tabText(tab)));
+        QVERIFY(bar->geometry().right() <= window->width() - 4);
     }
 
     // Each item's id is its position, and the items chosen at start are the

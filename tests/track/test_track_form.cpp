@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 
@@ -154,6 +155,31 @@ private slots:
                 QCOMPARE(panel->toolTip(),
                     QStringLiteral("Function %1\nor use keys F1 to F12 for NMRA functions F1 to F12").arg(f));
             }
+        }
+    }
+
+    // In the toolkit's fonts: each direction tile's caption stands clear of
+    // the tile's frame, and every function panel, FL to F28, can be scrolled
+    // fully into view in its one row.
+    void everyTileAndFunctionPanelShowsWhole()
+    {
+        open();
+        for (QLabel *tile :
+            {ui().pnEngReverse, ui().pnEngSlower, ui().pnEngStop, ui().pnEngFaster, ui().pnEngForward}) {
+            const int text = tile->fontMetrics().horizontalAdvance(tile->text());
+            QVERIFY2(text + 2 <= tile->contentsRect().width(),
+                qPrintable(QStringLiteral("%1: %2 of %3")
+                               .arg(tile->text())
+                               .arg(text)
+                               .arg(tile->contentsRect().width())));
+        }
+        QScrollArea *row = ui().sbFunctions;
+        for (QLabel *panel : TrackForm->FunctionPanels) {
+            row->ensureWidgetVisible(panel, 0, 0);
+            const QRect shown(panel->mapTo(row->viewport(), QPoint(0, 0)), panel->size());
+            QVERIFY2(row->viewport()->rect().contains(shown), qPrintable(panel->text()));
+            QVERIFY2(panel->fontMetrics().horizontalAdvance(panel->text()) <= panel->contentsRect().width(),
+                qPrintable(panel->text()));
         }
     }
 

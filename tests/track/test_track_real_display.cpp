@@ -445,6 +445,29 @@ private slots:
         fixture->clock.onSleep = [this](int) { fixture->serve(); };
         AccessoryTestForm->Close();
     }
+
+    void theAccessoryTestsStartGetsTheKeysBackAfterItsRun()
+    {
+        QVERIFY(fixture->connectController(Transport::Tcp));
+        Ui::TAccessoryTestForm &test = *AccessoryTestForm->form();
+        test.seStartAddr->setValue(1);
+        test.seEndAddr->setValue(1);
+        test.seDelayTime->setValue(100);
+        test.rbOnOff->setChecked(true);
+        AccessoryTestForm->show();
+        QVERIFY(ActivateForKeys(AccessoryTestForm.get()));
+        test.bbStart->setFocus();
+        sent();
+        // Start disables itself while its test runs: afterwards the space bar
+        // starts the test again.
+        QList<QWidget *> focusAfter;
+        for (int press = 0; press < 2; ++press) {
+            type(Qt::Key_Space);
+            QCOMPARE(sent(), (Writes {"!!!", "AC1=0\n", "AC1=1\n"}));
+            focusAfter.append(QApplication::focusWidget());
+        }
+        QCOMPARE(focusAfter, (QList<QWidget *> {test.bbStart, test.bbStart}));
+    }
 };
 
 } // namespace

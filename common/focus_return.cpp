@@ -1,0 +1,111 @@
+#include "focus_return.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QWidget>
+
+#include <unordered_map>
+
+namespace {
+
+// One filter on the application for every window that returns the focus:
+// the toolkit tells a control that it lost the focus (FocusOut) and that it
+// was disabled or enabled (EnabledChange), and says neither to the window.
+class FocusReturn final : public QObject
+{
+public:
+    static FocusReturn &instance()
+    {
+        static QPointer<FocusReturn> filter;
+        if (!filter) {
+            filter = new FocusReturn(qApp);
+            qApp->installEventFilter(filter);
+        }
+        return *filter;
+    }
+
+    void watch(QWidget *window)
+    {
+        if (windows.count(window))
+            return;
+        windows.emplace(window, Record());
+        connect(window, &QObject::destroyed, this, [this, window] { windows.erase(window); });
+    }
+
+    // The control that has the window's focus is being disabled: the window
+    // takes the focus instead of the next control.
+    bool keepFromNext(QWidget *window)
+    {
+        const auto found = windows.find(window);
+        QWidget *control = window->focusWidget();
+        if (found == windows.end() || !control || control == window || control->isEnabled())
+            return false;
+        found->second.displaced = control;
+        found->second.settling = false;
+        window->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::FocusOut && type != QEvent::EnabledChange) || !watched->isWidgetType())
+            return false;
+        auto *control = static_cast<QWidget *>(watched);
+        if (control->isWindow())
+            return false;
+        QWidget *window = control->window();
+        const auto found = windows.find(window);
+        if (found == windows.end())
+            return false;
+        Record &record = found->second;
+
+        if (type == QEvent::FocusOut) {
+            // A disabled control can lose the focus only in being disabled.
+            if (!control->isEnabled()) {
+                record.displaced = control;
+                record.settling = true;
+            }
+            return false;
+        }
+        if (record.displaced != control)
+            return false;
+        if (!control->isEnabled()) {
+            // The toolkit is done with the focus (it cleared it, or gave it
+            // to the next control where the window could not keep it): the
+            // window holds it from here.
+            if (record.settling && window->focusWidget() != window)
+                window->setFocus(Qt::OtherFocusReason);
+            record.settling = false;
+            return false;
+        }
+        record.displaced = nullptr;
+        if (window->focusWidget() == window)
+            control->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+
+    struct Record
+    {
+        QPointer<QWidget> displaced; // lost the focus by being disabled, not enabled since
+        bool settling = false; // its FocusOut came, its EnabledChange not yet
+    };
+    std::unordered_map<const QWidget *, Record> windows;
+};
+
+} // namespace
+
+void Common::ReturnFocusAfterDisable(QWidget *window)
+{
+    FocusReturn::instance().watch(window);
+}
+
+bool Common::KeepFocusFromNextControl(QWidget *window)
+{
+    return FocusReturn::instance().keepFromNext(window);
+}
