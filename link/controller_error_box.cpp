@@ -8,18 +8,15 @@ using Common::MsgButtons;
 
 namespace Link {
 
-void ControllerErrorBox::Show(const QByteArray &line)
+bool ControllerErrorBox::Show(const QByteArray &line)
 {
-    if (open)
-        return;
-    const qint64 now = MonotonicMs();
-    closedAt.removeIf([now](const auto &entry) { return now - entry.value() >= RepeatAfterMs; });
-    if (closedAt.contains(line))
-        return;
+    if (open || (closedAt && MonotonicMs() - *closedAt < QuietAfterMs))
+        return false;
     open = true;
     MessageDlg(QStringLiteral("Controller error: ") + QString::fromLatin1(line), MsgKind::Error, MsgButtons::Ok);
     open = false;
-    closedAt.insert(line, MonotonicMs());
+    closedAt = MonotonicMs();
+    return true;
 }
 
 } // namespace Link

@@ -55,15 +55,27 @@ void ControllerLink::connectionLost(int error)
         return;
     // Set before the box: sends made while it is open are dropped quietly.
     ConnectionLost = true;
-    MessageDlg((IsWifi ? QStringLiteral("Vorlok Wifi connection error: ")
-                       : QStringLiteral("Vorlok Serial connection error: "))
-            + QString::number(error),
-        MsgKind::Warning, MsgButtons::Ok);
+    MessageDlg(warningPrefix() + QString::number(error), MsgKind::Warning, MsgButtons::Ok);
+}
+
+QString ControllerLink::warningPrefix() const
+{
+    return IsWifi ? QStringLiteral("Vorlok Wifi connection error: ") : QStringLiteral("Vorlok Serial connection error: ");
+}
+
+void ControllerLink::receiveEnded()
+{
+    if (ReceiveEnded || ConnectionLost)
+        return;
+    // Set before the box: reads made while it is open take in nothing more.
+    ReceiveEnded = true;
+    MessageDlg(warningPrefix() + QStringLiteral("the controller no longer answers"), MsgKind::Warning,
+        MsgButtons::Ok);
 }
 
 void ControllerLink::takeInWaitingBytes()
 {
-    if (ConnectionLost)
+    if (ConnectionLost || ReceiveEnded)
         return;
     // Only what is reported as waiting is read, so the read never blocks;
     // what does not fit below the ceiling stays with the system until the
@@ -73,9 +85,19 @@ void ControllerLink::takeInWaitingBytes()
     const qsizetype room = RxBufferCeiling - RxBuffer.size();
     if (waiting < 1) {
         // Nothing waiting may also mean that nothing ever will: a peer that
-        // closed, a device that was pulled out.
-        if (const int error = LinkHangUpError(fd))
+        // closed, a device that was pulled out. A peer that only stopped
+        // sending may still read: what is written to it still goes out.
+        int error = 0;
+        switch (LinkFarEnd(fd, error)) {
+        case FarEnd::There:
+            break;
+        case FarEnd::StoppedSending:
+            receiveEnded();
+            break;
+        case FarEnd::Gone:
             connectionLost(error);
+            break;
+        }
         return;
     }
     if (room < 1)
@@ -165,6 +187,24 @@ void ControllerLink::CloseConnection()
     }
     RxBuffer.clear();
     ConnectionLost = false;
+    ReceiveEnded = false;
+}
+
+int ControllerLink::ReadWaitingLines(const LineReader &read, const LineHandler &handle)
+{
+    const qint64 start = MonotonicMs();
+    int count = 0;
+    QByteArray line;
+    while (read(line)) {
+        ++count;
+        if (!line.isEmpty() && !handle(line))
+            break;
+        // Measured after each line, so a handler that held the reading (a
+        // box the operator answered) ends it too.
+        if (MonotonicMs() - start >= ReadBudgetMs)
+            break;
+    }
+    return count;
 }
 
 } // namespace Link

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 namespace Link {
 
@@ -28,12 +29,18 @@ public:
 // window opens and closes it.
 //
 // A connection whose far end went away (a write that fails or cannot leave
-// in time, a device or socket that hung up) is reported once, as a warning.
-// From then on nothing more is written to it or read from it, so a dead
-// link cannot hold the program or flood the screen; sends are still logged.
-// The next connect starts afresh.
+// in time, a socket that was reset, a device that hung up) is reported
+// once, as a warning. From then on nothing more is written to it or read
+// from it, so a dead link cannot hold the program or flood the screen;
+// sends are still logged. The next connect starts afresh.
 //
-// Everything runs on the user-interface thread. The warning box and
+// A controller that only stops sending (it shut the sending side of its
+// socket) is not lost: it may still read, and every command, a stop above
+// all, still goes out while the writes succeed. The operator is told once
+// that it no longer answers; the lines it sent before are still read. A
+// write that fails later is what makes the link lost.
+//
+// Everything runs on the user-interface thread. The warning boxes and
 // QueueCommand with Wait run the event loop inside the call, so timer
 // handlers may send meanwhile.
 class ControllerLink
@@ -43,10 +50,11 @@ public:
     // Far more than the longest reply line of the protocol. A controller that
     // sends without pause cannot make the program hold more than this.
     static constexpr qsizetype RxBufferCeiling = 64 * 1024;
-    // The most reply lines a window's tick handles; the rest wait for the
-    // next tick, so a chattering controller cannot hold a tick for long,
-    // yet a burst is read in a few ticks instead of one line per tick.
-    static constexpr int LinesPerTick = 100;
+    // How long one reading of the lines waiting (a window's tick, one try
+    // of a wait) goes on at most, in ms on the clock seam: long enough to
+    // take in thousands of lines, short enough that a controller that never
+    // pauses cannot keep the window from the operator's clicks.
+    static constexpr int ReadBudgetMs = 5;
     // DrainReplies pauses this long before each read, and goes on for no
     // longer than DrainLimitMs in all.
     static constexpr int DrainPauseMs = 500;
@@ -60,6 +68,9 @@ public:
     // The connection was lost and that was reported: until the next connect
     // nothing is written or read, and nothing more is shown.
     bool ConnectionLost = false;
+    // The controller shut its sending side and that was reported: nothing
+    // more will be read, but commands are still written.
+    bool ReceiveEnded = false;
     // Received bytes not yet returned as a line. Never longer than
     // RxBufferCeiling; emptied when a connection is closed, so no byte of one
     // connection reaches the reader of the next.
@@ -91,6 +102,9 @@ public:
     {
         return !ConnectionLost && (SerialHandle != InvalidHandle || WifiSocket != InvalidHandle);
     }
+    // A reply can still come: the connection is open and the controller has
+    // not stopped sending. A run that waits for replies ends when this fails.
+    bool ControllerAnswers() const { return IsOpen() && !ReceiveEnded; }
 
     void SendCommand(const QByteArray &Cmd);
     // Takes in the bytes waiting, as many as fit below RxBufferCeiling, then
@@ -115,11 +129,25 @@ public:
     // starts with it, and with it the link is no longer lost.
     void CloseConnection();
 
+    // One reading of what is waiting, for a window's tick or one try of a
+    // wait: lines are read with read (true when it took a line, also an
+    // empty one) and each non-empty one is handed to handle, in order, until
+    // no complete line is waiting, handle returns false (the line awaited
+    // came), or ReadBudgetMs have passed since the reading began. At least
+    // one line is read when one waits. The count of lines read.
+    using LineReader = std::function<bool(QByteArray &line)>;
+    using LineHandler = std::function<bool(const QByteArray &line)>;
+    static int ReadWaitingLines(const LineReader &read, const LineHandler &handle);
+
 private:
     void takeInWaitingBytes();
     // The far end went away (error: the error number): the first time, says
     // so and stops all traffic on this connection.
     void connectionLost(int error);
+    // The far end stopped sending: the first time, says so; writing goes on.
+    void receiveEnded();
+    // "Vorlok Wifi connection error: " or "Vorlok Serial connection error: ".
+    QString warningPrefix() const;
 
     TrafficLog *trafficLog = nullptr;
 };

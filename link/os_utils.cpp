@@ -300,18 +300,24 @@ int SocketBytesAvailable(int socket)
     return SerialBytesAvailable(socket);
 }
 
-int LinkHangUpError(int fd)
+FarEnd LinkFarEnd(int fd, int &error)
 {
+    error = 0;
     if (fd < 0)
-        return 0;
+        return FarEnd::There;
     pollfd state {fd, short(POLLIN | POLLRDHUP), 0};
-    if (poll(&state, 1, 0) <= 0 || !(state.revents & (POLLHUP | POLLERR | POLLRDHUP | POLLNVAL)))
-        return 0;
-    int error = 0;
+    if (poll(&state, 1, 0) <= 0)
+        return FarEnd::There;
+    // A socket whose peer only shut its sending side shows POLLRDHUP alone;
+    // one that can no longer carry anything either way shows POLLHUP or POLLERR.
+    if (!(state.revents & (POLLHUP | POLLERR | POLLNVAL)))
+        return state.revents & POLLRDHUP ? FarEnd::StoppedSending : FarEnd::There;
     socklen_t size = sizeof error;
     if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
-        return errno == ENOTSOCK ? EIO : errno;
-    return error != 0 ? error : EPIPE;
+        error = errno == ENOTSOCK ? EIO : errno;
+    else if (error == 0)
+        error = EPIPE;
+    return FarEnd::Gone;
 }
 
 int LastSocketError()

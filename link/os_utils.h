@@ -94,11 +94,21 @@ void SetSocketNoDelay(int socket);
 int SocketBytesAvailable(int socket);
 int LastSocketError();
 
-// For a serial descriptor or a socket with nothing waiting to be read: 0
-// while its far end is there (or nothing is known), else an error number
-// that says it went away: the socket's pending error, EPIPE for a socket
-// whose peer closed it, EIO for a device that hung up.
-int LinkHangUpError(int fd);
+// What a serial descriptor or a socket with nothing waiting to be read says
+// of its far end.
+enum class FarEnd {
+    // There, or nothing is known.
+    There,
+    // The peer shut its sending side (a TCP end of stream): nothing more will
+    // come, but it may still read what is sent to it.
+    StoppedSending,
+    // Gone in both directions: a socket that was reset or hung up, a device
+    // that hung up.
+    Gone,
+};
+// For Gone, error is the number that says why: the socket's pending error,
+// EPIPE for a socket closed both ways without one, EIO for a device.
+FarEnd LinkFarEnd(int fd, int &error);
 
 // True only for a dotted IPv4 address such as "127.0.0.1".
 bool IsDottedIPv4(const QString &text);

@@ -1,6 +1,7 @@
 #include "multi_cv.h"
 #include "ui_multi_cv.h"
 
+#include "clock.h"
 #include "commport.h"
 #include "os_utils.h"
 
@@ -69,9 +70,18 @@ void TMultiCVForm::SendCommand(const QByteArray &command)
 
 QByteArray TMultiCVForm::ReadLine()
 {
+    // A line feed by itself is no run's reply: passed over, so that the
+    // lines behind it are read in the same try, within the read budget.
     QByteArray line;
-    ComPortForm->ReadLine(line);
+    const qint64 start = MonotonicMs();
+    while (ComPortForm->ReadLine(line) && line.isEmpty()
+        && MonotonicMs() - start < Link::ControllerLink::ReadBudgetMs) { }
     return line;
+}
+
+bool TMultiCVForm::ControllerAnswers() const
+{
+    return ComPortForm->link().ControllerAnswers();
 }
 
 void TMultiCVForm::ProcessEvents()

@@ -52,6 +52,7 @@ private:
     QByteArray ReadLine() override;
     void ProcessEvents() override;
     bool StopRequested() const override { return stopRequested; }
+    bool ControllerAnswers() const override;
     void SetCaption(const QString &caption) override;
     void SetInfo(const QString &info) override;
     void SetProgressRange(int minimum, int maximum) override;

@@ -4,6 +4,7 @@
 #include "cv_file.h"
 #include "dialogs.h"
 #include "protocol.h"
+#include "controller_link.h"
 #include "controller_replies.h"
 #include "sm_values.h"
 #include "speed_table.h"
@@ -15,6 +16,7 @@
 
 using Common::MsgKind;
 using Common::MsgButtons;
+using Link::ControllerLink;
 using Link::CVReply;
 
 namespace Service {
@@ -98,15 +100,28 @@ bool MultiCVRun::waitFor(QByteArray &reply, int tries, const std::function<bool(
     while (tries > 0) {
         Sleep(1);
         host.ProcessEvents();
-        const QByteArray line = host.ReadLine();
-        if (!line.isEmpty()) {
-            heardALine = true;
-            if (accept(line)) {
-                reply = line;
-                silentWaits = 0;
-                return true;
-            }
+        // Every line waiting, not one a try: behind a stream of other lines
+        // the reply would fall further back with every try.
+        bool found = false;
+        ControllerLink::ReadWaitingLines(
+            [this](QByteArray &line) {
+                line = host.ReadLine();
+                return !line.isEmpty();
+            },
+            [&](const QByteArray &line) {
+                heardALine = true;
+                found = accept(line);
+                if (found)
+                    reply = line;
+                return !found;
+            });
+        if (found) {
+            silentWaits = 0;
+            return true;
         }
+        // The lines that came before the link went are read above.
+        if (!host.ControllerAnswers())
+            break;
         --tries;
     }
     // Only the reply awaited counts: a line read last is not taken for it.
@@ -127,6 +142,14 @@ std::optional<int> MultiCVRun::waitForCV(int cv)
         return true;
     });
     return value;
+}
+
+bool MultiCVRun::linkEnded(QStringList &report, int lastCV) const
+{
+    if (host.ControllerAnswers())
+        return false;
+    report << QStringLiteral("The controller no longer answers: the run was stopped after CV %1.").arg(lastCV);
+    return true;
 }
 
 void MultiCVRun::write(const QByteArray &command, Writes &writes)
@@ -171,6 +194,8 @@ void MultiCVRun::WriteSpeedTable()
         if (!value)
             continue;
         write(WriteCVCommand(cv, *value), writes);
+        if (linkEnded(report, cv))
+            break;
         if (controllerSilent()) {
             report << silenceText(cv);
             break;
@@ -203,7 +228,9 @@ void MultiCVRun::ReadSpeedTable()
             host.SetGridValue(row, QString::number(*value));
         else
             missing << row;
-        if (controllerSilent()) {
+        if (linkEnded(report, cv))
+            stopped = true;
+        else if (controllerSilent()) {
             report << silenceText(cv);
             stopped = true;
         }
@@ -230,6 +257,8 @@ void MultiCVRun::ReadCVsToFile(int firstCV, int lastCV, const QString &fileName)
                 answers << CVReply {cv, *value};
             else
                 missing << cv;
+            if (linkEnded(report, cv))
+                break;
             if (controllerSilent()) {
                 report << silenceText(cv);
                 break;
@@ -293,6 +322,8 @@ void MultiCVRun::WriteCVFile(const QString &fileName)
         if (entry.kind != CVFileEntry::Kind::Write)
             continue;
         write(entry.command, writes);
+        if (linkEnded(report, entry.cv))
+            break;
         if (controllerSilent()) {
             report << silenceText(entry.cv);
             break;

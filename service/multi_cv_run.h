@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -24,6 +25,9 @@ public:
     virtual QByteArray ReadLine() = 0;
     virtual void ProcessEvents() = 0;
     virtual bool StopRequested() const = 0;
+    // A reply can still come: the link is not lost and the controller has
+    // not stopped sending. A run ends as soon as this fails.
+    virtual bool ControllerAnswers() const { return true; }
 
     virtual void SetCaption(const QString &caption) = 0;
     virtual void SetInfo(const QString &info) = 0;
@@ -54,8 +58,11 @@ public:
 
     // Polls for a line that begins with prefix: each try sleeps 1 ms (through
     // the clock seam), processes events (so Stop can be pressed) and reads
-    // one line. Other lines are dropped. True when one came, reply holding
-    // it; otherwise reply is empty, whatever the last read returned.
+    // every line waiting, within the link's read budget, so a reply behind
+    // other lines is found in time. Other lines are dropped; the lines behind
+    // the reply stay for the next read. The wait ends early when no reply
+    // can come any more. True when one came, reply holding it; otherwise
+    // reply is empty, whatever the last read returned.
     bool WaitForReply(QByteArray &reply, int tries, const QByteArray &prefix);
 
     void Run(TOperation operation, int firstCV, int lastCV, const QString &fileName);
@@ -86,6 +93,9 @@ private:
     // Sends a write command (without line feed) and waits for its "OK".
     void write(const QByteArray &command, Writes &writes);
     bool controllerSilent() const { return silentWaits >= SilentCVsBeforeStop; }
+    // The link can carry no reply any more: says so in the report, after
+    // the CV just handled, and the run ends.
+    bool linkEnded(QStringList &report, int lastCV) const;
 
     MultiCVHost &host;
     int silentWaits = 0; // waits in a row that read not a single line

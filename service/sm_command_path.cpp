@@ -19,11 +19,10 @@ void ServiceCommandPath::Tick()
         CommandPending = false;
         send(PendingCommand);
     }
-    QByteArray line;
-    for (int n = 0; n < ControllerLink::LinesPerTick && readLine(line); ++n) {
-        if (!line.isEmpty())
-            handleReply(line);
-    }
+    ControllerLink::ReadWaitingLines(readLine, [this](const QByteArray &line) {
+        handleReply(line);
+        return true;
+    });
 }
 
 bool ServiceCommandPath::waitUntil(const std::function<bool()> &done, std::optional<qint64> deadline)

@@ -43,7 +43,7 @@ public:
     std::optional<int> AwaitedCV;
 
     // Steps 2 to 4 of a tick: the status query, the pending command, then
-    // every reply line waiting, in order, up to ControllerLink::LinesPerTick.
+    // every reply line waiting, in order, within ControllerLink::ReadBudgetMs.
     void Tick();
 
     // Waits for a free pending slot, then stores cmd and a line feed. False

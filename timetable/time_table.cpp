@@ -263,12 +263,12 @@ void TTimeTableForm::TimerTimer()
         PowerCommandPending = false;
     }
     ComPortForm->FlushCommandQueue();
-    // Every line waiting, in order, up to a bound; the rest at the next tick.
-    QByteArray line;
-    for (int n = 0; n < ControllerLink::LinesPerTick && ComPortForm->ReadLine(line); ++n) {
-        if (!line.isEmpty())
+    // Every line waiting, in order, within the read budget; the rest at the next tick.
+    ControllerLink::ReadWaitingLines([](QByteArray &line) { return ComPortForm->ReadLine(line); },
+        [this](const QByteArray &line) {
             HandleTimetableReply(line);
-    }
+            return true;
+        });
     // A window closed meanwhile keeps its timer stopped until it is shown again.
     if (isVisible() && ComPortForm->link().QueueFlushing)
         Timer->start();
@@ -364,6 +364,13 @@ void TTimeTableForm::btnStartClick()
         ui->btnStop->setEnabled(false);
 
     while (ui->btnStop->isEnabled()) {
+        // A link that can no longer carry a reply ends the run as a
+        // controller error does: no overload or error could stop it any
+        // more. The link has told the operator why.
+        if (!ComPortForm->link().ControllerAnswers()) {
+            ui->btnStop->setEnabled(false);
+            break;
+        }
         const qint64 now = MonotonicMs();
         ui->Status_Bar->setPanelText(
             3, QString::number(schedule.elapsedSeconds(now), 'f', 1) + QStringLiteral("  "));

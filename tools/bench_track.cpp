@@ -9,9 +9,15 @@
 //  - the processor time the program uses while the window stands open and
 //    nothing happens, as a share of one core;
 //  - its resident memory then, beside that of an empty Qt window on the same
-//    machine (the program runs itself once more to measure that).
+//    machine (the program runs itself once more to measure that);
+//  - against a second simulator that streams status lines (5,000 a second
+//    for 30 s by default, each with a current of its own), the time from a
+//    press of "Emergency Stop" during the stream to its bytes at the
+//    simulator, and the time from the stream's last line to the window
+//    showing its current.
 //
-// bench-track [--changes N] [--idle-seconds S] [--simulator PATH]
+// bench-track [--changes N] [--idle-seconds S] [--stream-rate R] [--stream-seconds S]
+//             [--simulator PATH]
 // It runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 #include "bench_quiet.h"
@@ -25,7 +31,10 @@
 #include <QDateTime>
 #include <QEventLoop>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -114,12 +123,15 @@ public:
 
     // The time of the first chunk received from now on that contains the
     // text (as the log escapes it, a line feed as "\n").
-    std::optional<qint64> nextReceived(const QByteArray &text)
+    std::optional<qint64> nextReceived(const QByteArray &text) { return next("rx", text); }
+
+    // The same for the first record of the kind ("rx", "stream-end", ...).
+    std::optional<qint64> next(const QByteArray &what, const QByteArray &text = {})
     {
         takeNewLines();
         while (!lines.isEmpty()) {
             const QList<QByteArray> parts = lines.takeFirst().split(' ');
-            if (parts.size() < 4 || parts.at(2) != "rx" || !parts.mid(3).join(' ').contains(text))
+            if (parts.size() < 3 || parts.at(2) != what || !parts.mid(3).join(' ').contains(text))
                 continue;
             if (const auto stamp = parseStamp(parts.at(0)))
                 return stamp;
@@ -200,6 +212,119 @@ int fail(const char *what)
     return BenchReport::CouldNotMeasure;
 }
 
+// A simulator on a loopback address of its own, logging to logPath; stopped
+// when it goes out of scope.
+class Simulator
+{
+public:
+    Simulator(const QString &program, const QString &address, const QString &logPath, QStringList extra)
+    {
+        process.start(program,
+            QStringList {QStringLiteral("--no-pty"), QStringLiteral("--address"), address, QStringLiteral("--log"),
+                logPath}
+                + extra);
+    }
+    ~Simulator()
+    {
+        process.terminate();
+        process.waitForFinished(10000);
+    }
+
+    bool ready()
+    {
+        return process.waitForStarted(10000) && runUntil(
+                   [this] {
+                       while (process.canReadLine()) {
+                           if (process.readLine().trimmed() == "ready")
+                               return true;
+                       }
+                       return false;
+                   },
+                   10000);
+    }
+
+private:
+    QProcess process;
+};
+
+// Connects the configuration window to the address and presses OK, as the operator does.
+bool connectTo(const QString &address)
+{
+    ComPortForm->findChild<QLineEdit *>(QStringLiteral("edIPAddress"))->setText(address);
+    ComPortForm->btnWifiConnectClick();
+    ComPortForm->bbOKClick();
+    return ComPortForm->Ready;
+}
+
+// A press of a mouse button on the control, put in the event queue as the
+// window system would, so it waits its turn behind whatever the program is busy with.
+void postPress(QWidget *control)
+{
+    const QPointF centre = QRectF(control->rect()).center();
+    QCoreApplication::postEvent(control,
+        new QMouseEvent(QEvent::MouseButtonPress, centre, control->mapToGlobal(centre), Qt::LeftButton,
+            Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(control,
+        new QMouseEvent(QEvent::MouseButtonRelease, centre, control->mapToGlobal(centre), Qt::LeftButton,
+            Qt::NoButton, Qt::NoModifier));
+}
+
+struct StreamFigures
+{
+    std::vector<double> stops; // ms from a press to its bytes at the simulator
+    double caughtUpMs = -1; // from the stream's last line to the window showing it; -1: never
+    QString shownAtEnd; // what the current field showed when the last line was sent
+    long long lines = 0;
+};
+
+// Track Control open against a simulator that streams status lines.
+std::optional<StreamFigures> measureStream(const QString &simulator, const QString &address,
+    const QString &logPath, int rate, int seconds, QRandomGenerator &random)
+{
+    Simulator streaming(simulator, address, logPath,
+        {QStringLiteral("--stream"), QString::number(rate), QStringLiteral("--stream-seconds"),
+            QString::number(seconds)});
+    if (!streaming.ready()) {
+        fail("the streaming simulator did not get ready");
+        return std::nullopt;
+    }
+    if (!connectTo(address)) {
+        fail("the configuration did not connect to the streaming simulator");
+        return std::nullopt;
+    }
+    SimulatorLog log(logPath);
+    auto *current = TrackForm->findChild<QLabel *>(QStringLiteral("pnCurrent"));
+    auto *stop = TrackForm->findChild<QPushButton *>(QStringLiteral("btnEmergencyStop"));
+    StreamFigures figures;
+    figures.lines = (long long)rate * seconds;
+    TrackForm->show();
+    // The stream starts with the operating mode the window sends as it shows.
+    const qint64 end = wallMicroseconds() + qint64(seconds) * 1000000;
+    std::optional<qint64> streamEnd;
+    while (wallMicroseconds() < end - 500000) {
+        runFor(100 + int(random.bounded(200)));
+        log.skipToEnd();
+        const qint64 pressed = wallMicroseconds();
+        postPress(stop);
+        std::optional<qint64> arrived;
+        if (!runUntil([&] { return bool(arrived = log.nextReceived("!")); }, 5000)) {
+            fail("an emergency stop did not reach the simulator");
+            return std::nullopt;
+        }
+        figures.stops.push_back(double(*arrived - pressed) / 1000.0);
+    }
+    if (!runUntil([&] { return bool(streamEnd = log.next("stream-end")); }, 10000)) {
+        fail("the stream did not end");
+        return std::nullopt;
+    }
+    figures.shownAtEnd = current->text();
+    const QString last = QString::number(figures.lines) + QStringLiteral("mA");
+    if (runUntil([&] { return current->text() == last; }, 10000))
+        figures.caughtUpMs = double(wallMicroseconds() - *streamEnd) / 1000.0;
+    TrackForm->Close();
+    return figures;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -217,6 +342,8 @@ int main(int argc, char *argv[])
 
     int changes = 200;
     int idleSeconds = 30;
+    int streamRate = 5000;
+    int streamSeconds = 30;
     QString simulator = QStringLiteral(VORLOK_SIM_PATH);
     const QStringList arguments = app.arguments();
     for (qsizetype i = 1; i + 1 < arguments.size(); i += 2) {
@@ -224,10 +351,15 @@ int main(int argc, char *argv[])
             changes = std::max(1, arguments.at(i + 1).toInt());
         else if (arguments.at(i) == QLatin1String("--idle-seconds"))
             idleSeconds = std::max(1, arguments.at(i + 1).toInt());
+        else if (arguments.at(i) == QLatin1String("--stream-rate"))
+            streamRate = std::max(1, arguments.at(i + 1).toInt());
+        else if (arguments.at(i) == QLatin1String("--stream-seconds"))
+            streamSeconds = std::max(2, arguments.at(i + 1).toInt());
         else if (arguments.at(i) == QLatin1String("--simulator"))
             simulator = arguments.at(i + 1);
         else
-            return fail("usage: bench-track [--changes N] [--idle-seconds S] [--simulator PATH]");
+            return fail("usage: bench-track [--changes N] [--idle-seconds S] [--stream-rate R]"
+                        " [--stream-seconds S] [--simulator PATH]");
     }
 
     // The simulator, on a loopback address of its own.
@@ -313,6 +445,11 @@ int main(int argc, char *argv[])
     const long resident = residentKilobytes();
 
     TrackForm->Close();
+
+    // The program connects to a second simulator, which streams status lines.
+    const QString streamAddress = QStringLiteral("127.77.%1.2").arg(getpid() % 250 + 1);
+    const std::optional<StreamFigures> stream = measureStream(simulator, streamAddress,
+        dir.filePath(QStringLiteral("stream.log")), streamRate, streamSeconds, random);
     DestroyWindows();
 
     const long empty = emptyWindowKilobytes(QCoreApplication::applicationFilePath());
@@ -338,5 +475,25 @@ int main(int argc, char *argv[])
     std::printf("resident memory: %.1f MB; an empty Qt window: %.1f MB; ratio %.2f%s\n",
         double(resident) / 1024.0, double(empty) / 1024.0, memoryRatio,
         report.aim("resident memory", "within 1.5 times", memoryRatio <= 1.5).c_str());
+    if (!stream)
+        return fail("the stream could not be measured");
+    const double stopP99 = percentile(stream->stops, 0.99);
+    std::printf("Emergency Stop pressed during a stream of %d status lines a second, %zu presses:"
+                " p50 %.1f ms, p99 %.1f ms, max %.1f ms to the bytes at the simulator%s\n",
+        streamRate, stream->stops.size(), percentile(stream->stops, 0.50), stopP99,
+        percentile(stream->stops, 1.0),
+        report.aim("stop during a stream", "p99 within 200 ms", stopP99 <= 200.0).c_str());
+    const bool caughtUp = stream->caughtUpMs >= 0 && stream->caughtUpMs <= 1000.0;
+    if (stream->caughtUpMs >= 0)
+        std::printf("the last of %lld status lines (%d s) shown %.0f ms after it was sent%s;"
+                    " the window showed %s when it was sent\n",
+            stream->lines, streamSeconds, stream->caughtUpMs,
+            report.aim("newest status after a stream", "within 1 s", caughtUp).c_str(),
+            qPrintable(stream->shownAtEnd));
+    else
+        std::printf("the last of %lld status lines (%d s) was not shown within 10 s%s; the window showed %s\n",
+            stream->lines, streamSeconds,
+            report.aim("newest status after a stream", "within 1 s", false).c_str(),
+            qPrintable(stream->shownAtEnd));
     return report.finish();
 }

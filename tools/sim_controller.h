@@ -39,6 +39,7 @@ public:
     int trackCurrentMa() const;
 
     std::uint64_t commandCount() const { return m_commands; }
+    bool operating() const { return m_mode == Mode::Operate; }
 
 private:
     enum class Mode { Idle, Operate, Service };

@@ -115,6 +115,8 @@ ParseOutcome ParseSimOptions(int argc, char **argv, SimOptions &o, std::string &
         IntOption("drop-after", 1, INT_MAX / 2, o.dropAfter),
         IntOption("stray-lines", 0, 10000, o.strayLines),
         IntOption("garbage", 0, 100000, o.garbageBytes),
+        IntOption("stream", 0, 100000, o.streamRate),
+        IntOption("stream-seconds", 1, 3600, o.streamSeconds),
         TextOption("log", o.logPath),
         FlagOption("help", help, true),
     };
@@ -249,13 +251,20 @@ Faults:
                         of the run)
   --garbage N           send N noise bytes and a line feed before each reply
 
+Load:
+  --stream N            once a client has set operating mode ("M1"), send it
+                        N status lines a second whose currents count 1, 2,
+                        3, ... mA; the log records "stream-end" and the last
+                        count when the last one is sent
+  --stream-seconds S    how long the stream lasts (default 30)
+
 Other:
   --log FILE            write every chunk received and sent to FILE, one
                         line per chunk: "TIME TRANSPORT WHAT DATA", WHAT
-                        being rx, tx, connect, disconnect, drop or overflow,
-                        DATA the bytes with \\, \n, \r, \t and \xHH escapes
-                        (the file is truncated at start and flushed after
-                        each line)
+                        being rx, tx, connect, disconnect, drop, overflow
+                        or stream-end, DATA the bytes with \\, \n, \r, \t
+                        and \xHH escapes (the file is truncated at start
+                        and flushed after each line)
   --help, -h            show this text
 
 Behaviour: single-character commands need no line feed ("!!!" counts as one

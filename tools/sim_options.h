@@ -49,6 +49,12 @@ struct SimOptions
     int strayLines = 0;
     int garbageBytes = 0;
 
+    // Load: once a client has set operating mode ("M1"), this many status
+    // lines a second, each with a current of its own (1, 2, 3, ... mA), for
+    // streamSeconds; 0: none.
+    int streamRate = 0;
+    int streamSeconds = 30;
+
     std::string logPath;
 };
 

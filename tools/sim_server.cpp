@@ -247,6 +247,7 @@ void SimServer::handleChunk(Session &s, const std::string &chunk, std::int64_t n
         for (const auto &reply : m_controller.handle(command, nowMs))
             queueReply(s, reply, nowMs);
         ++s.commands;
+        startStream(s, nowMs);
         if (s.transport == Transport::Tcp && m_options.dropAfter > 0 && s.commands >= m_options.dropAfter) {
             s.closing = true;
             return;
@@ -328,6 +329,33 @@ void SimServer::sendPotentiometerReports(std::int64_t nowMs)
         queueLine(s, line, nowMs, 0);
 }
 
+void SimServer::startStream(Session &s, std::int64_t nowMs)
+{
+    if (m_options.streamRate <= 0 || m_streamStartMs >= 0 || !m_controller.operating())
+        return;
+    m_streamTo = s.transport;
+    m_streamStartMs = nowMs;
+    m_streamSent = 0;
+}
+
+void SimServer::sendStream(std::int64_t nowMs)
+{
+    const std::int64_t total = std::int64_t(m_options.streamRate) * m_options.streamSeconds;
+    if (m_streamStartMs < 0 || m_streamSent >= total)
+        return;
+    Session &s = m_streamTo == Transport::Tcp ? m_tcp : m_pty;
+    if (s.fd < 0 || s.closing || m_options.silent)
+        return;
+    const std::int64_t due = std::min(total, (nowMs - m_streamStartMs) * m_options.streamRate / 1000);
+    // The outputs as they stand, and a current that counts the lines.
+    const std::string head = m_controller.trackStatusLine().substr(0, 6);
+    const std::string end = m_options.crlf ? "\r\n" : "\n";
+    while (m_streamSent < due)
+        s.out += head + std::to_string(++m_streamSent) + end;
+    if (m_streamSent == total)
+        m_log.record(name(s.transport), "stream-end", std::to_string(total));
+}
+
 void SimServer::flush(Session &s, std::int64_t nowMs)
 {
     if (s.fd < 0)
@@ -367,10 +395,13 @@ void SimServer::run(const volatile std::sig_atomic_t &stop, const sigset_t &wait
             sendPotentiometerReports(now);
             m_nextReportMs = std::max(m_nextReportMs + m_options.potPeriodMs, now + 1);
         }
+        sendStream(now);
         flush(m_tcp, now);
         flush(m_pty, now);
 
         std::int64_t wakeMs = m_nextReportMs;
+        if (m_streamStartMs >= 0 && m_streamSent < std::int64_t(m_options.streamRate) * m_options.streamSeconds)
+            wakeMs = std::min(wakeMs, now + 1);
         for (const Session *s : {&m_tcp, &m_pty}) {
             if (s->fd >= 0 && !s->queue.empty())
                 wakeMs = std::min(wakeMs, s->queue.front().dueMs);

@@ -75,6 +75,10 @@ private:
     void flush(Session &s, std::int64_t nowMs);
     void closeTcpClient(const char *event);
     void sendPotentiometerReports(std::int64_t nowMs);
+    // Starts the status stream for the session once it set operating mode.
+    void startStream(Session &s, std::int64_t nowMs);
+    // The stream's lines that fell due by now.
+    void sendStream(std::int64_t nowMs);
     std::string garbage(int count);
     std::string strayLine(int index) const;
     std::int64_t nowMs() const;
@@ -96,4 +100,10 @@ private:
     std::int64_t m_nextReportMs = 0;
     std::uint32_t m_noiseState = 0x2545f491u;
     std::int64_t m_startNs = 0;
+
+    // The status stream (--stream): the session it goes to, when it began
+    // (-1: not yet), and how many lines went out.
+    Transport m_streamTo = Transport::Tcp;
+    std::int64_t m_streamStartMs = -1;
+    std::int64_t m_streamSent = 0;
 };

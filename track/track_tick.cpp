@@ -120,9 +120,9 @@ void TrackTick::noteWire(const QByteArray &text)
     if (panel != queriedEngine) {
         // Another engine in the panel: the statuses still due are not its.
         queriedEngine = panel;
-        panelQueries = 0;
-        staleFunction.fill(0);
-        staleSpeed = 0;
+        openQueries.clear();
+        functionAfterQuery.fill(0);
+        speedAfterQuery = 0;
     }
     for (qsizetype start = 0; start < text.size();) {
         const qsizetype lineEnd = text.indexOf(LineEnd, start);
@@ -136,42 +136,49 @@ void TrackTick::noteWire(const QByteArray &text)
         // A broadcast stops every engine, and a reset switches off every
         // function, whichever engine is selected.
         if (command == CmdEmergencyStop || command == CmdStopAll || command == CmdDCCReset) {
-            staleSpeed = panelQueries;
+            speedAfterQuery = queriesSent;
             if (command == CmdDCCReset)
-                staleFunction.fill(panelQueries);
+                functionAfterQuery.fill(queriesSent);
             continue;
         }
         if (wireEngine != panel)
             continue;
         // A status asked for before a command goes out shows the engine as
         // it was before that command.
-        if (isQuery(command))
-            ++panelQueries;
-        else if (const int function = functionIn(command); function >= 0)
-            staleFunction[std::size_t(function)] = panelQueries;
-        else if (isSpeed(command))
-            staleSpeed = panelQueries;
+        if (isQuery(command)) {
+            openQueries.push_back({++queriesSent, ticks});
+            if (openQueries.size() > OpenQueriesKept)
+                openQueries.pop_front();
+        } else if (const int function = functionIn(command); function >= 0) {
+            functionAfterQuery[std::size_t(function)] = queriesSent;
+        } else if (isSpeed(command)) {
+            speedAfterQuery = queriesSent;
+        }
     }
 }
 
 TrackTick::StaleStatus TrackTick::EngineStatusArrived(int address)
 {
     StaleStatus stale;
-    if (address != queriedEngine || address != host.PanelAddress())
+    if (address != queriedEngine || address != host.PanelAddress() || openQueries.empty())
         return stale;
-    for (std::size_t function = 0; function < staleFunction.size(); ++function) {
-        if (staleFunction[function] > 0) {
+    const std::uint64_t answered = openQueries.front().number;
+    openQueries.pop_front();
+    for (std::size_t function = 0; function < functionAfterQuery.size(); ++function) {
+        if (functionAfterQuery[function] >= answered)
             stale.functions |= std::uint32_t(1) << function;
-            --staleFunction[function];
-        }
     }
-    if (staleSpeed > 0) {
-        stale.speed = true;
-        --staleSpeed;
-    }
-    if (panelQueries > 0)
-        --panelQueries;
+    stale.speed = speedAfterQuery >= answered;
     return stale;
+}
+
+void TrackTick::giveUpUnansweredQueries()
+{
+    // A status that comes after its query was given up is taken as the
+    // answer to a later one, or as the controller's word: either way the
+    // panel follows the controller again.
+    while (!openQueries.empty() && ticks - openQueries.front().sentInTick >= QueryAnswerTicks)
+        openQueries.pop_front();
 }
 
 void TrackTick::noteSelection(int address)
@@ -186,6 +193,8 @@ void TrackTick::noteSelection(int address)
 void TrackTick::Run()
 {
     const TickScope scope(inTick);
+    ++ticks;
+    giveUpUnansweredQueries();
 
     // Broadcast: its character twice, as two writes; no status query then.
     const bool broadcast = sendBroadcast();
@@ -231,13 +240,14 @@ void TrackTick::Run()
         }
     }
 
-    // Every line waiting, in order, up to a bound: a controller that sends
-    // faster than one line a tick must not leave the window behind.
-    QByteArray line;
-    for (int n = 0; n < ControllerLink::LinesPerTick && host.ReadLine(line); ++n) {
-        if (!line.isEmpty())
+    // Every line waiting, in order, within the read budget: a controller
+    // that sends faster than one line a tick must not leave the window
+    // behind, nor one that never pauses hold the tick.
+    ControllerLink::ReadWaitingLines([this](QByteArray &line) { return host.ReadLine(line); },
+        [this](const QByteArray &line) {
             dispatch(line);
-    }
+            return true;
+        });
 }
 
 void TrackTick::reselect(int address)
@@ -274,8 +284,13 @@ void TrackTick::RequestAction(BroadcastAction action)
 
 void TrackTick::QueueStop(const QByteArray &text)
 {
+    const bool atOnce = NoTickRuns();
+    // As in a tick, a re-selection that is due goes out before the queue:
+    // a stop of "the selected engine" is meant for the panel's new engine.
+    if (atOnce && SelectedEngine == 0)
+        reselect(host.PanelAddress());
     QueueTrackCommand(text);
-    if (NoTickRuns())
+    if (atOnce)
         sendQueueNow();
 }
 

@@ -87,6 +87,12 @@ public:
     static constexpr char NoDirection = 'x';
     static constexpr int StatusInterval = 10; // ticks between status queries
     static constexpr int SlotCount = 2;
+    // A query of the panel's engine whose status has not come back after
+    // this many ticks is given up: the controller let it go unanswered.
+    static constexpr int QueryAnswerTicks = 10;
+    // At most this many queries of the panel's engine are awaited at once;
+    // an older one is given up for a newer.
+    static constexpr std::size_t OpenQueriesKept = 16;
 
     TrackTick(TrackTickHost &host, EngineTable &engines);
 
@@ -133,7 +139,8 @@ public:
     // no tick runs it goes out at once, after what is already queued.
     void RequestAction(BroadcastAction action);
     // Queues a stop text ("00", track power off); while no tick runs it goes
-    // out at once, after what is already queued.
+    // out at once, after what is already queued and, as in a tick, after
+    // the selection and query of the panel's engine when one is due.
     void QueueStop(const QByteArray &text);
 
     // The window shows but no tick will send what is queued: its timer is
@@ -153,7 +160,9 @@ public:
 
     // What a status reply of the panel's engine must not undo: the functions
     // (bit f for function f) and the speed that were commanded after the
-    // query it answers went out. Called once for each such reply.
+    // query it answers went out. A status answers the oldest query still
+    // awaited; with none awaited (all answered or given up) it is the
+    // controller's word and nothing is stale. Called once for each such reply.
     struct StaleStatus
     {
         std::uint32_t functions = 0;
@@ -193,6 +202,7 @@ private:
     void noteWire(const QByteArray &text);
     void dispatch(const QByteArray &line);
     void noteSelection(int address);
+    void giveUpUnansweredQueries();
 
     TrackTickHost &host;
     EngineTable &engines;
@@ -201,13 +211,23 @@ private:
     std::uint64_t lastTicket = 0;
     int wireEngine = 0;
     bool inTick = false;
-    // Queries sent to the panel's engine (queriedEngine) whose status has
-    // not come back yet, and for each function and the speed how many of
-    // those statuses were asked for before its last command went out.
+    // The queries sent to the panel's engine (queriedEngine), numbered in
+    // order; the ones whose status has not come back yet, each with the
+    // tick it went out in; and for each function and the speed the number
+    // of the last query sent before its last command went out. A status
+    // that answers query q shows a command as it was before when the
+    // command came after q.
+    struct OpenQuery
+    {
+        std::uint64_t number = 0;
+        std::uint64_t sentInTick = 0;
+    };
     int queriedEngine = 0;
-    int panelQueries = 0;
-    std::array<int, MaxFunctionNumber + 1> staleFunction {};
-    int staleSpeed = 0;
+    std::uint64_t queriesSent = 0;
+    std::deque<OpenQuery> openQueries;
+    std::array<std::uint64_t, MaxFunctionNumber + 1> functionAfterQuery {};
+    std::uint64_t speedAfterQuery = 0;
+    std::uint64_t ticks = 0;
 };
 
 } // namespace Track

@@ -319,8 +319,9 @@ private slots:
     {
         QTest::addColumn<Transport>("transport");
         QTest::addColumn<bool>("sending"); // found by a send, else by a read
+        // Reading a socket the controller closed finds only the end of its
+        // stream: aControllerThatStopsSendingStillGetsEveryCommand.
         QTest::newRow("tcp, sending") << Transport::Tcp << true;
-        QTest::newRow("tcp, reading") << Transport::Tcp << false;
         QTest::newRow("serial, sending") << Transport::Serial << true;
         QTest::newRow("serial, reading") << Transport::Serial << false;
     }
@@ -363,6 +364,121 @@ private slots:
         // A connect starts afresh.
         link.CloseConnection();
         QVERIFY(!link.ConnectionLost);
+    }
+
+    void aControllerThatStopsSendingStillGetsEveryCommand_data()
+    {
+        QTest::addColumn<bool>("stillReads"); // it only shut its sending side, else it closed
+        QTest::newRow("shut its sending side") << true;
+        QTest::newRow("closed the socket") << false;
+    }
+
+    void aControllerThatStopsSendingStillGetsEveryCommand()
+    {
+        QFETCH(bool, stillReads);
+        QVERIFY(open(Transport::Tcp));
+        controller->serve(link);
+        controller->send("TS:AB 10\nES:3:0:0:0:0:0:0:Y:0\n");
+        controller->serve(link);
+        if (stillReads)
+            controller->stopSending();
+        else
+            controller->hangUp();
+        ScriptedDialogs dialogs;
+        dialogs.expectMessage(MsgKind::Warning,
+            QStringLiteral("Vorlok Wifi connection error: the controller no longer answers"), MsgButtons::Ok);
+        // What it sent before is read all the same, then the end of its
+        // stream is told once, however often the windows read.
+        QList<QByteArray> lines;
+        QByteArray line;
+        for (int i = 0; i < 20; ++i) {
+            if (link.ReadLine(line))
+                lines.append(line);
+            QTest::qWait(1);
+        }
+        QCOMPARE(lines, (QList<QByteArray> {"TS:AB 10", "ES:3:0:0:0:0:0:0:Y:0"}));
+        QVERIFY2(dialogs.allAnswered(), qPrintable(dialogs.report()));
+        QVERIFY(link.ReceiveEnded);
+        QVERIFY(!link.ControllerAnswers());
+
+        if (stillReads) {
+            // Not lost for writing: the stops go out, and nothing more is shown.
+            QVERIFY(link.IsOpen());
+            for (int i = 0; i < 5; ++i) {
+                link.SendCommand(CmdEmergencyStop);
+                link.SendCommand(CmdQueryTrackStatus);
+            }
+            controller->serve(link);
+            QCOMPARE(controller->received(), QByteArray("!?TS\n").repeated(5));
+            QVERIFY(dialogs.allAnswered());
+            QVERIFY(!link.ConnectionLost);
+            // Once it goes for good, the failing write says so.
+            controller->hangUp();
+        }
+        dialogs.expectMessageLike(MsgKind::Warning,
+            QStringLiteral("Vorlok Wifi connection error: (%1|%2)").arg(EPIPE).arg(ECONNRESET), MsgButtons::Ok);
+        for (int i = 0; i < 20; ++i) {
+            link.SendCommand(CmdEmergencyStop);
+            QTest::qWait(1);
+        }
+        QVERIFY2(dialogs.allAnswered(), qPrintable(dialogs.report()));
+        QVERIFY(link.ConnectionLost);
+        // A connect starts afresh.
+        link.CloseConnection();
+        QVERIFY(!link.ReceiveEnded);
+    }
+
+    // Lines waiting, how long each takes to handle (ms on the clock), and
+    // how many one reading handles.
+    void aReadingTakesWhatIsWaitingWithinItsBudget_data()
+    {
+        QTest::addColumn<int>("waiting");
+        QTest::addColumn<int>("msPerLine");
+        QTest::addColumn<int>("stopAt"); // the handler wants no more after this line (0: never)
+        QTest::addColumn<int>("handled");
+        QTest::newRow("nothing waiting") << 0 << 0 << 0 << 0;
+        QTest::newRow("every line of a burst, when it is quick") << 5000 << 0 << 0 << 5000;
+        QTest::newRow("lines of 1 ms: as many as the budget") << 50 << 1 << 0 << ControllerLink::ReadBudgetMs;
+        QTest::newRow("lines of 2 ms") << 50 << 2 << 0 << (ControllerLink::ReadBudgetMs + 1) / 2;
+        QTest::newRow("one line that holds the reading (a box) is still handled") << 3 << 10000 << 0 << 1;
+        QTest::newRow("the handler stops at the line it waited for") << 50 << 0 << 7 << 7;
+    }
+
+    void aReadingTakesWhatIsWaitingWithinItsBudget()
+    {
+        QFETCH(int, waiting);
+        QFETCH(int, msPerLine);
+        QFETCH(int, stopAt);
+        QFETCH(int, handled);
+        FakeClock clock;
+        // A line feed alone first: it is read, but handed to nobody.
+        QList<QByteArray> lines;
+        if (waiting > 0)
+            lines.append(QByteArray());
+        for (int n = 1; n <= waiting; ++n)
+            lines.append("TS:AB " + QByteArray::number(n));
+        QList<QByteArray> seen;
+        int reads = 0;
+        const int count = ControllerLink::ReadWaitingLines(
+            [&](QByteArray &line) {
+                if (lines.isEmpty())
+                    return false;
+                line = lines.takeFirst();
+                ++reads;
+                return true;
+            },
+            [&](const QByteArray &line) {
+                seen.append(line);
+                clock.advance(msPerLine);
+                return stopAt == 0 || int(seen.size()) < stopAt;
+            });
+        QCOMPARE(count, reads);
+        QCOMPARE(int(seen.size()), handled);
+        QVERIFY(!seen.contains(QByteArray()));
+        if (handled > 0)
+            QCOMPARE(seen.constLast(), "TS:AB " + QByteArray::number(handled));
+        // Whatever was not read waits, in order, for the next reading.
+        QCOMPARE(int(lines.size()), waiting + (waiting > 0 ? 1 : 0) - reads);
     }
 
     void aDeviceThatStopsReadingFailsAWriteInsteadOfHolding()

@@ -23,6 +23,8 @@ using Common::FileDialogRequest;
 
 namespace {
 
+const QByteArray OldCvFile = "CV1=3\nCV2=0\nCV3=5\n";
+
 class TestMultiCv : public QObject, private ServiceWindowHarness
 {
     Q_OBJECT
@@ -400,6 +402,87 @@ private slots:
         QCOMPARE(multi().lbInfo->text(), QStringLiteral("300/1024"));
         QVERIFY(!MultiCVForm->isVisible());
         QVERIFY(ServiceModeForm->Timer->isActive());
+        checkDialogs();
+    }
+
+    void repliesBehindTwoThousandOtherLinesASecondAreFound()
+    {
+        open();
+        for (int cv = 1; cv <= 30; ++cv)
+            decoder.cvs[cv] = "CV" + QByteArray::number(cv) + '=' + QByteArray::number(cv + 100);
+        // Two lines of other traffic every millisecond, in front of every
+        // reply; held back while the program has a large backlog (a reader
+        // that falls behind then finds its replies behind a thousand lines
+        // and more, rather than behind a full socket).
+        qint64 noiseSent = link().BytesRead;
+        clock->onSleep = [this, &noiseSent](int ms) {
+            QByteArray noise;
+            for (int n = 0; n < 2 * ms; ++n)
+                noise += "AY:3:" + QByteArray::number(clock->elapsed % 28 + 10) + '\n';
+            if (link().RxBuffer.size() < 16 * 1024 && noiseSent - link().BytesRead < 2048) {
+                controller->send(noise);
+                noiseSent += noise.size();
+            }
+            fixture->serve();
+        };
+        expectRangeInputs(QStringLiteral("1"), QStringLiteral("30"));
+        dialogs->expectSaveFile(path("range.cvs"));
+        ServiceModeForm->moSaveCVRange->trigger();
+        QByteArray expected;
+        for (int cv = 1; cv <= 30; ++cv)
+            expected += "CV" + QByteArray::number(cv) + '=' + QByteArray::number(cv + 100) + '\n';
+        QCOMPARE(readFile(path("range.cvs")), expected);
+        checkDialogs();
+    }
+
+    void aLostLinkEndsARunAtOnce_data()
+    {
+        QTest::addColumn<Transport>("transport");
+        QTest::addColumn<int>("lostAt"); // the CV whose read finds the link gone
+        QTest::newRow("tcp reset after five answers") << Transport::Tcp << 6;
+        QTest::newRow("serial hang-up after five answers") << Transport::Serial << 6;
+        QTest::newRow("tcp reset before any answer") << Transport::Tcp << 1;
+    }
+
+    void aLostLinkEndsARunAtOnce()
+    {
+        QFETCH(Transport, transport);
+        QFETCH(int, lostAt);
+        open(transport);
+        writeFile(path("decoder.cvs"), OldCvFile);
+        decoder.silent.insert(lostAt);
+        const QByteArray asked = "RV" + QByteArray::number(lostAt);
+        clock->onSleep = [this, transport, asked](int) {
+            if (!fixture->controller)
+                return;
+            fixture->serve();
+            if (controller->commands().contains(asked)) {
+                if (transport == Transport::Tcp)
+                    controller->resetConnection();
+                else
+                    controller->hangUp();
+                fixture->controller = nullptr;
+            }
+        };
+        dialogs->expectSaveFile(path("decoder.cvs"));
+        dialogs->expectMessageLike(MsgKind::Warning, lostConnectionWarning(transport), MsgButtons::Ok);
+        const QString stopped
+            = QStringLiteral("The controller no longer answers: the run was stopped after CV %1.\n").arg(lostAt);
+        // As for a run nobody answers: the answers so far, or the old file kept.
+        dialogs->expectMessage(MsgKind::Warning,
+            stopped
+                + (lostAt > 1 ? QStringLiteral("1 of %1 CVs did not answer and is not in the file: %1.").arg(lostAt)
+                              : QStringLiteral("No CV answered: %1 was not written.").arg(path("decoder.cvs"))),
+            MsgButtons::Ok);
+        const qint64 start = clock->elapsed;
+        ServiceModeForm->moSaveCVs->trigger();
+        // Ended at once, not after the wait of the CV nor ten silent CVs.
+        QVERIFY(clock->elapsed - start < 1000);
+        QByteArray expected;
+        for (int cv = 1; cv < lostAt; ++cv)
+            expected += "CV" + QByteArray::number(cv) + "=0\n";
+        QCOMPARE(readFile(path("decoder.cvs")), lostAt > 1 ? expected : OldCvFile);
+        QVERIFY(!MultiCVForm->isVisible());
         checkDialogs();
     }
 

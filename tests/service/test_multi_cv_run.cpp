@@ -42,6 +42,7 @@ public:
     int position = 0;
     bool stopShown = false;
     bool stop = false;
+    bool answers = true; // the link can still carry a reply
     std::function<void()> onEvents;
     // When set, the lines that answer a command (without its line feed),
     // in place of the decoder above.
@@ -88,6 +89,7 @@ public:
             onEvents();
     }
     bool StopRequested() const override { return stop; }
+    bool ControllerAnswers() const override { return answers; }
     void SetCaption(const QString &text) override { caption = text; }
     void SetInfo(const QString &info) override { infos << info; }
     void SetProgressRange(int lowest, int highest) override
@@ -153,15 +155,55 @@ private slots:
         clock.reset();
     }
 
-    void theWaitSleepsOneMillisecondPerTryAndDropsOtherLines()
+    void eachTryOfTheWaitReadsEveryLineWaitingAndDropsOtherLines()
     {
         FakeHost host;
-        host.pending = {{}, "TS:AB 10", "!oops", "CV3=1", "OK"};
+        // Nothing in the first try; then the reply behind other lines, and
+        // a line behind the reply that stays for the next read.
+        host.pending = {{}, "TS:AB 10", "!oops", "CV3=1", "OK", "CV4=2"};
         QByteArray reply;
         QVERIFY(MultiCVRun(host).WaitForReply(reply, 200, "OK"));
         QCOMPARE(reply, QByteArray("OK"));
-        QCOMPARE(clock->sleeps, QList<int>(5, 1));
-        QVERIFY(host.pending.empty());
+        QCOMPARE(clock->sleeps, QList<int>(2, 1));
+        QCOMPARE(host.pending, std::deque<QByteArray> {"CV4=2"});
+    }
+
+    void aReplyBehindTwoThousandLinesASecondIsFoundInItsWait()
+    {
+        // Two other lines come every millisecond, the reply 200 ms after
+        // its read: each try must take the whole backlog.
+        FakeHost host;
+        int due = -1;
+        host.respond = [&](const QByteArray &command) {
+            if (command.startsWith("RV"))
+                due = int(clock->elapsed) + 200;
+            return QByteArrayList {};
+        };
+        clock->onSleep = [&](int) {
+            host.pending.push_back("TS:AB " + QByteArray::number(clock->elapsed));
+            host.pending.push_back("AY:3:" + QByteArray::number(clock->elapsed % 28));
+            if (due >= 0 && clock->elapsed >= due) {
+                host.pending.push_back(host.wire.constLast().trimmed().replace("RV", "CV") + "=7");
+                due = -1;
+            }
+        };
+        MultiCVRun(host).ReadSpeedTable();
+        for (int row = 1; row <= SpeedTableSteps; ++row)
+            QCOMPARE(host.grid[row], QStringLiteral("7"));
+        checkDialogs();
+    }
+
+    void aWaitEndsAsSoonAsTheControllerCanNoLongerAnswer()
+    {
+        FakeHost host;
+        host.pending = {"TS:AB 10", "OK"};
+        host.answers = false;
+        QByteArray reply;
+        // What came before is still read.
+        QVERIFY(MultiCVRun(host).WaitForReply(reply, 200, "OK"));
+        QVERIFY(!MultiCVRun(host).WaitForReply(reply, 200, "OK"));
+        QCOMPARE(reply, QByteArray());
+        QCOMPARE(clock->sleeps, QList<int>(2, 1));
     }
 
     void theWaitGivesUpAfterItsTries()

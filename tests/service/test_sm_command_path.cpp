@@ -1,3 +1,4 @@
+#include "controller_link.h"
 #include "fake_clock.h"
 #include "sm_command_path.h"
 #include "sm_replies.h"
@@ -105,7 +106,7 @@ private slots:
         QCOMPARE(wire.size(), 3);
     }
 
-    void aTickReadsEveryLineWaitingUpToAHundred()
+    void aTickReadsEveryLineWaitingWithinItsBudget()
     {
         incoming = {"OK", "CV1=3", {}, "CV2=4"};
         path.Tick();
@@ -114,12 +115,25 @@ private slots:
         QCOMPARE(handled, (QList<QByteArray> {"OK", "CV1=3", "CV2=4"}));
 
         handled.clear();
-        for (int n = 0; n < 150; ++n)
+        for (int n = 0; n < 3000; ++n)
             incoming.push_back("OK");
         path.Tick();
-        QCOMPARE(handled.size(), 100);
+        QCOMPARE(handled.size(), 3000);
+
+        // Lines that take 2 ms each to handle: a tick ends with its budget.
+        handled.clear();
+        const auto handle = path.handleReply;
+        path.handleReply = [this, handle](const QByteArray &line) {
+            handle(line);
+            clock->advance(2);
+        };
+        for (int n = 0; n < 10; ++n)
+            incoming.push_back("OK");
         path.Tick();
-        QCOMPARE(handled.size(), 150);
+        QCOMPARE(handled.size(), (Link::ControllerLink::ReadBudgetMs + 1) / 2);
+        for (int n = 0; n < 4; ++n)
+            path.Tick();
+        QCOMPARE(handled.size(), 10);
     }
 
     void aReadEndsWithItsReply()

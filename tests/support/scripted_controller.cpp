@@ -103,6 +103,27 @@ void ScriptedController::hangUp()
             shutdown(peer, SHUT_RDWR);
         close(peer);
         peer = -1;
+        sendingStopped = false;
+    }
+}
+
+void ScriptedController::resetConnection()
+{
+    if (peer < 0 || listener < 0)
+        return;
+    // A close with a zero linger time sends a reset instead of the end of the stream.
+    const linger now {1, 0};
+    setsockopt(peer, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    close(peer);
+    peer = -1;
+    sendingStopped = false;
+}
+
+void ScriptedController::stopSending()
+{
+    if (peer >= 0 && listener >= 0) {
+        shutdown(peer, SHUT_WR);
+        sendingStopped = true;
     }
 }
 
@@ -207,7 +228,7 @@ void ScriptedController::serve(const ControllerLink &link)
 
 void ScriptedController::send(const QByteArray &bytes)
 {
-    if (bytes.isEmpty() || peer < 0)
+    if (bytes.isEmpty() || peer < 0 || sendingStopped)
         return;
     qsizetype done = 0;
     while (done < bytes.size()) {

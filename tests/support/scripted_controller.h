@@ -53,6 +53,13 @@ public:
     void send(const QByteArray &bytes);
     // The controller side goes away.
     void hangUp();
+    // A TCP controller resets the connection (a controller that restarted):
+    // the program's next read or write fails with the reset.
+    void resetConnection();
+    // A TCP controller shuts only its sending side: the program reads the
+    // end of the stream, but what it writes is still taken in and answered
+    // (the answers go nowhere).
+    void stopSending();
     // A pseudo-terminal controller stops reading: the device takes no byte
     // more from the program, so its next write finds no room.
     void stallReading();
@@ -71,6 +78,7 @@ private:
 
     int listener = -1;
     int peer = -1; // accepted socket, or the pty master
+    bool sendingStopped = false;
     int slaveKeeper = -1;
     QString listenAddress;
     QString slavePath;

@@ -718,6 +718,53 @@ private slots:
         pass(100);
     }
 
+    void aLostLinkEndsARun_data()
+    {
+        QTest::addColumn<bool>("reset"); // else the controller only stops sending
+        QTest::newRow("the connection is reset") << true;
+        QTest::newRow("the controller stops sending") << false;
+    }
+
+    void aLostLinkEndsARun()
+    {
+        QFETCH(bool, reset);
+        // A point event every 100 ms for two seconds.
+        QList<TimetableEvent> events;
+        for (int row = 1; row <= 20; ++row)
+            events << points(QString::number(row / 10.0, 'f', 2), QString::number(row), QStringLiteral("1"));
+        setTable(events);
+        showWindow();
+        const qint64 start = clock->elapsed;
+        const qsizetype from = recorder->writes.size();
+        at(start + 350, [this, reset] {
+            if (reset) {
+                controller->resetConnection();
+                fixture->controller = nullptr; // nobody reads any more
+            } else
+                controller->stopSending();
+        });
+        // The link says why, once; the run says nothing more.
+        if (reset)
+            dialogs->expectMessageLike(MsgKind::Warning, lostConnectionWarning(Transport::Tcp), MsgButtons::Ok);
+        else
+            dialogs->expectMessage(MsgKind::Warning,
+                QStringLiteral("Vorlok Wifi connection error: the controller no longer answers"), MsgButtons::Ok);
+        run();
+        QVERIFY(clock->elapsed - start < 1000);
+        QVERIFY(ui().btnStart->isEnabled());
+        QVERIFY(!ui().btnStop->isEnabled());
+        pass(2000);
+        // The rows up to the loss (the one in flight at most), then the stops.
+        const QList<QByteArray> commands = commandsFrom(from);
+        QVERIFY2(commands.size() >= 5 && commands.size() <= 7, commands.join(' ').constData());
+        QCOMPARE(commands.mid(commands.size() - 2), (QList<QByteArray> {"!", "!"}));
+        for (qsizetype i = 0; i + 2 < commands.size(); ++i)
+            QCOMPARE(commands.at(i), "AC" + QByteArray::number(i + 1) + "=1\n");
+        // A controller that still reads gets the stops.
+        if (!reset)
+            QVERIFY2(controller->received().contains("=1\n!!"), controller->received().constData());
+    }
+
     void theSpaceBarDoesWhatItsOptionSays_data()
     {
         QTest::addColumn<int>("option");

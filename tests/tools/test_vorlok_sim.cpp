@@ -333,6 +333,7 @@ private slots:
     void wireFaults_data();
     void wireFaults();
     void garbageLineComesBeforeEachReply();
+    void aStreamOfStatusLinesFollowsOperatingMode();
     void droppedClientMakesRoomForTheNext();
     void trafficLogRecordsEveryChunkExactly();
     void ptyIsRawSharesStateAndSurvivesReopening();
@@ -749,6 +750,23 @@ void TestVorlokSim::garbageLineComesBeforeEachReply()
     QCOMPARE(lines[3], DefaultSettings);
 }
 
+void TestVorlokSim::aStreamOfStatusLinesFollowsOperatingMode()
+{
+    Simulator sim;
+    QVERIFY(sim.start({"--stream=2000", "--stream-seconds=1"}));
+    Wire wire;
+    QVERIFY(wire.connectTcp(sim.address));
+    // Nothing before operating mode.
+    QVERIFY(wire.send("?VER\n"));
+    QCOMPARE(wire.readLines(1), QList<QByteArray> {DefaultVersion});
+    QVERIFY(wire.send("PA1\nM1\n"));
+    const QList<QByteArray> lines = wire.readLines(2000);
+    QCOMPARE(lines.size(), 2000);
+    for (int n = 1; n <= 2000; ++n)
+        QCOMPARE(lines.at(n - 1), "TS:A-:" + QByteArray::number(n));
+    QCOMPARE(sim.logged("tcp", "stream-end", 1), QList<QByteArray> {"2000"});
+}
+
 void TestVorlokSim::droppedClientMakesRoomForTheNext()
 {
     Simulator sim;
@@ -849,7 +867,7 @@ void TestVorlokSim::helpListsTheOptionsAndBadOptionsFail()
              "--version-line", "--no-pi06", "--adc", "--op1", "--no-version", "--locked", "--steps",
              "--long-address", "--no-sensor", "--overload-ma", "--max-ma", "--load-ma", "--overload-after",
              "--pot-period", "--pot-fixed", "--cv-delay", "--no-decoder", "--crlf", "--delay", "--silent",
-             "--drop-after", "--stray-lines", "--garbage", "--log", "--help"}) {
+             "--drop-after", "--stray-lines", "--garbage", "--stream", "--stream-seconds", "--log", "--help"}) {
         QVERIFY2(text.contains(option), option);
     }
 

@@ -25,6 +25,7 @@ using Common::MsgButtons;
 using Common::MsgResult;
 using Common::ModalResult;
 using Track::EngineTable;
+using Track::TrackTick;
 
 namespace {
 
@@ -307,6 +308,46 @@ private slots:
         verifyAwaiting(45);
         tick();
         QCOMPARE(sent(), (Writes {"E45\n", "Q"}));
+    }
+
+    void thePanelFollowsTheControllerAgainAfterAnUnansweredQuery()
+    {
+        // A controller that lets the first query go unanswered and then
+        // reports engine 3 with every function off: it does not take "F3=1".
+        int queries = 0;
+        TrackWindowTest::openWindow(*fixture, Transport::Tcp, [&queries](const QByteArray &command) -> QByteArray {
+            if (command == "Q" || command == "YQ")
+                return ++queries == 1 ? QByteArray() : QByteArray("ES:3:0:0:0:0:0:0:Y:0\n");
+            return ScriptedController::answering(WindowFixture::DefaultVersion, WindowFixture::DefaultSettings)(
+                command);
+        });
+        if (QTest::currentTestFailed())
+            return;
+        QPushButton *three = TrackForm->CreateEngineButton(QStringLiteral("Three"), 3);
+        tick();
+        QCOMPARE(sent(), (Writes {"M1\n", "M1\n", "E3\n", "Q"}));
+        // No status comes: after a few ticks the query is given up.
+        tick(TrackTick::QueryAnswerTicks);
+        QVERIFY(!ui().pnF3->isEnabled());
+        for (int round = 1; round <= 3; ++round) {
+            QTest::keyClick(ui().tbarSpeed, Qt::Key_F3);
+            QCOMPARE(TTrackForm::Tag(ui().pnF3), 35);
+            tick();
+            // "28 Steps" asks for the status again.
+            choose(three, ui().pumoSpeedSteps28);
+            tick(2);
+            QCOMPARE(queries, round + 1);
+            // The status answers the query sent after "F3=1": F3 is off.
+            QVERIFY2(ui().pnF3->isEnabled(), qPrintable(QString::number(round)));
+            QCOMPARE(TTrackForm::Tag(ui().pnF3), 3);
+            QCOMPARE(colour(ui().pnF3), Silver);
+        }
+        Writes wanted;
+        for (int round = 1; round <= 3; ++round)
+            wanted << "F3=1\n" << "YQ";
+        Writes writes = sent();
+        writes.removeAll("?TS\n");
+        QCOMPARE(writes, wanted);
     }
 
     void aPendingStepLetterGoesWithTheSelection()

@@ -955,27 +955,85 @@ private slots:
         QCOMPARE(fixture->recorder.lines.size(), 1001);
     }
 
-    void controllerErrorsShowOneBoxAndTheSameOneOnlyAgainAfterAWhile()
+    void theNewestStatusShowsSoonAfterAFastStreamStops()
     {
         openAndSettle();
-        fixture->dialogs.expectMessage(MsgKind::Error, QStringLiteral("Controller error: !E-STOP"), MsgButtons::Ok);
-        for (int n = 0; n < 20; ++n)
-            reply("!E-STOP");
+        // 5,000 status lines a second for two seconds: 250 a tick, each
+        // with a current of its own.
+        int sentLines = 0;
+        for (int t = 0; t < 40; ++t) {
+            QByteArray lines;
+            for (int i = 0; i < 250; ++i)
+                lines += "TS:AB " + QByteArray::number(++sentLines) + '\n';
+            fixture->controller->send(lines);
+            tick();
+        }
+        // Within a second of the stream's end the panel shows the last one.
+        tick(20);
+        QCOMPARE(ui().pnCurrent->text(), QString::number(sentLines) + QStringLiteral("mA"));
+        QCOMPARE(fixture->recorder.lines.size(), sentLines);
+    }
+
+    void aControllerThatStopsSendingStillGetsTheStops()
+    {
+        openAndSettle();
+        panelReady();
+        ui().tbarSpeed->setValue(5);
+        tick();
+        fixture->wireSinceLast();
+        fixture->controller->stopSending();
+        // The ticks read the end of its stream: the operator is told once.
+        fixture->dialogs.expectMessage(MsgKind::Warning,
+            QStringLiteral("Vorlok Wifi connection error: the controller no longer answers"), MsgButtons::Ok);
+        tick(3);
         verifyDialogs();
-        // Another error is a box of its own, also within the same tick.
-        fixture->dialogs.expectMessage(
-            MsgKind::Error, QStringLiteral("Controller error: !Bad command"), MsgButtons::Ok);
-        fixture->dialogs.expectMessage(
-            MsgKind::Error, QStringLiteral("Controller error: !Unknown"), MsgButtons::Ok);
-        fixture->controller->send("!Bad command\n!E-STOP\n");
+        // Every command still goes out, the stops above all.
+        QTest::mouseClick(ui().btnEmergencyStop, Qt::LeftButton);
+        tick();
+        ui().tbarSpeed->setValue(-3);
+        tick();
+        QTest::mouseClick(ui().pnEngStop, Qt::LeftButton);
+        tick(20);
+        const QByteArray wire = fixture->wireSinceLast();
+        QVERIFY2(wire.startsWith("!!<<S3\n00"), wire.constData());
+        QCOMPARE(wire.count("?TS\n"), 2);
+        verifyDialogs();
+    }
+
+    void afterAnErrorBoxNoneComesForFiveSecondsWhateverItSays()
+    {
+        openAndSettle();
+        // An error line with a counter in it, every 750 ms for a minute: a
+        // box for the first, then the first line at least 5 s after the
+        // last box closed.
+        const int lines = 80;
+        const int everyMs = 750;
+        qint64 closedAt = -1;
+        int boxes = 0;
+        for (int n = 1; n <= lines; ++n) {
+            const qint64 now = fixture->clock.elapsed;
+            if (closedAt < 0 || now - closedAt >= 5000) {
+                fixture->dialogs.expectMessage(MsgKind::Error,
+                    QStringLiteral("Controller error: !E%1 at %2 ms").arg(n).arg(now), MsgButtons::Ok);
+                closedAt = now;
+                ++boxes;
+            }
+            reply("!E" + QByteArray::number(n) + " at " + QByteArray::number(now) + " ms");
+            verifyDialogs();
+            fixture->clock.advance(everyMs);
+        }
+        QCOMPARE(boxes, 12);
+        // Two in one tick: one box.
+        fixture->clock.advance(5000);
+        fixture->dialogs.expectMessage(MsgKind::Error, QStringLiteral("Controller error: !Bad command"), MsgButtons::Ok);
+        fixture->controller->send("!Bad command\n");
         reply("!Unknown");
         verifyDialogs();
-        fixture->clock.advance(5000);
-        fixture->dialogs.expectMessage(MsgKind::Error, QStringLiteral("Controller error: !E-STOP"), MsgButtons::Ok);
-        reply("!E-STOP");
-        reply("!E-STOP");
         // Every line is in the communications log all the same.
-        QCOMPARE(fixture->recorder.lines.count("!E-STOP"), 23);
+        int logged = 0;
+        for (const QByteArray &line : fixture->recorder.lines)
+            logged += line.startsWith('!') ? 1 : 0;
+        QCOMPARE(logged, lines + 2);
     }
 
     void aLostConnectionIsReportedOnceAndNothingIsWrittenUntilTheNextConnect_data()

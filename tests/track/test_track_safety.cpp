@@ -550,6 +550,8 @@ private slots:
                 "all: PA0 PB0"},
             {"the space bar's engine stop in the volume window",
                 "opt:engine pspeed:3 tick vol( w8space ) tick", "3: >> S3 00"},
+            {"the space bar's engine stop while a selection is due and no tick runs",
+                "opt:engine pspeed:3 tick choose:4 acc( w8space ) tick tick ready:4", "3: >> S3 | 4: 00"},
             {"the operating window's stops while a tool window is open",
                 "w7speed:5 tick vol( stopall wt estop reset ) acc( estop ) tick",
                 "7: >> S5 00 | all: HH !! XX !!"},

@@ -1,4 +1,6 @@
+#include "controller_link.h"
 #include "engine_table.h"
+#include "fake_clock.h"
 #include "track_tick.h"
 
 #include <QTest>
@@ -9,6 +11,7 @@ using Track::TrackTickHost;
 using Track::BroadcastAction;
 using Track::TrackTick;
 using Track::EngineTable;
+using Link::ControllerLink;
 
 namespace {
 
@@ -31,6 +34,7 @@ public:
     int otherThanAccessory = 0;
     std::function<void()> onWait;
     std::function<void()> onReply; // while the error box is "open"
+    std::function<void()> onStatus; // while a status line is handled
     int waits = 0;
 
     void SendCommand(const QByteArray &text) override { writes.append(text); }
@@ -45,7 +49,12 @@ public:
     int SpeedMaximum() const override { return maximum; }
     void SetSpeedHint(const QString &text) override { hint = text; }
     int PanelAddress() const override { return panel; }
-    void TrackStatusLine(const QByteArray &line) override { handled.append("TS " + line); }
+    void TrackStatusLine(const QByteArray &line) override
+    {
+        handled.append("TS " + line);
+        if (onStatus)
+            onStatus();
+    }
     void EngineStatusLine(const QByteArray &line) override { handled.append("ES " + line); }
     void AnalogSpeedLine(const QByteArray &line) override { handled.append("A " + line); }
     void ControllerError(const QByteArray &line) override
@@ -501,6 +510,25 @@ private slots:
         QCOMPARE(window.take(), (Writes {"PA1\n", "PB1\n", "E8\n>>S3\n", "!", "!"}));
     }
 
+    void aStopSentAtOnceGoesAfterADueSelection()
+    {
+        settle();
+        window.position = 5;
+        tick->Run();
+        window.take();
+        // The operator chose engine 4, then a tool window stopped the timer.
+        window.panel = 4;
+        tick->SelectedEngine = 0;
+        window.timerRunning = false;
+        tick->QueueStop("00");
+        QCOMPARE(window.take(), (Writes {"E4\n", "Q", "00"}));
+        QCOMPARE(tick->SelectedEngine, TEngineAddress(4));
+        QCOMPARE(tick->WireEngine(), 4);
+        // With no selection due, the stop goes to the engine selected.
+        tick->QueueStop("00");
+        QCOMPARE(window.take(), Writes {"00"});
+    }
+
     void aHiddenWindowKeepsItsQueueAndActionForTheNextShow()
     {
         settle();
@@ -571,18 +599,57 @@ private slots:
         QCOMPARE(window.handled.last(), QByteArray("TS TS:AB 20"));
     }
 
-    void aTickHandlesAtMostAHundredLines()
+    void aTickReadsEveryLineWaitingWithinItsBudget()
     {
+        FakeClock clock;
         settle();
-        for (int n = 1; n <= 250; ++n)
+        // A burst that is quick to handle is read whole in one tick.
+        for (int n = 1; n <= 5000; ++n)
             window.replies.append("TS:AB " + QByteArray::number(n));
         tick->Run();
-        QCOMPARE(window.handled.size(), 100);
-        QCOMPARE(window.handled.last(), QByteArray("TS TS:AB 100"));
+        QCOMPARE(window.handled.size(), 5000);
+        QCOMPARE(window.handled.last(), QByteArray("TS TS:AB 5000"));
+        // Lines that take a millisecond each: a tick ends with its budget,
+        // and the next one goes on where it stopped.
+        window.handled.clear();
+        window.onStatus = [&clock] { clock.advance(1); };
+        for (int n = 1; n <= 12; ++n)
+            window.replies.append("TS:AB " + QByteArray::number(n));
+        tick->Run();
+        QCOMPARE(window.handled.size(), ControllerLink::ReadBudgetMs);
         tick->Run();
         tick->Run();
-        QCOMPARE(window.handled.size(), 250);
-        QCOMPARE(window.handled.last(), QByteArray("TS TS:AB 250"));
+        QCOMPARE(window.handled.size(), 12);
+        QCOMPARE(window.handled.last(), QByteArray("TS TS:AB 12"));
+    }
+
+    void anUnansweredQueryIsGivenUpAfterAFewTicks()
+    {
+        settle(); // "E3" and a "Q" that is never answered
+        tick->SendToSelectedEngine("F3=1\n");
+        tick->Run();
+        // Within the bound a status is the answer to that old query: it
+        // shows F3 as it was before the command.
+        QCOMPARE(tick->EngineStatusArrived(3).functions, 1u << 3);
+        // Once the bound has passed, the query is given up: a status after
+        // a later query and command is the controller's word.
+        settle();
+        tick->SendToSelectedEngine("F3=1\n");
+        for (int n = 0; n < TrackTick::QueryAnswerTicks; ++n)
+            tick->Run();
+        tick->SendToEngineNow(3, "Q");
+        QCOMPARE(tick->EngineStatusArrived(3).functions, 0u);
+        // With no query awaited, a status is the controller's word too.
+        tick->SendToSelectedEngine("F4=1\n");
+        tick->Run();
+        QCOMPARE(tick->EngineStatusArrived(3).functions, 0u);
+        // A query answered in time still keeps what was sent after it.
+        tick->SendToEngineNow(3, "Q");
+        tick->SendToSelectedEngine("F5=1\n");
+        tick->Run();
+        for (int n = 0; n < TrackTick::QueryAnswerTicks - 2; ++n)
+            tick->Run();
+        QCOMPARE(tick->EngineStatusArrived(3).functions, 1u << 5);
     }
 
     void sendToEngineNowSelectsOnlyWhenNeeded()

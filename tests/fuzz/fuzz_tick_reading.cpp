@@ -1,0 +1,212 @@
+// The reading of a window's tick and the controller-error box, over a real
+// socket pair and on a fake clock. The input is a run of steps: the
+// controller sends lines (error lines among them), time passes, and ticks
+// read. Each tick reads the lines waiting, in order, until none is waiting
+// or the read budget has passed (at least one when one waits), every line
+// reaches the communications log once, and the error box follows its rule
+// exactly: never two at a time, none within five seconds of the last one
+// closing, and one for the first error line after that.
+
+#include "controller_error_box.h"
+#include "controller_link.h"
+#include "fake_clock.h"
+#include "fuzz_support.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <deque>
+#include <optional>
+#include <string>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+using Link::ControllerErrorBox;
+using Link::ControllerLink;
+using Link::TrafficLog;
+
+namespace {
+
+// Every line the link hands to the communications window.
+class LogCheck final : public TrafficLog
+{
+public:
+    void LogTraffic(const QByteArray &text, bool sent) override
+    {
+        FUZZ_REQUIRE(!sent);
+        logged.push_back(text);
+    }
+    bool RxOnly() const override { return false; }
+
+    std::deque<QByteArray> logged;
+};
+
+// The operator: each box stays open for the time the input says, and a
+// line handled while one is open (an engine window's timer, say) asks for
+// another box, which must be refused.
+class Operator final : public Common::Dialogs
+{
+public:
+    FakeClock *clock = nullptr;
+    ControllerErrorBox *box = nullptr;
+    int openMs = 0;
+    bool nestedTry = false;
+    int shown = 0;
+    bool open = false;
+
+    Common::MsgResult messageDlg(const QString &text, Common::MsgKind, Common::MsgButtons) override
+    {
+        FUZZ_REQUIRE(!open);
+        FUZZ_REQUIRE(text.startsWith(QStringLiteral("Controller error: !")));
+        open = true;
+        ++shown;
+        if (nestedTry)
+            FUZZ_REQUIRE(!box->Show("!while a box is open"));
+        clock->advance(openMs);
+        open = false;
+        return Common::MsgResult::Ok;
+    }
+    bool inputQuery(const QString &, const QString &, QString &) override { return false; }
+    QString openFileName(const Common::FileDialogRequest &) override { return {}; }
+    QString saveFileName(const Common::FileDialogRequest &) override { return {}; }
+    QString openPictureName(const Common::FileDialogRequest &) override { return {}; }
+    bool selectColor(const QString &, QColor &) override { return false; }
+};
+
+// A line of the controller: no line feed inside; an error line begins
+// "!". Most are of a few kinds, numbered, so that an input of a few bytes
+// can stand for a stream of thousands of lines.
+QByteArray lineText(int kind, FuzzedDataProvider &input, int &counter)
+{
+    ++counter;
+    switch (kind) {
+    case 0:
+        return "!E" + QByteArray::number(counter);
+    case 1:
+        return "TS:AB " + QByteArray::number(counter);
+    case 2:
+        return {}; // a line feed alone
+    case 3:
+        return "ES:3:" + QByteArray::number(counter % 29) + ":0:0:0:0:0:Y:0";
+    default: {
+        const std::string text = input.ConsumeRandomLengthString(80);
+        QByteArray line(text.data(), qsizetype(text.size()));
+        line.replace('\n', ' ');
+        return line;
+    }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+        return 0;
+    FakeClock clock;
+    ControllerLink link;
+    LogCheck log;
+    link.setTrafficLog(&log);
+    link.WifiSocket = pair[0];
+    link.IsWifi = true;
+    ControllerErrorBox box;
+    static Operator *theOperator = [] {
+        auto *made = new Operator;
+        Common::Dialogs::setInstance(made);
+        return made;
+    }();
+    Operator &op = *theOperator;
+    op.clock = &clock;
+    op.box = &box;
+    op.shown = 0;
+    op.open = false;
+
+    FuzzedDataProvider input(data, size);
+    std::deque<QByteArray> waiting; // sent, not yet read, empty lines included
+    qsizetype bytesWaiting = 0;
+    std::optional<qint64> closedAt; // when the last box closed
+    bool inSync = true;
+    int counter = 0;
+    for (int step = 0; step < 4000 && inSync && input.remaining_bytes() > 0; ++step) {
+        switch (input.ConsumeIntegralInRange<int>(0, 3)) {
+        case 0: {
+            // Lines from the controller, well within what the socket holds:
+            // of many kinds, or a run of one kind.
+            const int count = input.ConsumeIntegralInRange<int>(1, 2000);
+            const int runKind = input.ConsumeIntegralInRange<int>(-1, 3); // -1: mixed
+            for (int n = 0; n < count && bytesWaiting < 32 * 1024; ++n) {
+                const int kind = runKind >= 0 ? runKind : input.ConsumeIntegralInRange<int>(0, 4);
+                const QByteArray line = lineText(kind, input, counter);
+                const QByteArray bytes = line + '\n';
+                if (send(pair[1], bytes.constData(), size_t(bytes.size()), MSG_DONTWAIT) != bytes.size()) {
+                    inSync = false;
+                    break;
+                }
+                waiting.push_back(line);
+                bytesWaiting += bytes.size();
+            }
+            break;
+        }
+        case 1:
+            clock.advance(input.ConsumeIntegralInRange<int>(0, 6000));
+            break;
+        default: {
+            // A tick; each line takes the time the input says to handle.
+            const int handleMs = input.ConsumeIntegralInRange<int>(0, 3);
+            op.openMs = input.ConsumeIntegralInRange<int>(0, 8000);
+            op.nestedTry = input.ConsumeBool();
+            const qint64 start = clock.monotonicMs();
+            const bool anyWaiting = !waiting.empty();
+            int calls = 0;
+            QByteArray lastRead;
+            const int read = ControllerLink::ReadWaitingLines(
+                [&](QByteArray &line) {
+                    // No line is read once the budget has passed.
+                    FUZZ_REQUIRE(calls == 0 || clock.monotonicMs() - start < ControllerLink::ReadBudgetMs);
+                    ++calls;
+                    const std::size_t loggedBefore = log.logged.size();
+                    if (!link.ReadLine(line)) {
+                        FUZZ_REQUIRE(waiting.empty());
+                        FUZZ_REQUIRE(log.logged.size() == loggedBefore);
+                        return false;
+                    }
+                    // In order, none lost, none twice, each in the log once.
+                    FUZZ_REQUIRE(!waiting.empty() && waiting.front() == line);
+                    FUZZ_REQUIRE(log.logged.size() == loggedBefore + 1 && log.logged.back() == line);
+                    bytesWaiting -= line.size() + 1;
+                    waiting.pop_front();
+                    lastRead = line;
+                    return true;
+                },
+                [&](const QByteArray &line) {
+                    // Only the line just read, and never a line feed alone.
+                    FUZZ_REQUIRE(!line.isEmpty() && line == lastRead);
+                    clock.advance(handleMs);
+                    if (line.startsWith('!')) {
+                        const qint64 now = clock.monotonicMs();
+                        const int before = op.shown;
+                        const bool quiet = closedAt && now - *closedAt < ControllerErrorBox::QuietAfterMs;
+                        const bool shown = box.Show(line);
+                        FUZZ_REQUIRE(shown == !quiet);
+                        FUZZ_REQUIRE(op.shown == before + (shown ? 1 : 0));
+                        if (shown)
+                            closedAt = clock.monotonicMs();
+                    }
+                    return true;
+                });
+            FUZZ_REQUIRE(read <= calls);
+            // A line waited: at least one was read. Reading ended with the
+            // budget, or with nothing complete left.
+            FUZZ_REQUIRE(!anyWaiting || read >= 1);
+            if (clock.monotonicMs() - start < ControllerLink::ReadBudgetMs)
+                FUZZ_REQUIRE(waiting.empty());
+            break;
+        }
+        }
+        FUZZ_REQUIRE(link.RxBuffer.size() <= ControllerLink::RxBufferCeiling);
+    }
+    link.CloseConnection();
+    close(pair[1]);
+    return 0;
+}
