@@ -26,29 +26,11 @@ void fileError(const QString &text, const QString &fileName)
     MessageDlg(text + fileName, MsgKind::Error, MsgButtons::Ok);
 }
 
-// Ascending numbers, runs of three or more written as "first-last": "1, 3-6, 9".
-QString numberList(const QList<int> &numbers)
+QString notTakenText(int lastCV)
 {
-    QStringList parts;
-    for (qsizetype at = 0; at < numbers.size();) {
-        qsizetype end = at;
-        while (end + 1 < numbers.size() && numbers.at(end + 1) == numbers.at(end) + 1)
-            ++end;
-        if (end - at >= 2) {
-            parts << QString::number(numbers.at(at)) + QLatin1Char('-') + QString::number(numbers.at(end));
-        } else {
-            for (qsizetype i = at; i <= end; ++i)
-                parts << QString::number(numbers.at(i));
-        }
-        at = end + 1;
-    }
-    return parts.join(QStringLiteral(", "));
-}
-
-QString silenceText(int lastCV)
-{
-    return QStringLiteral("No answer for %1 CVs in a row: the run was stopped after CV %2.")
-        .arg(MultiCVRun::SilentCVsBeforeStop)
+    return QStringLiteral("No \"OK\" for %1 writes in a row: the controller does not take the writes, and "
+                          "the run was stopped after CV %2.")
+        .arg(MultiCVRun::UnconfirmedWritesBeforeStop)
         .arg(lastCV);
 }
 
@@ -65,9 +47,7 @@ QString missingCVsText(const QList<int> &missing, int asked)
                        .arg(missing.size())
                        .arg(asked)
                        .arg(missing.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"));
-    if (missing.size() <= MultiCVRun::MissingCVsListed)
-        text += QStringLiteral(": ") + numberList(missing);
-    return text + QLatin1Char('.');
+    return text + QStringLiteral(": ") + NumberList(missing, MultiCVRun::MissingRunsListed) + QLatin1Char('.');
 }
 
 QString skippedLinesText(int skipped)
@@ -94,24 +74,18 @@ bool MultiCVRun::WaitForReply(QByteArray &reply, int tries, const QByteArray &pr
 
 bool MultiCVRun::waitFor(QByteArray &reply, int tries, const std::function<bool(const QByteArray &)> &accept)
 {
-    bool heardALine = false;
     while (tries > 0) {
         Sleep(1);
         host.ProcessEvents();
         const QByteArray line = host.ReadLine();
-        if (!line.isEmpty()) {
-            heardALine = true;
-            if (accept(line)) {
-                reply = line;
-                silentWaits = 0;
-                return true;
-            }
+        if (!line.isEmpty() && accept(line)) {
+            reply = line;
+            return true;
         }
         --tries;
     }
     // Only the reply awaited counts: a line read last is not taken for it.
     reply.clear();
-    silentWaits = heardALine ? 0 : silentWaits + 1;
     return false;
 }
 
@@ -134,8 +108,12 @@ void MultiCVRun::write(const QByteArray &command, Writes &writes)
     host.SendCommand(command + '\n');
     ++writes.sent;
     QByteArray reply;
-    if (!WaitForReply(reply, OkTries, ReplyOK))
+    if (WaitForReply(reply, OkTries, ReplyOK)) {
+        writes.unconfirmedInARow = 0;
+    } else {
         ++writes.unconfirmed;
+        ++writes.unconfirmedInARow;
+    }
 }
 
 void MultiCVRun::Run(TOperation operation, int firstCV, int lastCV, const QString &fileName)
@@ -171,8 +149,8 @@ void MultiCVRun::WriteSpeedTable()
         if (!value)
             continue;
         write(WriteCVCommand(cv, *value), writes);
-        if (controllerSilent()) {
-            report << silenceText(cv);
+        if (writes.notTaken()) {
+            report << notTakenText(cv);
             break;
         }
     }
@@ -187,15 +165,9 @@ void MultiCVRun::ReadSpeedTable()
     for (int row = 1; row <= SpeedTableSteps; ++row)
         host.SetGridValue(row, QString());
     host.SetProgressRange(SpeedTableFirstCV, SpeedTableLastCV);
-    QList<int> missing; // steps without a valid value, asked or not
-    QStringList report;
-    bool stopped = false;
+    QList<int> missing; // steps without a valid value
     for (int cv = SpeedTableFirstCV; cv <= SpeedTableLastCV; ++cv) {
         const int row = cv - SpeedTableFirstCV + 1;
-        if (stopped) {
-            missing << row;
-            continue;
-        }
         host.SetInfo(QString::number(cv));
         host.SendCommand(ReadCVCommand(cv) + '\n');
         host.SetProgress(cv);
@@ -203,14 +175,9 @@ void MultiCVRun::ReadSpeedTable()
             host.SetGridValue(row, QString::number(*value));
         else
             missing << row;
-        if (controllerSilent()) {
-            report << silenceText(cv);
-            stopped = true;
-        }
     }
     if (!missing.isEmpty())
-        report << QStringLiteral("Steps without a valid value: ") + numberList(missing) + QLatin1Char('.');
-    showReport(report);
+        showReport({QStringLiteral("Steps without a valid value: ") + NumberList(missing) + QLatin1Char('.')});
 }
 
 void MultiCVRun::ReadCVsToFile(int firstCV, int lastCV, const QString &fileName)
@@ -230,10 +197,6 @@ void MultiCVRun::ReadCVsToFile(int firstCV, int lastCV, const QString &fileName)
                 answers << CVReply {cv, *value};
             else
                 missing << cv;
-            if (controllerSilent()) {
-                report << silenceText(cv);
-                break;
-            }
             if (host.StopRequested() || cv == lastCV)
                 break;
         }
@@ -293,8 +256,8 @@ void MultiCVRun::WriteCVFile(const QString &fileName)
         if (entry.kind != CVFileEntry::Kind::Write)
             continue;
         write(entry.command, writes);
-        if (controllerSilent()) {
-            report << silenceText(entry.cv);
+        if (writes.notTaken()) {
+            report << notTakenText(entry.cv);
             break;
         }
     }

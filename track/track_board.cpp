@@ -209,10 +209,12 @@ QSize TrackBoard::pictureSize() const
     return pixmap.isNull() ? QSize() : pixmap.size();
 }
 
-void TrackBoard::ShowPictureAt(const QSize &saved)
+TrackPicture::LoadedZoom TrackBoard::ShowPictureAt(const QSize &saved)
 {
-    picture->resize(TrackPicture::LoadedPictureSize(pictureSize(), saved));
+    const TrackPicture::LoadedZoom zoom = TrackPicture::LoadedPictureZoom(pictureSize(), saved);
+    picture->resize(zoom.size);
     UpdateScrollRange();
+    return zoom;
 }
 
 void TrackBoard::btnZoomInClick()
