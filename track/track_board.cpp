@@ -57,7 +57,9 @@ TrackBoard::TrackBoard(TrackBoardHost &host, TrackPictureState &state, QWidget *
     , pointMenu(pointMenu)
     , packetMenu(packetMenu)
     , owner(owner)
+    , retired(new QWidget(contents))
 {
+    retired->hide();
     picture->setMouseTracking(true);
     picture->installEventFilter(this);
     UpdateScrollRange();
@@ -94,13 +96,22 @@ TrackControl *TrackBoard::CreatePacketControl()
 void TrackBoard::ClearControls()
 {
     MovingControl = nullptr;
-    for (TrackControl *control : PointControls + PacketControls) {
-        control->hide();
-        control->deleteLater();
-    }
+    for (TrackControl *control : PointControls + PacketControls)
+        retire(control);
     PointControls.clear();
     PacketControls.clear();
     UpdateScrollRange();
+}
+
+void TrackBoard::retire(TrackControl *control)
+{
+    // Deleted later, since its own click may be waiting for a queue slot;
+    // off the picture now, since every sibling left there, hidden or not,
+    // costs each paint of the picture a look (ten thousand controls of a
+    // layout loaded over ten thousand made the load four times slower).
+    control->hide();
+    control->setParent(retired);
+    control->deleteLater();
 }
 
 bool TrackBoard::LoadPicture(const QString &fileName)
@@ -161,8 +172,7 @@ void TrackBoard::removeControl(QList<TrackControl *> &list, TrackControl *contro
     // A control that goes while it is being moved takes the move with it.
     if (MovingControl == control)
         MovingControl = nullptr;
-    control->hide();
-    control->deleteLater();
+    retire(control);
     UpdateScrollRange();
 }
 

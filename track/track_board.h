@@ -142,6 +142,8 @@ private:
     void showPopup(TrackControl *control, const QPoint &position);
     bool endMove();
     void removeControl(QList<TrackControl *> &list, TrackControl *control);
+    // Takes a control off the picture and deletes it later.
+    void retire(TrackControl *control);
     TrackControl *popupOf(TrackControl::Kind kind) const;
 
     TrackBoardHost &host;
@@ -150,6 +152,8 @@ private:
     QMenu *pointMenu;
     QMenu *packetMenu;
     QWidget *owner;
+    // Hidden; holds the controls taken off the picture until they are deleted.
+    QWidget *retired;
     QPointer<TrackControl> popupComponent;
 };
 

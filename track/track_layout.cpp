@@ -192,6 +192,7 @@ void TTrackForm::createLoadedTrackControls(const LayoutSettings &layout, const s
     const auto place = [&](int x, int y) {
         return zoom && zoom->reduced ? ScaledPosition(QPoint(x, y), saved, zoom->size) : QPoint(x, y);
     };
+
     for (const LayoutPointControl &point : layout.points) {
         TrackControl *control = CreatePointControl();
         PointControls.append(control);
@@ -285,6 +286,11 @@ void TTrackForm::loadLayout()
     LayoutReadReport report;
     const LayoutSettings layout = ReadLayout(ini, CurrentLayout(), &report);
 
+    // The picture and its controls are taken down and made again out of
+    // sight, then shown whole: shown one by one, each control would be
+    // painted for itself, looking at every other, which grows with the
+    // square of their number.
+    ui->ScrollBox1Contents->hide();
     clearLayoutControls();
     // The windows parked above are closed; nothing is left to restore.
     RestoreEngineWindows();
@@ -301,6 +307,7 @@ void TTrackForm::loadLayout()
 
     const std::optional<LoadedZoom> zoom = applyTrackPicture(layout);
     createLoadedTrackControls(layout, zoom);
+    ui->ScrollBox1Contents->show();
 
     // Volume, speed-step mode and labels of every address start over; which
     // potentiometer drives an engine is the controller's to say and stays.

@@ -23,9 +23,12 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 using Common::MsgKind;
 using Common::MsgButtons;
@@ -839,8 +842,16 @@ private slots:
             text += "[Engine_Window_" + QByteArray::number(n) + "]\nAddress="
                 + QByteArray::number(n < badAddresses ? 0 : 3 + n) + "\nTitle=W" + QByteArray::number(n)
                 + "\nButtons=1\nButton_1_Caption=F2\n";
+        fixture->recorder.clear();
         load(QStringLiteral("windows.dsf"), text, warning);
         QCOMPARE(TrackForm->EngineWindows.size(), opened);
+        // Each window asked for its engine as it opened, while the load ran
+        // and the tick stood still: the queries went out at once.
+        const TrackWindowTest::Writes writes = TrackWindowTest::takeWrites(*fixture);
+        QCOMPARE(std::count_if(writes.begin(), writes.end(), [](const QByteArray &write) { return write.endsWith('Q'); }),
+            opened);
+        QCOMPARE(writes.constLast(),
+            "E" + QByteArray::number(TrackForm->EngineWindows.constLast()->engineAddress()) + "\nQ");
         QCOMPARE(TrackForm->EngineWindows.constFirst()->title(), QStringLiteral("W%1").arg(badAddresses));
         QCOMPARE(TrackForm->EngineWindows.constLast()->title(), QStringLiteral("W%1").arg(badAddresses + 99));
         for (const TEngineForm *window : TrackForm->EngineWindows)
@@ -852,6 +863,36 @@ private slots:
         QCOMPARE(saved.readInteger(QStringLiteral("Engine_Forms"), QStringLiteral("Count"), 0), opened);
         QVERIFY(saved.sectionExists(QStringLiteral("Engine_Window_99")));
         QVERIFY(!saved.sectionExists(QStringLiteral("Engine_Window_100")));
+    }
+
+    // Controls out of view when they are made are painted once scrolled
+    // into it, and those in view at once: what the screen shows, not a
+    // fresh rendering.
+    void controlsArePaintedInViewAndWhenScrolledIntoIt()
+    {
+        open();
+        TrackForm->resize(700, 520);
+        const QString plan = picture(QSize(2000, 1600));
+        QVERIFY(!plan.isEmpty());
+        load(QStringLiteral("wide.dsf"),
+            "[Track]\nImage=" + plan.toUtf8()
+                + "\nImage_Width=2000\nImage_Height=1600\n"
+                  "[Point_Control]\nCount=2\n[Point_1]\nAddress=30\nX=20\nY=20\n"
+                  "[Point_2]\nAddress=31\nX=1900\nY=1500\n");
+        const auto shownColour = [](TrackControl *control) {
+            for (int pass = 0; pass < 3; ++pass)
+                QCoreApplication::processEvents();
+            const QPoint centre = control->mapTo(TrackForm, control->rect().center());
+            const QImage screen = TrackForm->screen()->grabWindow(TrackForm->winId()).toImage();
+            return screen.pixelColor(centre);
+        };
+        TrackControl *near = TrackForm->PointControls.value(0);
+        TrackControl *far = TrackForm->PointControls.value(1);
+        QVERIFY(near->isVisible() && far->isVisible());
+        QCOMPARE(shownColour(near), QColor(TTrackForm::Silver));
+        ui().ScrollBox1->ensureWidgetVisible(far);
+        QCOMPARE(shownColour(far), QColor(TTrackForm::Silver));
+        verifyWorking();
     }
 
     // A text as long as the operator can type (the line edit's 32767
