@@ -106,9 +106,8 @@ void TrackBoard::ClearControls()
 void TrackBoard::retire(TrackControl *control)
 {
     // Deleted later, since its own click may be waiting for a queue slot;
-    // off the picture now, since every sibling left there, hidden or not,
-    // costs each paint of the picture a look (ten thousand controls of a
-    // layout loaded over ten thousand made the load four times slower).
+    // off the picture now, since the toolkit looks at every sibling left
+    // there, hidden or not, whenever a control of the picture is painted.
     control->hide();
     control->setParent(retired);
     control->deleteLater();
