@@ -36,6 +36,7 @@ TMainForm::TMainForm(QWidget *parent)
     connect(ui->btnTimeTable, &QPushButton::clicked, this, &TMainForm::btnTimeTableClick);
     connect(ui->btnCheckUpdates, &QPushButton::clicked, this, &TMainForm::btnCheckUpdatesClick);
     connect(ui->btnExit, &QPushButton::clicked, this, &TMainForm::btnExitClick);
+    ui->Image1->installEventFilter(this);
     ui->Image2->installEventFilter(this);
 
     FormCreate();
@@ -48,11 +49,22 @@ void TMainForm::FormCreate()
     SetDefaultFont(this);
     setWindowTitle(QStringLiteral("Vorlok ") + QString::number(double(ProgramVersion), 'f', 1));
 
-    ui->Image1->setPixmap(MainPicture(ui->Image1->size()));
+    // The pictures are drawn when the window is first painted (DrawPictures).
     ui->Image1->setToolTip(PictureCredits());
-    ui->Image2->setPixmap(SmallPicture(QSize(51, 51)));
     ui->Image2->setToolTip(PictureCredits());
     CentreOnScreen(this);
+}
+
+void TMainForm::DrawPictures()
+{
+    // The first text the program draws starts the font system (tens of
+    // milliseconds on a small board). Drawn in the first paint rather than
+    // before the window is shown, the pictures are in the window's first
+    // frame all the same, and the window itself comes that much sooner.
+    if (!ui->Image1->pixmap().isNull())
+        return;
+    ui->Image1->setPixmap(MainPicture(ui->Image1->size()));
+    ui->Image2->setPixmap(SmallPicture(QSize(51, 51)));
 }
 
 void TMainForm::SendIdleMode()
@@ -114,6 +126,8 @@ void TMainForm::closeEvent(QCloseEvent *event)
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if ((watched == ui->Image1 || watched == ui->Image2) && event->type() == QEvent::Paint)
+        DrawPictures();
     if (watched == ui->Image2 && event->type() == QEvent::MouseButtonDblClick) {
         Image2DblClick();
         return true;

@@ -38,6 +38,7 @@ protected:
 
 private:
     void FormCreate();
+    void DrawPictures();
     void SendIdleMode();
 
     std::unique_ptr<Ui::TMainForm> ui;

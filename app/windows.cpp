@@ -37,7 +37,7 @@ TComPortForm *madeConfigurationWindow()
     auto *window = new TComPortForm(MainForm);
     // Traffic can only start once the link exists, so from here on the
     // communications window logs every line of it.
-    window->link().setTrafficLog(CommDiagForm);
+    window->link().setTrafficLog(CommDiagForm.get());
     return window;
 }
 
@@ -77,7 +77,7 @@ void DestroyWindows()
     // made has nothing to close.
     QList<TForm *> shown = MainForm->findChildren<TForm *>();
     if (CommDiagForm)
-        shown.append(CommDiagForm);
+        shown.append(CommDiagForm.existing());
     for (auto it = shown.crbegin(); it != shown.crend(); ++it)
         (*it)->CloseForShutdown();
 

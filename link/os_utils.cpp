@@ -22,6 +22,7 @@
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,6 +50,13 @@ constexpr int HttpWaitSeconds = 10;
 // a byte now and then, each within the wait for one receive, must not hold
 // the program for as long as it likes.
 constexpr qint64 HttpTransferMs = 20000;
+
+// Where the D-Bus library finds the session bus, in its order: the address
+// given, then the user bus socket of systemd's user session.
+constexpr char SessionBusVariable[] = "DBUS_SESSION_BUS_ADDRESS";
+constexpr char UserBusName[] = "/bus";
+// An address that nothing listens on: a connection to it fails at once.
+constexpr char NoSessionBus[] = "unix:path=/nonexistent/brakmor-no-session-bus";
 
 class ProcessRunner final : public CommandRunner
 {
@@ -429,6 +437,18 @@ void NoBeep(std::uint8_t) { }
 
 namespace {
 std::optional<QStringList> argumentOverride;
+}
+
+void NeverStartSessionBus()
+{
+    if (!qEnvironmentVariableIsEmpty(SessionBusVariable))
+        return;
+    const QByteArray runtimeDir = qgetenv("XDG_RUNTIME_DIR");
+    struct stat userBus {};
+    if (!runtimeDir.isEmpty() && stat((runtimeDir + UserBusName).constData(), &userBus) == 0
+        && S_ISSOCK(userBus.st_mode))
+        return;
+    qputenv(SessionBusVariable, NoSessionBus);
 }
 
 QStringList CommandLineArguments()

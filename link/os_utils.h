@@ -135,6 +135,18 @@ void SetDefaultFont(QWidget *window);
 // Kinds: 1 rejected key in the address field, 2 refused service-mode request, 3 point command queued.
 void NoBeep(std::uint8_t kind);
 
+// --- Start-up ------------------------------------------------------------------
+
+// Called before the toolkit starts. On a desktop without a session bus (no
+// DBUS_SESSION_BUS_ADDRESS and no user bus in $XDG_RUNTIME_DIR), the D-Bus
+// library would start a bus of its own for the toolkit's accessibility
+// bridge (dbus-launch and dbus-daemon), and that bus stays behind when the
+// program ends. This points the toolkit at an address with no bus behind it
+// instead, so the program starts no bus and goes on without one, as it does
+// where none can be started. A session bus that exists is used as always
+// (assistive tools reach the program through it).
+void NeverStartSessionBus();
+
 // The program's command-line arguments, without the program name. Tests
 // replace them to try the "-test" and "-debug" options.
 QStringList CommandLineArguments();

@@ -449,7 +449,7 @@ void TServiceModeForm::Status_BarDrawPanel()
 
 void TServiceModeForm::btnSetAPO1Click()
 {
-    if (CommDiagForm->isVisible()) {
+    if (CommDiagForm && CommDiagForm->isVisible()) {
         MessageDlg(QStringLiteral("Controller communcation window already open."), MsgKind::Information,
             MsgButtons::Ok);
         return;

@@ -225,9 +225,9 @@ void TTimeTableForm::FormShow()
     ComPortForm->SendCommand(CmdModeOperate);
     ComPortForm->SendCommand(CmdModeOperate);
     // Renaming a point or an engine gives the timetable something to save.
-    connect(PointEventForm, &TPointEventForm::NamesChanged, this, &TTimeTableForm::NamesChanged,
+    connect(PointEventForm.get(), &TPointEventForm::NamesChanged, this, &TTimeTableForm::NamesChanged,
         Qt::UniqueConnection);
-    connect(EngineEventForm, &TEngineEventForm::NamesChanged, this, &TTimeTableForm::NamesChanged,
+    connect(EngineEventForm.get(), &TEngineEventForm::NamesChanged, this, &TTimeTableForm::NamesChanged,
         Qt::UniqueConnection);
     startTimer();
 }
@@ -487,7 +487,7 @@ void TTimeTableForm::btnPowerOnOffMouseDown()
 
 void TTimeTableForm::pumoShowControllerCommsClick()
 {
-    if (CommDiagForm->isVisible())
+    if (CommDiagForm && CommDiagForm->isVisible())
         MessageDlg(QStringLiteral("Controller communcation window already open."), MsgKind::Information,
             MsgButtons::Ok);
     else
@@ -508,7 +508,7 @@ void TTimeTableForm::FormClose()
     stopTimer();
     // The emergency stops that end a run must not wait for the next showing.
     ComPortForm->FlushCommandQueue();
-    if (CommDiagForm->isVisible())
+    if (CommDiagForm && CommDiagForm->isVisible())
         CommDiagForm->Close();
     // The timer stays stopped after the save: the next showing starts it.
     if (Modified

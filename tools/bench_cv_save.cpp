@@ -8,6 +8,8 @@
 //
 // Run: QT_QPA_PLATFORM=offscreen build/tools/bench-cv-save
 
+#include "bench_quiet.h"
+#include "bench_report.h"
 #include "commport.h"
 #include "fake_runner.h"
 #include "scripted_dialogs.h"
@@ -42,6 +44,7 @@ qint64 stampMicroseconds(const QByteArray &stamp)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    QuietenSizeHintWarnings();
     QApplication app(argc, argv);
     QTemporaryDir dir;
     const QString log = dir.filePath("sim.log");
@@ -113,9 +116,12 @@ int main(int argc, char **argv)
             program += asked[cv + 1] - answered[cv];
     }
     const qint64 run = answered[1024] - asked[1];
+    const double perCv = program / 1000.0 / 1023;
+    BenchReport report("bench-cv-save");
     std::printf("save of CVs 1 to 1024: %lld ms in all (%lld ms from the first read to the last reply)\n",
         static_cast<long long>(wholeMs), static_cast<long long>(run / 1000));
-    std::printf("simulator: %.1f ms, program and wire: %.1f ms, that is %.3f ms per CV\n", simulator / 1000.0,
-        program / 1000.0, program / 1000.0 / 1023);
-    return 0;
+    std::printf("simulator: %.1f ms, program and wire: %.1f ms, that is %.3f ms per CV%s\n",
+        simulator / 1000.0, program / 1000.0, perCv,
+        report.aim("program and wire per CV", "under 2 ms", perCv < 2.0).c_str());
+    return report.finish();
 }

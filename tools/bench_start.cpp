@@ -11,6 +11,8 @@
 //
 // bench-start [--runs N] [--program PATH] [--floor PATH] [--xvfb PATH]
 
+#include "bench_report.h"
+
 #include <X11/Xlib.h>
 
 #include <algorithm>
@@ -76,12 +78,15 @@ std::vector<std::string> currentEnvironment()
 
 // The environment of a started program: this one's, with the display and
 // the platform set, and the update check's addresses on loopback in case
-// anything ever reached for them at start.
+// anything ever reached for them at start. Both programs meet the same
+// desktop without a session bus, where none may be started either (the
+// D-Bus library would otherwise start one for the floor, which the program
+// never does): the address given has no bus behind it.
 std::vector<std::string> childEnvironment(const std::string &display)
 {
     const auto replaced = [](const std::string &variable) {
         for (const char *name : {"DISPLAY=", "QT_QPA_PLATFORM=", "WAYLAND_DISPLAY=", "BRAKMOR_UPDATE_HOST=",
-                 "BRAKMOR_INTERNET_ADDRESS="}) {
+                 "BRAKMOR_INTERNET_ADDRESS=", "DBUS_SESSION_BUS_ADDRESS="}) {
             if (variable.rfind(name, 0) == 0)
                 return true;
         }
@@ -93,6 +98,7 @@ std::vector<std::string> childEnvironment(const std::string &display)
     variables.push_back("QT_QPA_PLATFORM=xcb");
     variables.push_back("BRAKMOR_UPDATE_HOST=127.0.0.1");
     variables.push_back("BRAKMOR_INTERNET_ADDRESS=127.0.0.1");
+    variables.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bench-start-no-session-bus");
     return variables;
 }
 
@@ -252,7 +258,7 @@ int main(int argc, char **argv)
         const std::string option = argv[i];
         if (i + 1 >= argc) {
             usage();
-            return 2;
+            return BenchReport::CouldNotMeasure;
         }
         const std::string value = argv[++i];
         if (option == "--runs")
@@ -265,19 +271,19 @@ int main(int argc, char **argv)
             xvfb = value;
         else {
             usage();
-            return 2;
+            return BenchReport::CouldNotMeasure;
         }
     }
 
     VirtualServer server;
     if (!server.start(xvfb)) {
         std::fprintf(stderr, "bench-start: the X server %s did not start\n", xvfb.c_str());
-        return 1;
+        return BenchReport::CouldNotMeasure;
     }
     Display *x = XOpenDisplay(server.display.c_str());
     if (!x) {
         std::fprintf(stderr, "bench-start: cannot open display %s\n", server.display.c_str());
-        return 1;
+        return BenchReport::CouldNotMeasure;
     }
     XSelectInput(x, DefaultRootWindow(x), SubstructureNotifyMask);
     const std::vector<std::string> environment = childEnvironment(server.display);
@@ -286,7 +292,7 @@ int main(int argc, char **argv)
     // the page cache and the counted starts compare like with like.
     for (const std::string &path : {program, floor}) {
         if (!startOnce(x, path, environment))
-            return 1;
+            return BenchReport::CouldNotMeasure;
     }
     Figures programFigures;
     Figures floorFigures;
@@ -297,7 +303,7 @@ int main(int argc, char **argv)
             const bool isProgram = (k == 0) == programFirst;
             const std::optional<Run> run = startOnce(x, isProgram ? program : floor, environment);
             if (!run)
-                return 1;
+                return BenchReport::CouldNotMeasure;
             (isProgram ? programFigures : floorFigures).add(*run);
         }
     }
@@ -307,11 +313,16 @@ int main(int argc, char **argv)
     const double floorShown = median(floorFigures.shownMs);
     const double programResident = median(programFigures.residentMb);
     const double floorResident = median(floorFigures.residentMb);
+    const double timeRatio = programShown / floorShown;
+    const double memoryRatio = programResident / floorResident;
+    BenchReport report("bench-start");
     std::printf("%d starts each, xcb platform on a private virtual X server\n", runs);
     std::printf("%-10s %18s %22s\n", "", "shown after (ms)", "resident then (MB)");
     std::printf("%-10s %18.1f %22.1f\n", "program", programShown, programResident);
     std::printf("%-10s %18.1f %22.1f\n", "floor", floorShown, floorResident);
-    std::printf("%-10s %17.2fx %21.2fx   (aim: within 1.2x and 1.3x)\n", "ratio", programShown / floorShown,
-        programResident / floorResident);
-    return 0;
+    std::printf("time to the window, program / floor: %.2fx%s\n", timeRatio,
+        report.aim("time to the window", "within 1.2x", timeRatio <= 1.2).c_str());
+    std::printf("resident memory then, program / floor: %.2fx%s\n", memoryRatio,
+        report.aim("resident memory", "within 1.3x", memoryRatio <= 1.3).c_str());
+    return report.finish();
 }

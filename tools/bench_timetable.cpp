@@ -11,6 +11,8 @@
 // times from the log. Beside the processor share it counts how often the
 // program's thread went to sleep, which a loop that polls drives up.
 
+#include "bench_quiet.h"
+#include "bench_report.h"
 #include "commport.h"
 #include "eng_event.h"
 #include "fake_runner.h"
@@ -138,6 +140,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    QuietenSizeHintWarnings();
     QApplication app(argc, argv);
     int events = 50;
     int spacingMs = 173; // not a multiple of the tick, so events fall at every phase of it
@@ -223,18 +226,27 @@ int main(int argc, char **argv)
         lateness.append(double(runStart.msecsTo(found->at)) - double(i) * spacingMs);
     }
 
+    BenchReport report("bench-timetable");
+    const double p99 = percentile(lateness, 0.99);
     std::printf("events %d, spacing %d ms, run %.2f s\n", events, spacingMs, runSeconds);
-    std::printf("lateness of the bytes at the simulator: p50 %.0f ms, p99 %.0f ms (aim: at most 60 ms), max "
-                "%.0f ms%s\n",
-        percentile(lateness, 0.50), percentile(lateness, 0.99), percentile(lateness, 1.0),
+    std::printf("lateness of the bytes at the simulator: p50 %.0f ms, p99 %.0f ms%s, max %.0f ms%s\n",
+        percentile(lateness, 0.50), p99, report.aim("p99 lateness", "p99 at most 60 ms", p99 <= 60.0).c_str(),
+        percentile(lateness, 1.0),
         missing ? qPrintable(QStringLiteral(", %1 events missing").arg(missing)) : "");
-    std::printf("processor during the run: %.2f s, %.1f %% of a core (aim: at most 1 %%); the thread slept "
-                "%.0f times a second\n",
-        cpuUsed, runShare, runSleeps);
+    std::printf(
+        "processor during the run: %.2f s, %.1f %% of a core%s; the thread slept %.0f times a second\n",
+        cpuUsed, runShare,
+        report.aim("processor during the run", "at most 1 % of a core", runShare <= 1.0).c_str(), runSleeps);
     std::printf("the window open without a run for %d s: %.1f %% of a core; the thread slept %.0f times a "
                 "second\n",
         idleSeconds, idleShare, idleSleeps);
     if (!dialogs.allAnswered())
         std::printf("unexpected boxes: %s\n", qPrintable(dialogs.report()));
-    return missing == 0 && dialogs.allAnswered() ? 0 : 1;
+    // Events that never arrived, or a box, leave the figures without meaning.
+    if (missing != 0 || !dialogs.allAnswered()) {
+        std::printf("bench-timetable: the run did not complete as an operator's would (exit status %d)\n",
+            BenchReport::CouldNotMeasure);
+        return BenchReport::CouldNotMeasure;
+    }
+    return report.finish();
 }

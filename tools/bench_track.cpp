@@ -14,6 +14,8 @@
 // bench-track [--changes N] [--idle-seconds S] [--simulator PATH]
 // It runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
+#include "bench_quiet.h"
+#include "bench_report.h"
 #include "brakmor_start.h"
 #include "commport.h"
 #include "track_form.h"
@@ -195,7 +197,7 @@ long emptyWindowKilobytes(const QString &self)
 int fail(const char *what)
 {
     std::fprintf(stderr, "bench-track: %s\n", what);
-    return 1;
+    return BenchReport::CouldNotMeasure;
 }
 
 } // namespace
@@ -206,6 +208,7 @@ int main(int argc, char *argv[])
     // measures on one. The baseline run inherits the choice.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    QuietenSizeHintWarnings();
     if (argc > 1 && QByteArray(argv[1]) == "--empty-window")
         return emptyWindow(argc, argv);
 
@@ -314,19 +317,26 @@ int main(int argc, char *argv[])
 
     const long empty = emptyWindowKilobytes(QCoreApplication::applicationFilePath());
     const double p99 = percentile(latencies, 0.99);
+    const double reversalP99 = percentile(reversals, 0.99);
     const double cpuShare = 100.0 * idleCpu / idleWall;
-    std::printf("speed-bar change to bytes at the simulator, %d changes: p50 %.1f ms, p99 %.1f ms"
-                " (aim: p99 within 60 ms)\n",
-        changes, percentile(latencies, 0.50), p99);
+    BenchReport report("bench-track");
+    std::printf("speed-bar change to bytes at the simulator, %d changes: p50 %.1f ms, p99 %.1f ms%s\n",
+        changes, percentile(latencies, 0.50), p99,
+        report.aim("speed change", "p99 within 60 ms", p99 <= 60.0).c_str());
     std::printf("change of direction (+n to -n) to its speed command at the simulator, %d changes:"
-                " p50 %.1f ms, p99 %.1f ms (aim: p99 within 60 ms)\n",
-        changes, percentile(reversals, 0.50), percentile(reversals, 0.99));
-    std::printf("idle with Track Control open for %.0f s: %.2f %% of a core (aim: under 0.5 %%)\n", idleWall,
-        cpuShare);
-    if (empty > 0)
-        std::printf("resident memory: %.1f MB; an empty Qt window: %.1f MB; ratio %.2f (aim: within 1.5)\n",
-            double(resident) / 1024.0, double(empty) / 1024.0, double(resident) / double(empty));
-    else
-        std::printf("resident memory: %.1f MB (the empty window could not be measured)\n", double(resident) / 1024.0);
-    return 0;
+                " p50 %.1f ms, p99 %.1f ms%s\n",
+        changes, percentile(reversals, 0.50), reversalP99,
+        report.aim("change of direction", "p99 within 60 ms", reversalP99 <= 60.0).c_str());
+    std::printf("idle with Track Control open for %.0f s: %.2f %% of a core%s\n", idleWall, cpuShare,
+        report.aim("idle processor", "under 0.5 % of a core", cpuShare < 0.5).c_str());
+    if (empty <= 0) {
+        std::printf(
+            "resident memory: %.1f MB (the empty window could not be measured)\n", double(resident) / 1024.0);
+        return fail("the empty window's memory could not be measured");
+    }
+    const double memoryRatio = double(resident) / double(empty);
+    std::printf("resident memory: %.1f MB; an empty Qt window: %.1f MB; ratio %.2f%s\n",
+        double(resident) / 1024.0, double(empty) / 1024.0, memoryRatio,
+        report.aim("resident memory", "within 1.5 times", memoryRatio <= 1.5).c_str());
+    return report.finish();
 }

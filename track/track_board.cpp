@@ -404,7 +404,7 @@ void TrackBoard::pumuAccessoryTestsClick()
 
 void TrackBoard::pumoAddDCCPacketControlClick()
 {
-    TBrakmorPacketForm *editor = BrakmorPacketForm;
+    TBrakmorPacketForm *editor = BrakmorPacketForm.get();
     if (editor->ShowModalTo(owner) != ModalResult::Ok || editor->packet().isEmpty())
         return;
     TrackControl *control = CreatePacketControl();
@@ -432,7 +432,7 @@ void TrackBoard::MenuItem7Click()
     const QPointer<TrackControl> control = popupOf(TrackControl::Kind::Packet);
     if (!control)
         return;
-    TBrakmorPacketForm *editor = BrakmorPacketForm;
+    TBrakmorPacketForm *editor = BrakmorPacketForm.get();
     editor->form()->edLabel->setText(control->caption());
     editor->form()->edColor->setSelected(control->colour());
     if (editor->ShowModalTo(owner) != ModalResult::Ok || editor->packet().isEmpty() || !control)

@@ -806,7 +806,7 @@ void TTrackForm::pumoOverloadResetClick()
 
 void TTrackForm::pumoShowCommsDiagClick()
 {
-    if (CommDiagForm->isVisible()) {
+    if (CommDiagForm && CommDiagForm->isVisible()) {
         MessageDlg(QStringLiteral("Controller communcation window already open."), MsgKind::Information,
             MsgButtons::Ok);
         return;

@@ -68,7 +68,7 @@ private:
 private slots:
     void init()
     {
-        fixture = std::make_unique<WindowFixture>(16);
+        fixture = std::make_unique<WindowFixture>();
         MainForm->show();
         QVERIFY(QTest::qWaitForWindowExposed(MainForm));
     }
@@ -88,6 +88,20 @@ private slots:
         QCOMPARE(ui().pnButtons->geometry(), QRect(0, 323 - 65, 439, 65));
         QCOMPARE(ui().Image2->geometry(), QRect(374, 6, 51, 51));
         QVERIFY(!ui().Image1->toolTip().isEmpty());
+    }
+
+    // The pictures' text would start the font system before the window is
+    // shown; they are drawn for the window's first paint instead, at the
+    // size of the places they fill.
+    void picturesAreDrawnForTheFirstPaintNotBeforeTheWindowIsShown()
+    {
+        TMainForm window;
+        QVERIFY(window.form()->Image1->pixmap().isNull());
+        QVERIFY(window.form()->Image2->pixmap().isNull());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(window.form()->Image1->pixmap().size(), QSize(439, 258));
+        QCOMPARE(window.form()->Image2->pixmap().size(), QSize(51, 51));
     }
 
     void buttonsMatchTheirTable_data()
@@ -167,11 +181,11 @@ private slots:
         // controller in its own mode when it shows (its tick had no time to
         // run here).
         const QList<QByteArray> idle {"M0", "M0"};
-        QCOMPARE(openAndClose(ui().btnOperational, TrackForm),
+        QCOMPARE(openAndClose(ui().btnOperational, TrackForm.get()),
             QStringLiteral("Track Control - Vorlok V2.0-PI06-"));
         QCOMPARE(sentSinceLast(), (QList<QByteArray> {"M1", "M1", "M0", "M0"}));
-        QCOMPARE(
-            openAndClose(ui().btnTimeTable, TimeTableForm), QStringLiteral("Time Table - Vorlok V2.0-PI06-"));
+        QCOMPARE(openAndClose(ui().btnTimeTable, TimeTableForm.get()),
+            QStringLiteral("Time Table - Vorlok V2.0-PI06-"));
         // The timetable window selects the operating mode itself when shown.
         QCOMPARE(sentSinceLast(), (QList<QByteArray> {"M1", "M1", "M0", "M0"}));
         // Two sends, not one text holding both.

@@ -1,7 +1,7 @@
 #include "brakmor_start.h"
 #include "fake_clock.h"
+#include "loopback_address.h"
 #include "os_utils.h"
-#include "scripted_controller.h"
 #include "scripted_dialogs.h"
 #include "update_check.h"
 #include "windows.h"
@@ -12,10 +12,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
-#include <netinet/in.h>
 #include <optional>
 #include <poll.h>
 #include <sys/socket.h>
@@ -30,8 +28,6 @@ using Link::CommandRunner;
 using App::ReleaseInfo;
 
 namespace {
-
-constexpr int TestGroup = 14;
 
 // A web server on a loopback address at port 80. It answers in a thread of
 // its own, since the check blocks the test's thread from the connect to the
@@ -53,18 +49,14 @@ public:
             close(listener);
     }
 
-    // Listens at port 80 of the next loopback address of the group that is
-    // free: a connection that an earlier run left in its closing wait can
-    // hold an address for a minute. 0 when listening, else the error number
-    // of the failed call.
+    // Listens at port 80 of a loopback address of its own. 0 when
+    // listening, else the error number of the failed call.
     int listen()
     {
-        int error = EADDRINUSE;
-        for (int attempt = 0; attempt < 20 && error == EADDRINUSE; ++attempt) {
-            address = nextLoopbackAddress(TestGroup);
-            error = listenAt(address);
-        }
-        return error;
+        if (listener >= 0)
+            close(listener);
+        listener = bindFreeLoopbackPort(80, true, &address);
+        return listener >= 0 ? 0 : errno;
     }
 
     void start(Reply reply, const QByteArray &page = {})
@@ -89,25 +81,6 @@ public:
     qint64 pieceMs = 0;
 
 private:
-    int listenAt(const QString &at)
-    {
-        if (listener >= 0)
-            close(listener);
-        listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (listener < 0)
-            return errno;
-        const int yes = 1;
-        setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        sockaddr_in where {};
-        where.sin_family = AF_INET;
-        where.sin_port = htons(80);
-        inet_pton(AF_INET, at.toLatin1().constData(), &where.sin_addr);
-        if (bind(listener, reinterpret_cast<const sockaddr *>(&where), sizeof where) != 0
-            || ::listen(listener, 4) != 0)
-            return errno;
-        return 0;
-    }
-
     void serve(Reply reply, const QByteArray &page)
     {
         while (!stopping) {
@@ -259,6 +232,8 @@ private:
 
     QWidget *panel() const { return MainForm->findChild<QWidget *>(QStringLiteral("pnButtons")); }
 
+    std::optional<RefusingLoopbackAddress> nowhere;
+
     // Clicks "Check Updates" with the box expected; afterwards the panel and
     // the cursor as they were while the box showed.
     struct Seen
@@ -292,13 +267,15 @@ private slots:
     {
         CreateWindows();
         // Where nothing listens, until a test starts its server.
-        qputenv("BRAKMOR_UPDATE_HOST", nextLoopbackAddress(TestGroup).toLatin1());
+        nowhere.emplace(80);
+        qputenv("BRAKMOR_UPDATE_HOST", nowhere->address().toLatin1());
         QGuiApplication::clipboard()->setText(ClipboardBefore);
     }
 
     void cleanup()
     {
         DestroyWindows();
+        nowhere.reset();
         while (QApplication::overrideCursor())
             QApplication::restoreOverrideCursor();
     }

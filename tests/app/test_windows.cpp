@@ -33,7 +33,6 @@ using Common::LazyWindow;
 
 namespace {
 
-constexpr int LoopbackGroup = 18;
 const QByteArray Version = "Vorlok V2.1-PI06-";
 const QByteArray Settings = "CST:0:28:S:0:3:0:0:2000:3200:0";
 
@@ -172,7 +171,7 @@ private slots:
         QStringList logAfterConnect;
         QTimer::singleShot(0, [&] {
             madeWhenShown = existingWindows();
-            controller = ScriptedController::tcp(nextLoopbackAddress(LoopbackGroup), ComPortForm->link());
+            controller = ScriptedController::tcp(ComPortForm->link());
             if (!controller) {
                 ComPortForm->Close();
                 return;

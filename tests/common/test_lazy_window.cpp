@@ -2,6 +2,9 @@
 
 #include <QTest>
 
+#include <concepts>
+#include <cstddef>
+
 using Common::LazyWindow;
 
 namespace {
@@ -20,6 +23,35 @@ Made *make()
     lastMade = new Made;
     return lastMade;
 }
+
+// Nothing but reaching through the variable or asking it gives a window: a
+// conversion or a comparison with a pointer would make the window where the
+// code only meant to ask whether it is there.
+template<typename Left, typename Right>
+concept Equates = requires(const Left &left, const Right &right)
+{
+    left == right;
+};
+template<typename Left, typename Right>
+concept Differs = requires(const Left &left, const Right &right)
+{
+    left != right;
+};
+template<typename Left, typename Right>
+constexpr bool comparesOneWay = Equates<Left, Right> || Differs<Left, Right>;
+template<typename Variable, typename Other>
+constexpr bool comparesWith = comparesOneWay<Variable, Other> || comparesOneWay<Other, Variable>;
+
+static_assert(!comparesWith<LazyWindow<Made>, std::nullptr_t>);
+static_assert(!comparesWith<LazyWindow<Made>, Made *>);
+static_assert(!comparesWith<LazyWindow<Made>, const Made *>);
+static_assert(!comparesWith<LazyWindow<Made>, void *>);
+static_assert(!comparesWith<LazyWindow<Made>, LazyWindow<Made>>);
+static_assert(!std::convertible_to<const LazyWindow<Made> &, Made *>);
+static_assert(!std::convertible_to<const LazyWindow<Made> &, const void *>);
+static_assert(!std::is_constructible_v<Made *, const LazyWindow<Made> &>);
+static_assert(!std::convertible_to<const LazyWindow<Made> &, bool>);
+static_assert(std::is_constructible_v<bool, const LazyWindow<Made> &>);
 
 class TestLazyWindow : public QObject
 {
@@ -57,8 +89,7 @@ private slots:
         QCOMPARE(window->value, 7);
         QCOMPARE(makings, 1);
         QVERIFY(window);
-        Made *pointer = window;
-        QCOMPARE(pointer, lastMade);
+        QCOMPARE(window.existing(), lastMade);
         QCOMPARE(window.get(), lastMade);
         QCOMPARE(&*window, lastMade);
         QCOMPARE(makings, 1);

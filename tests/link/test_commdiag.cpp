@@ -68,9 +68,9 @@ private:
 private slots:
     void init()
     {
-        fixture = std::make_unique<WindowFixture>(17);
+        fixture = std::make_unique<WindowFixture>();
         // The log under test is the window itself, not the fixture's recorder in front of it.
-        ComPortForm->link().setTrafficLog(CommDiagForm);
+        ComPortForm->link().setTrafficLog(CommDiagForm.get());
     }
 
     void cleanup()
@@ -443,20 +443,21 @@ private slots:
         MainForm->show();
         QVERIFY(QTest::qWaitForWindowExposed(MainForm));
         CommDiagForm->Show();
-        QVERIFY(QTest::qWaitForWindowExposed(CommDiagForm));
+        QVERIFY(QTest::qWaitForWindowExposed(CommDiagForm.get()));
         QVERIFY(CommDiagForm->parentWidget() == nullptr);
 
         bool checked = false;
         QTimer::singleShot(0, [&checked] {
             // Whatever happens here, the work window closes again.
             const auto closeWorkWindow = qScopeGuard([] { TrackForm->Close(); });
-            QCOMPARE(QApplication::activeModalWidget(), TrackForm);
+            QCOMPARE(QApplication::activeModalWidget(), TrackForm.existing());
             QCOMPARE(TrackForm->windowModality(), Qt::WindowModal);
             QVERIFY(!CommDiagForm->windowHandle()->transientParent());
 
             // A real right click on the log, through the window system, opens the menu...
             QWindow *window = CommDiagForm->windowHandle();
-            const QPoint onLog = memo()->viewport()->mapTo(CommDiagForm, memo()->viewport()->rect().center());
+            const QPoint onLog
+                = memo()->viewport()->mapTo(CommDiagForm.get(), memo()->viewport()->rect().center());
             QTest::mouseClick(window, Qt::RightButton, {}, onLog);
             QMenu *menu = CommDiagForm->pumuCommDiag;
             QTRY_VERIFY(menu->isVisible());

@@ -4,6 +4,7 @@
 #include "controller_settings.h"
 #include "fake_clock.h"
 #include "fake_runner.h"
+#include "loopback_address.h"
 #include "protocol.h"
 #include "scripted_controller.h"
 #include "scripted_dialogs.h"
@@ -37,8 +38,6 @@ using Link::ControllerLink;
 using Link::CommandRunner;
 
 namespace {
-
-constexpr int LoopbackGroup = 11;
 
 const QByteArray Version = "Vorlok V2.1-PI06-";
 const QByteArray Settings = "CST:0:28:S:0:3:0:0:2000:3200:0";
@@ -174,7 +173,7 @@ private:
 private slots:
     void init()
     {
-        fixture = std::make_unique<WindowFixture>(LoopbackGroup);
+        fixture = std::make_unique<WindowFixture>();
         clock = &fixture->clock;
         runner = &fixture->runner;
         dialogs = &fixture->dialogs;
@@ -873,8 +872,10 @@ private slots:
 
     void refusedConnectReportsTheErrorNumber()
     {
-        // Nobody listens on this address.
-        const QString address = nextLoopbackAddress(LoopbackGroup);
+        // Nobody listens on this address, and nobody can while it is held.
+        const RefusingLoopbackAddress nowhere(ControllerTcpPort);
+        QVERIFY(nowhere.held());
+        const QString address = nowhere.address();
         dialogs->expectMessage(
             MsgKind::Error, QStringLiteral("Connect error: %1").arg(ECONNREFUSED), MsgButtons::Ok);
         ui().edIPAddress->setText(address);
@@ -904,6 +905,7 @@ private slots:
 
     void noSocketLeftReportsThatNoConnectionCouldBeMade()
     {
+        const RefusingLoopbackAddress nowhere(ControllerTcpPort);
         rlimit saved {};
         QCOMPARE(getrlimit(RLIMIT_NOFILE, &saved), 0);
         rlimit tight = saved;
@@ -916,7 +918,7 @@ private slots:
         const int openError = errno;
         dialogs->expectMessage(MsgKind::Error,
             QStringLiteral("Could not create connection to Vorlok controller."), MsgButtons::Ok);
-        ui().edIPAddress->setText(nextLoopbackAddress(LoopbackGroup));
+        ui().edIPAddress->setText(nowhere.address());
         ComPortForm->btnWifiConnectClick();
         const int socket = link().WifiSocket;
         for (const int fd : fillers)
@@ -1051,7 +1053,8 @@ private slots:
     void unansweredPingReportsTheAddress()
     {
         runner->answer(QStringLiteral("/bin/ping"), true, 1, "2 packets transmitted, 0 received\n");
-        const QString address = nextLoopbackAddress(LoopbackGroup);
+        const RefusingLoopbackAddress nowhere(ControllerTcpPort);
+        const QString address = nowhere.address();
         dialogs->expectMessage(MsgKind::Error,
             QStringLiteral("Cannot ping ") + address + QStringLiteral(" check IP and Wifi."), MsgButtons::Ok);
         ui().edIPAddress->setText(address);
@@ -1078,7 +1081,7 @@ private slots:
         QFETCH(bool, connected);
         QFETCH(bool, message);
         ComPortForm->show();
-        QVERIFY(QTest::qWaitForWindowExposed(ComPortForm));
+        QVERIFY(QTest::qWaitForWindowExposed(ComPortForm.get()));
         if (connected) {
             ScriptedController *controller
                 = fixture->makeController(Transport::Tcp, ScriptedController::answering(Version, Settings));

@@ -52,7 +52,7 @@ private:
             link.IsWifi = false;
             return link.SerialHandle != InvalidHandle;
         }
-        controller = ScriptedController::tcp(nextLoopbackAddress(10), link);
+        controller = ScriptedController::tcp(link);
         if (!controller)
             return false;
         link.WifiSocket = SocketCreate();

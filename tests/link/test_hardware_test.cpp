@@ -23,8 +23,6 @@ using Link::ControllerLink;
 
 namespace {
 
-constexpr int TestGroup = 13;
-
 // The run as the steps of the test lay it out: every byte on the wire, with
 // "~" where a pause between commands falls (15 ms and a random 0 to 10 ms)
 // and "|" where a 500 ms wait falls.
@@ -203,7 +201,7 @@ private:
             link().IsWifi = false;
             return link().SerialHandle != InvalidHandle;
         }
-        controller = ScriptedController::tcp(nextLoopbackAddress(TestGroup), link());
+        controller = ScriptedController::tcp(link());
         if (!controller)
             return false;
         link().WifiSocket = SocketCreate();
@@ -344,7 +342,7 @@ private slots:
         QVERIFY(open(Transport::Tcp));
         // Hidden again at once: a log of some forty thousand lines on the
         // screen only costs time here.
-        QTimer::singleShot(0, CommDiagForm, &QWidget::hide);
+        QTimer::singleShot(0, CommDiagForm.get(), &QWidget::hide);
 
         const Run run = runTest(answer, false);
 
@@ -374,7 +372,7 @@ private slots:
         QFETCH(bool, visible);
         SetCommandLineArguments(arguments);
         ComPortForm->show();
-        QCOMPARE(testButton()->isVisibleTo(ComPortForm), visible);
+        QCOMPARE(testButton()->isVisibleTo(ComPortForm.get()), visible);
         QVERIFY(!testButton()->isEnabled());
         ComPortForm->hide();
     }
@@ -404,7 +402,7 @@ private slots:
         };
         ScriptedDialogs dialogs;
         ComPortForm->show();
-        QVERIFY(testButton()->isVisibleTo(ComPortForm));
+        QVERIFY(testButton()->isVisibleTo(ComPortForm.get()));
 
         if (transport == Transport::Serial) {
             controller = ScriptedController::pty(link());
@@ -413,7 +411,7 @@ private slots:
             ports->addItem(controller->devicePath());
             ports->setCurrentIndex(ports->count() - 1);
         } else {
-            controller = ScriptedController::tcp(nextLoopbackAddress(TestGroup), link());
+            controller = ScriptedController::tcp(link());
             QVERIFY(controller);
             ComPortForm->findChild<QLineEdit *>(QStringLiteral("edIPAddress"))
                 ->setText(controller->address());

@@ -1,4 +1,5 @@
 #include "fake_runner.h"
+#include "loopback_address.h"
 #include "os_utils.h"
 #include "scripted_dialogs.h"
 
@@ -6,9 +7,7 @@
 #include <QTest>
 #include <QWidget>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <pty.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -34,26 +33,21 @@ bool rawPty(int &master, int &slave)
     return true;
 }
 
-// A listener on a loopback address at port 80, for HttpGet.
+// A listener at port 80 on a loopback address of its own, for HttpGet.
 class HttpListener
 {
 public:
-    explicit HttpListener(const QByteArray &address)
+    HttpListener()
+        : fd(bindFreeLoopbackPort(80, true, &address))
+        , ok(fd >= 0)
     {
-        fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int yes = 1;
-        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        sockaddr_in at{};
-        at.sin_family = AF_INET;
-        at.sin_port = htons(80);
-        inet_pton(AF_INET, address.constData(), &at.sin_addr);
-        ok = bind(fd, reinterpret_cast<sockaddr *>(&at), sizeof at) == 0 && listen(fd, 2) == 0;
     }
     ~HttpListener()
     {
         if (server.joinable())
             server.join();
-        close(fd);
+        if (fd >= 0)
+            close(fd);
     }
     // Accepts one client, reads its request, sends reply and closes.
     void answerOnce(const QByteArray &reply)
@@ -70,6 +64,7 @@ public:
         });
     }
 
+    QString address;
     int fd = -1;
     bool ok = false;
     QByteArray request;
@@ -288,13 +283,13 @@ private slots:
 
     void httpGetFillsTheBufferExactlyWhenTheReplyIsLonger()
     {
-        HttpListener listener("127.15.0.1");
+        HttpListener listener;
         if (!listener.ok)
             QSKIP("cannot listen on port 80 here");
         const QByteArray reply(10000, 'x');
         listener.answerOnce(reply);
         QByteArray buffer(4096, '\0');
-        QCOMPARE(HttpGet("127.15.0.1", "GET / HTTP/1.1\r\n\r\n", buffer.data(), 4096), 4096);
+        QCOMPARE(HttpGet(listener.address.toLatin1(), "GET / HTTP/1.1\r\n\r\n", buffer.data(), 4096), 4096);
         QCOMPARE(buffer, reply.left(4096));
         listener.server.join();
         QCOMPARE(listener.request, QByteArray("GET / HTTP/1.1\r\n\r\n"));
@@ -302,8 +297,10 @@ private slots:
 
     void httpGetReportsARefusedConnection()
     {
+        const RefusingLoopbackAddress nowhere(80);
         QByteArray buffer(64, '\0');
-        QCOMPARE(HttpGet("127.15.0.2", "GET / HTTP/1.1\r\n\r\n", buffer.data(), 64), -ECONNREFUSED);
+        QCOMPARE(HttpGet(nowhere.address().toLatin1(), "GET / HTTP/1.1\r\n\r\n", buffer.data(), 64),
+            -ECONNREFUSED);
     }
 
     void alignLabel_data()

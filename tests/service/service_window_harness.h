@@ -38,9 +38,9 @@ protected:
 
     static Link::ControllerLink &link() { return ComPortForm->link(); }
 
-    void startHarness(int loopbackGroup)
+    void startHarness()
     {
-        fixture = std::make_unique<WindowFixture>(loopbackGroup);
+        fixture = std::make_unique<WindowFixture>();
         clock = &fixture->clock;
         dialogs = &fixture->dialogs;
         controller = nullptr;

@@ -75,7 +75,7 @@ private:
 private slots:
     void init()
     {
-        startHarness(22);
+        startHarness();
         dir = std::make_unique<QTemporaryDir>();
         QVERIFY(dir->isValid());
     }
@@ -99,11 +99,12 @@ private slots:
         bool closeBox = true;
         clock->onSleep = [&](int) {
             fixture->serve();
-            if (!MultiCVForm->isVisible())
+            if (!MultiCVForm || !MultiCVForm->isVisible())
                 return;
             sawRun = true;
             timerStopped = timerStopped && !ServiceModeForm->Timer->isActive();
-            modalToService = MultiCVForm->parentWidget() == ServiceModeForm && MultiCVForm->isModal();
+            modalToService
+                = MultiCVForm->parentWidget() == ServiceModeForm.existing() && MultiCVForm->isModal();
             closeBox = MultiCVForm->windowFlags().testFlag(Qt::WindowCloseButtonHint)
                 || !MultiCVForm->windowFlags().testFlag(Qt::CustomizeWindowHint);
         };

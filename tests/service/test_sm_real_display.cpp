@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int LoopbackGroup = 91;
-
 class TestSmRealDisplay : public QObject, private ServiceWindowHarness
 {
     Q_OBJECT
@@ -33,7 +31,7 @@ private slots:
 
     void init()
     {
-        startHarness(LoopbackGroup);
+        startHarness();
         input = std::make_unique<XTestInput>();
     }
 
@@ -48,7 +46,7 @@ private slots:
         open();
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(ActivateForKeys(ServiceModeForm));
+        QVERIFY(ActivateForKeys(ServiceModeForm.get()));
         for (QWidget *field : std::initializer_list<QWidget *> {ui().edCVValue, ui().seCVNumber}) {
             field->setFocus();
             type(Qt::Key_Escape);

@@ -29,7 +29,7 @@ private:
     static QColor colourOf(QWidget *panel) { return panel->palette().color(QPalette::Window); }
 
 private slots:
-    void init() { startHarness(21); }
+    void init() { startHarness(); }
     void cleanup() { stopHarness(); }
 
     // --- showing and closing ---------------------------------------------------

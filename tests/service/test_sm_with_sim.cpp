@@ -43,11 +43,8 @@ private:
 
     bool startSimulator(const QStringList &options)
     {
-        static int host = 0;
-        tcpAddress
-            = QStringLiteral("127.44.%1.%2").arg(QCoreApplication::applicationPid() % 250 + 1).arg(++host);
-        return StartSimulator(sim, QStringLiteral(VORLOK_SIM_PATH),
-            QStringList {"--address", tcpAddress, "--no-pty", "--cv-delay", "20"} + options);
+        return StartSimulatorOnLoopback(sim, QStringLiteral(VORLOK_SIM_PATH),
+            QStringList {"--no-pty", "--cv-delay", "20"} + options, &tcpAddress);
     }
 
     // Connects over WiFi, accepts the configuration and opens the service

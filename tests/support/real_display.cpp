@@ -1,5 +1,7 @@
 #include "real_display.h"
 
+#include "os_utils.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTest>
@@ -323,6 +325,9 @@ int RunOnVirtualDisplay(int argc, char **argv, QObject *(*makeTest)())
     }
     qputenv("DISPLAY", display.name().toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "xcb");
+    // As the program does: the toolkit starts no session bus that would
+    // outlive the test.
+    NeverStartSessionBus();
     int result = 1;
     {
         QApplication app(argc, argv);

@@ -32,6 +32,8 @@ public:
     QString name() const { return displayName; }
     // Why it is not running.
     QString error() const { return failure; }
+    // The server's process, a child of this one.
+    pid_t processId() const { return pid; }
 
 private:
     pid_t pid = -1;

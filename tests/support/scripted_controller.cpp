@@ -1,14 +1,14 @@
 #include "scripted_controller.h"
 
 #include "controller_link.h"
+#include "loopback_address.h"
+#include "protocol.h"
 
 #include <QElapsedTimer>
 #include <QTest>
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -31,15 +31,6 @@ bool isSingleCharacterCommand(char c)
 
 } // namespace
 
-QString nextLoopbackAddress(int group)
-{
-    // The process id keeps two runs of one test executable (a plain and a
-    // sanitizer build, say) apart as well.
-    static int counter = 0;
-    ++counter;
-    return QStringLiteral("127.%1.%2.%3").arg(group).arg(getpid() % 250 + 1).arg(counter % 254 + 1);
-}
-
 QString lostConnectionWarning(Transport transport)
 {
     return transport == Transport::Serial
@@ -53,23 +44,13 @@ ScriptedController::ScriptedController(const ControllerLink &link)
 {
 }
 
-std::unique_ptr<ScriptedController> ScriptedController::tcp(
-    const QString &address, const ControllerLink &link)
+std::unique_ptr<ScriptedController> ScriptedController::tcp(const ControllerLink &link)
 {
     std::unique_ptr<ScriptedController> controller(new ScriptedController(link));
-    controller->listenAddress = address;
-    controller->listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    const int yes = 1;
-    setsockopt(controller->listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in at {};
-    at.sin_family = AF_INET;
-    at.sin_port = htons(1079);
-    inet_pton(AF_INET, address.toLatin1().constData(), &at.sin_addr);
-    if (bind(controller->listener, reinterpret_cast<sockaddr *>(&at), sizeof at) != 0
-        || listen(controller->listener, 4) != 0) {
-        qWarning("scripted controller cannot listen on %s:1079: %s", qPrintable(address), strerror(errno));
+    controller->listener
+        = bindFreeLoopbackPort(ControllerTcpPort, true, &controller->listenAddress, SOCK_NONBLOCK);
+    if (controller->listener < 0)
         return nullptr;
-    }
     return controller;
 }
 

@@ -32,8 +32,9 @@ class ScriptedController
 public:
     using Responder = std::function<QByteArray(const QByteArray &command)>;
 
-    // Listens on address:1079. The link's totals are taken as the start.
-    static std::unique_ptr<ScriptedController> tcp(const QString &address, const Link::ControllerLink &link);
+    // Listens at the controller's port on a loopback address of its own
+    // (address()). The link's totals are taken as the start.
+    static std::unique_ptr<ScriptedController> tcp(const Link::ControllerLink &link);
     // Opens a pseudo-terminal in raw mode; the program opens devicePath().
     static std::unique_ptr<ScriptedController> pty(const Link::ControllerLink &link);
     ~ScriptedController();
@@ -87,8 +88,3 @@ private:
 // ScriptedDialogs::expectMessageLike: a device gone (EIO), or a socket the
 // peer closed (EPIPE, or ECONNRESET once its reset has come back).
 QString lostConnectionWarning(Transport transport);
-
-// Distinct loopback addresses for the tests of one executable, since the
-// program always connects to port 1079 and test executables run in
-// parallel: "127.<group>.<process>.1", "127.<group>.<process>.2", ...
-QString nextLoopbackAddress(int group);

@@ -11,16 +11,15 @@
 
 using Link::ControllerLink;
 
-WindowFixture::WindowFixture(int loopbackGroup)
+WindowFixture::WindowFixture()
     : recorder(nullptr)
-    , group(loopbackGroup)
 {
     runner.pingAnswers();
     runner.sttyWorks();
     SetCommandLineArguments({});
     clock.onSleep = [this](int) { serve(); };
     CreateWindows();
-    recorder = WriteRecorder(CommDiagForm);
+    recorder = WriteRecorder(CommDiagForm.get());
     link().setTrafficLog(&recorder);
 }
 
@@ -41,9 +40,8 @@ ControllerLink &WindowFixture::link()
 ScriptedController *WindowFixture::makeController(
     Transport transport, ScriptedController::Responder responder)
 {
-    std::unique_ptr<ScriptedController> made = transport == Transport::Serial
-        ? ScriptedController::pty(link())
-        : ScriptedController::tcp(nextLoopbackAddress(group), link());
+    std::unique_ptr<ScriptedController> made
+        = transport == Transport::Serial ? ScriptedController::pty(link()) : ScriptedController::tcp(link());
     if (!made) {
         qWarning("WindowFixture: no scripted controller could be made");
         return nullptr;

@@ -32,9 +32,7 @@ class ControllerLink;
 class WindowFixture
 {
 public:
-    // loopbackGroup: a number of the test executable's own, so that tests
-    // running in parallel listen on distinct loopback addresses.
-    explicit WindowFixture(int loopbackGroup);
+    WindowFixture();
     ~WindowFixture();
 
     WindowFixture(const WindowFixture &) = delete;
@@ -52,7 +50,9 @@ public:
 
     // A scripted controller at the far end of the transport, not yet
     // connected and not yet served; the fixture keeps it until it is
-    // destroyed. nullptr (with the reason logged) when none could be made.
+    // destroyed. Over TCP it listens on a loopback address of its own, which
+    // no other controller, of this test or of another running beside it,
+    // can have. nullptr (with the reason logged) when none could be made.
     ScriptedController *makeController(
         Transport transport, ScriptedController::Responder responder = {});
     // What the operator does on the WiFi or serial page to connect to it
@@ -79,6 +79,5 @@ public:
     ScriptedController *controller = nullptr;
 
 private:
-    int group;
     std::vector<std::unique_ptr<ScriptedController>> controllers;
 };

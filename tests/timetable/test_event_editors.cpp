@@ -20,8 +20,6 @@ using Common::ModalResult;
 
 namespace {
 
-constexpr int LoopbackGroup = 42;
-
 // Shows an editor modally to the timetable window, runs the operator's part
 // inside it and leaves it with OK or Cancel.
 ModalResult openEditor(TForm *editor, const std::function<void()> &operate, bool ok)
@@ -30,7 +28,7 @@ ModalResult openEditor(TForm *editor, const std::function<void()> &operate, bool
         operate();
         editor->findChild<QPushButton *>(ok ? "bbOK" : "bbCancel")->click();
     });
-    return editor->ShowModalTo(TimeTableForm);
+    return editor->ShowModalTo(TimeTableForm.get());
 }
 
 class TestEventEditors : public QObject
@@ -44,7 +42,7 @@ private:
     static Ui::TEngineEventForm &engines() { return *EngineEventForm->form(); }
 
 private slots:
-    void init() { openTimetable(fixture, LoopbackGroup); }
+    void init() { openTimetable(fixture); }
 
     void cleanup() { closeTimetable(fixture); }
 
@@ -73,7 +71,7 @@ private slots:
     void theEditorsKeepTheirValuesAndSelectionsBetweenOpenings()
     {
         QCOMPARE(openEditor(
-                     PointEventForm,
+                     PointEventForm.get(),
                      [] {
                          // Shown with the kept entry selected.
                          QCOMPARE(
@@ -88,7 +86,7 @@ private slots:
         QCOMPARE(PointEventForm->SelectedIndex, 41);
         // Cancel keeps the selection the last OK stored, and the typed values stay.
         QCOMPARE(openEditor(
-                     PointEventForm,
+                     PointEventForm.get(),
                      [] {
                          QCOMPARE(points().lbPointAddress->currentRow(), 41);
                          points().lbPointAddress->setCurrentRow(7);
@@ -103,9 +101,9 @@ private slots:
         // -1 shows the list with nothing selected, and OK keeps it so.
         PointEventForm->SelectedIndex = -1;
         PointEventForm->SetPointDirection(-1);
-        QCOMPARE(
-            openEditor(
-                PointEventForm, [] { QVERIFY(points().lbPointAddress->selectedItems().isEmpty()); }, true),
+        QCOMPARE(openEditor(
+                     PointEventForm.get(),
+                     [] { QVERIFY(points().lbPointAddress->selectedItems().isEmpty()); }, true),
             ModalResult::Ok);
         QCOMPARE(PointEventForm->SelectedIndex, -1);
         QCOMPARE(PointEventForm->PointDirection(), -1);
@@ -123,14 +121,15 @@ private slots:
             QVERIFY(centredBeside(commentLabel, comment));
         };
         QCOMPARE(openEditor(
-                     PointEventForm,
+                     PointEventForm.get(),
                      [&] { check(points().lbTime, points().seTime, points().lbComment, points().edComment); },
                      false),
             ModalResult::Cancel);
-        QCOMPARE(openEditor(
-                     EngineEventForm,
-                     [&] { check(engines().lbTime, engines().seTime, engines().lbComment, engines().edComment); },
-                     false),
+        QCOMPARE(
+            openEditor(
+                EngineEventForm.get(),
+                [&] { check(engines().lbTime, engines().seTime, engines().lbComment, engines().edComment); },
+                false),
             ModalResult::Cancel);
     }
 
@@ -148,7 +147,7 @@ private slots:
         QCOMPARE(engines().Label1->text(), QStringLiteral("Loco Speed:"));
 
         QCOMPARE(openEditor(
-                     EngineEventForm,
+                     EngineEventForm.get(),
                      [] {
                          QCOMPARE(engines().lbEngAddress->currentRow(), 0);
                          QCOMPARE(engines().lbEngCmd->currentRow(), 0);
@@ -165,7 +164,7 @@ private slots:
         // A later limit of 10239 does not lengthen the list.
         EngineEventForm->MaxEngineAddress = 10239;
         QCOMPARE(openEditor(
-                     EngineEventForm,
+                     EngineEventForm.get(),
                      [] {
                          QCOMPARE(engines().lbEngAddress->currentRow(), 2);
                          QCOMPARE(engines().lbEngCmd->currentRow(), 4);
@@ -288,8 +287,8 @@ private slots:
     void enterPressesOkInEveryEditorAlsoAfterTheWorkWindowShowsAgain()
     {
         for (int showing = 0; showing < 2; ++showing) {
-            for (TForm *editor : {static_cast<TForm *>(PointEventForm), static_cast<TForm *>(EngineEventForm),
-                     static_cast<TForm *>(TimeEditForm)}) {
+            for (TForm *editor : {static_cast<TForm *>(PointEventForm.get()),
+                     static_cast<TForm *>(EngineEventForm.get()), static_cast<TForm *>(TimeEditForm.get())}) {
                 QTimer::singleShot(0, [editor] {
                     QWidget *field = editor->findChild<QLineEdit *>();
                     QTest::keyClick(field ? field : editor, Qt::Key_Return);
@@ -297,7 +296,7 @@ private slots:
                     if (editor->isVisible())
                         editor->findChild<QPushButton *>("bbCancel")->click();
                 });
-                QCOMPARE(editor->ShowModalTo(TimeTableForm), ModalResult::Ok);
+                QCOMPARE(editor->ShowModalTo(TimeTableForm.get()), ModalResult::Ok);
             }
             // The work window clears the defaults of its own buttons at each showing.
             TimeTableForm->Close();
@@ -314,12 +313,12 @@ private slots:
         QCOMPARE(TimeEditForm->form()->seTime->value(), 0.0);
         QCOMPARE(TimeEditForm->form()->seTime->maximum(), 9999.0);
         QCOMPARE(openEditor(
-                     TimeEditForm, [] { TimeEditForm->form()->seTime->setValue(25.5); }, true),
+                     TimeEditForm.get(), [] { TimeEditForm->form()->seTime->setValue(25.5); }, true),
             ModalResult::Ok);
         QCOMPARE(TimeEditForm->form()->seTime->value(), 25.5);
         // Escape cancels a dialog.
         QTimer::singleShot(0, [] { QTest::keyClick(TimeEditForm->form()->seTime, Qt::Key_Escape); });
-        QCOMPARE(TimeEditForm->ShowModalTo(TimeTableForm), ModalResult::Cancel);
+        QCOMPARE(TimeEditForm->ShowModalTo(TimeTableForm.get()), ModalResult::Cancel);
     }
 };
 

@@ -27,7 +27,6 @@ using Timetable::TimetableEvent;
 
 namespace {
 
-constexpr int LoopbackGroup = 41;
 const QByteArray Version = WindowFixture::DefaultVersion;
 const QByteArray OneOutput = "Vorlok V2.1-PI06-OP1";
 
@@ -213,7 +212,7 @@ private:
 private slots:
     void init()
     {
-        fixture = std::make_unique<WindowFixture>(LoopbackGroup);
+        fixture = std::make_unique<WindowFixture>();
         clock = &fixture->clock;
         dialogs = &fixture->dialogs;
         recorder = std::make_unique<Recorder>(*clock, &fixture->recorder);
@@ -228,7 +227,7 @@ private slots:
 
     void cleanup()
     {
-        if (TimeTableForm->isVisible())
+        if (TimeTableForm && TimeTableForm->isVisible())
             TimeTableForm->Close();
         QString report;
         const bool answered = fixture->dialogsAnswered(&report);

@@ -22,8 +22,6 @@ Q_DECLARE_METATYPE(Timetable::TimetableEvent)
 
 namespace {
 
-constexpr int LoopbackGroup = 43;
-
 Ui::TTimeTableForm &ui()
 {
     return *TimeTableForm->form();
@@ -107,7 +105,7 @@ private:
     std::unique_ptr<WindowFixture> fixture;
 
 private slots:
-    void init() { openTimetable(fixture, LoopbackGroup); }
+    void init() { openTimetable(fixture); }
 
     void cleanup()
     {
@@ -131,23 +129,23 @@ private slots:
 
     void addingEngineEventsFillsTheEmptyRowThenAppends()
     {
-        QVERIFY(
-            use(TimeTableForm->pumoAddEngineEvent, EngineEventForm, engineEvent(2, 4, 12.3, -5, "Leave")));
+        QVERIFY(use(
+            TimeTableForm->pumoAddEngineEvent, EngineEventForm.get(), engineEvent(2, 4, 12.3, -5, "Leave")));
         QCOMPARE(TimeTableForm->EventCount, 1);
         QCOMPARE(ui().sgTable->rowCount(), 1);
         QCOMPARE(TimeTableForm->EventAt(1), (TimetableEvent {"12.30", "ENGINE", "3", "SPEED -5", "Leave"}));
         QVERIFY(TimeTableForm->Modified);
         // The editor opened over the timetable window.
-        QCOMPARE(EngineEventForm->parentWidget(), TimeTableForm);
+        QCOMPARE(EngineEventForm->parentWidget(), TimeTableForm.existing());
 
-        QVERIFY(use(TimeTableForm->pumoAddEngineEvent, EngineEventForm, engineEvent(0, 0, 7)));
+        QVERIFY(use(TimeTableForm->pumoAddEngineEvent, EngineEventForm.get(), engineEvent(0, 0, 7)));
         QCOMPARE(TimeTableForm->EventCount, 2);
         QCOMPARE(ui().sgTable->rowCount(), 2);
         QCOMPARE(TimeTableForm->EventAt(2), (TimetableEvent {"7.00", "ENGINE", "ALL", "STOP ALL", ""}));
 
-        QVERIFY(use(TimeTableForm->pumoAddEngineEvent, EngineEventForm, engineEvent(126, 64, 9999)));
+        QVERIFY(use(TimeTableForm->pumoAddEngineEvent, EngineEventForm.get(), engineEvent(126, 64, 9999)));
         QCOMPARE(TimeTableForm->EventAt(3), (TimetableEvent {"9999.00", "ENGINE", "127", "F28 OFF", ""}));
-        QVERIFY(use(TimeTableForm->pumoAddEngineEvent, EngineEventForm, engineEvent(0, 7, 0)));
+        QVERIFY(use(TimeTableForm->pumoAddEngineEvent, EngineEventForm.get(), engineEvent(0, 7, 0)));
         QCOMPARE(TimeTableForm->EventAt(4).Action, QStringLiteral("FL ON"));
     }
 
@@ -182,8 +180,8 @@ private slots:
                 ? (after ? TimeTableForm->pumoInsertEngineEventAfter
                          : TimeTableForm->pumoInsertEngineEventBefore)
                 : (after ? TimeTableForm->pumoInsertPointsEventAfter : TimeTableForm->MenuItem5);
-            const bool shown = engines ? use(item, EngineEventForm, engineEvent(9, 1, 42))
-                                       : use(item, PointEventForm, pointsEvent(9, 2, 42));
+            const bool shown = engines ? use(item, EngineEventForm.get(), engineEvent(9, 1, 42))
+                                       : use(item, PointEventForm.get(), pointsEvent(9, 2, 42));
             QVERIFY(shown);
             QCOMPARE(TimeTableForm->EventCount, 6);
             QCOMPARE(ui().sgTable->rowCount(), 6);
@@ -214,8 +212,9 @@ private slots:
         TimeTableForm->SetEvents(rows);
         const auto pressOk = [] {
             QTimer::singleShot(0, [] {
-                for (TForm *editor : {static_cast<TForm *>(EngineEventForm),
-                         static_cast<TForm *>(PointEventForm), static_cast<TForm *>(TimeEditForm)}) {
+                for (TForm *editor :
+                    {static_cast<TForm *>(EngineEventForm.get()), static_cast<TForm *>(PointEventForm.get()),
+                        static_cast<TForm *>(TimeEditForm.get())}) {
                     if (editor->isVisible())
                         editor->findChild<QPushButton *>("bbOK")->click();
                 }
@@ -245,11 +244,11 @@ private slots:
     // file carries it; a line break would end the comment there in the file.
     void aCommentIsTakenOnOneLine()
     {
-        QVERIFY(use(TimeTableForm->pumoAddEngineEvent, EngineEventForm,
+        QVERIFY(use(TimeTableForm->pumoAddEngineEvent, EngineEventForm.get(),
             engineEvent(2, 1, 1, 1, "leave yard\r\n[Event_2]\nAction=SPEED 28\nAddress=7")));
         QCOMPARE(
             TimeTableForm->EventAt(1).Comment, QStringLiteral("leave yard[Event_2]Action=SPEED 28Address=7"));
-        QVERIFY(use(TimeTableForm->pumoAddPointsEvent, PointEventForm,
+        QVERIFY(use(TimeTableForm->pumoAddPointsEvent, PointEventForm.get(),
             {[] {
                  pointEditor().lbPointAddress->setCurrentRow(4);
                  pointEditor().edComment->setText("over\nthe points");
@@ -260,11 +259,11 @@ private slots:
 
     void insertsOnAnEmptyTableAppend()
     {
-        QVERIFY(use(TimeTableForm->pumoInsertEngineEventAfter, EngineEventForm, engineEvent(0, 1, 1)));
+        QVERIFY(use(TimeTableForm->pumoInsertEngineEventAfter, EngineEventForm.get(), engineEvent(0, 1, 1)));
         QCOMPARE(TimeTableForm->EventCount, 1);
         QCOMPARE(TimeTableForm->EventAt(1).Decoder, QStringLiteral("ENGINE"));
         TimeTableForm->SetEvents({});
-        QVERIFY(use(TimeTableForm->MenuItem5, PointEventForm, pointsEvent(0, 1, 2)));
+        QVERIFY(use(TimeTableForm->MenuItem5, PointEventForm.get(), pointsEvent(0, 1, 2)));
         QCOMPARE(TimeTableForm->EventCount, 1);
         QCOMPARE(ui().sgTable->rowCount(), 1);
         QCOMPARE(TimeTableForm->EventAt(1).Decoder, QStringLiteral("POINTS"));
@@ -306,7 +305,7 @@ private slots:
         const TimetableEvent row {"25.50", DecoderEngine, address, action, "note"};
         TimeTableForm->SetEvents({point("1", "1"), row});
         TimeTableForm->SelectEventRow(2);
-        QVERIFY(use(TimeTableForm->pumoEditSelectedEvent, EngineEventForm,
+        QVERIFY(use(TimeTableForm->pumoEditSelectedEvent, EngineEventForm.get(),
             {[=] {
                  QCOMPARE(EngineEventForm->SelectedIndex, engine);
                  QCOMPARE(engineEditor().lbEngAddress->selectedItems().isEmpty(), engine < 0);
@@ -329,11 +328,11 @@ private slots:
         TimeTableForm->SetEvents(
             {{"1.00", DecoderEngine, "Renamed", "STOP", ""}, {"2.00", DecoderPoints, "Gone", "3", ""}});
         TimeTableForm->SelectEventRow(1);
-        QVERIFY(use(TimeTableForm->pumoEditSelectedEvent, EngineEventForm,
+        QVERIFY(use(TimeTableForm->pumoEditSelectedEvent, EngineEventForm.get(),
             {[] { QVERIFY(engineEditor().lbEngAddress->selectedItems().isEmpty()); }, true}));
         QCOMPARE(TimeTableForm->EventAt(1).Address, QStringLiteral("Renamed"));
         TimeTableForm->SelectEventRow(2);
-        QVERIFY(use(TimeTableForm->pumoEditSelectedEvent, PointEventForm,
+        QVERIFY(use(TimeTableForm->pumoEditSelectedEvent, PointEventForm.get(),
             {[] {
                  QVERIFY(pointEditor().lbPointAddress->selectedItems().isEmpty());
                  QCOMPARE(PointEventForm->PointDirection(), 3);
@@ -341,7 +340,7 @@ private slots:
                 true}));
         QCOMPARE(TimeTableForm->EventAt(2).Address, QStringLiteral("Gone"));
         TimeTableForm->SelectEventRow(2);
-        QVERIFY(use(TimeTableForm->pumoEditSelectedEvent, PointEventForm, pointsEvent(11, 5, 2)));
+        QVERIFY(use(TimeTableForm->pumoEditSelectedEvent, PointEventForm.get(), pointsEvent(11, 5, 2)));
         QCOMPARE(TimeTableForm->EventAt(2), (TimetableEvent {"2.00", "POINTS", "12", "5", ""}));
     }
 
@@ -366,14 +365,16 @@ private slots:
         TimeTableForm->SetEvents({point("1.00", "1")});
         fixture->dialogs.expectMessage(MsgKind::Warning, message, MsgButtons::Ok);
         if (engines)
-            QVERIFY(use(TimeTableForm->pumoAddEngineEvent, EngineEventForm, engineEvent(entry, choice, 5)));
+            QVERIFY(
+                use(TimeTableForm->pumoAddEngineEvent, EngineEventForm.get(), engineEvent(entry, choice, 5)));
         else
-            QVERIFY(use(TimeTableForm->pumoAddPointsEvent, PointEventForm, pointsEvent(entry, choice, 5)));
+            QVERIFY(
+                use(TimeTableForm->pumoAddPointsEvent, PointEventForm.get(), pointsEvent(entry, choice, 5)));
         QCOMPARE(TimeTableForm->Events(), (QList<TimetableEvent> {point("1.00", "1")}));
         QVERIFY(!TimeTableForm->Modified);
         // Stop All needs no engine.
         if (engines && entry < 0) {
-            QVERIFY(use(TimeTableForm->pumoAddEngineEvent, EngineEventForm, engineEvent(-1, 0, 5)));
+            QVERIFY(use(TimeTableForm->pumoAddEngineEvent, EngineEventForm.get(), engineEvent(-1, 0, 5)));
             QCOMPARE(TimeTableForm->EventAt(2).Address, QStringLiteral("ALL"));
         }
     }
@@ -398,7 +399,8 @@ private slots:
         TimeTableForm->SelectEventRow(1);
         fixture->dialogs.expectMessage(MsgKind::Error, message, MsgButtons::Ok);
         QVERIFY(!use(TimeTableForm->pumoEditSelectedEvent,
-            row.Decoder == DecoderEngine ? static_cast<TForm *>(EngineEventForm) : PointEventForm, {}));
+            row.Decoder == DecoderEngine ? static_cast<TForm *>(EngineEventForm.get()) : PointEventForm.get(),
+            {}));
         QCOMPARE(TimeTableForm->EventAt(1), row);
         QVERIFY(!TimeTableForm->Modified);
     }
@@ -407,13 +409,13 @@ private slots:
     {
         TimeTableForm->SetEvents({{"1", DecoderPoints, "1", "-1", ""}});
         TimeTableForm->SelectEventRow(1);
-        QVERIFY(use(TimeTableForm->pumoEditSelectedEvent, PointEventForm,
+        QVERIFY(use(TimeTableForm->pumoEditSelectedEvent, PointEventForm.get(),
             {[] { QCOMPARE(PointEventForm->PointDirection(), -1); }, false}));
     }
 
     void theSpecialRowsAreAppendedAfterTheirTime()
     {
-        QVERIFY(use(TimeTableForm->pumoAddTableRepeat, TimeEditForm,
+        QVERIFY(use(TimeTableForm->pumoAddTableRepeat, TimeEditForm.get(),
             {[] {
                  QCOMPARE(TimeEditForm->windowTitle(), QStringLiteral("REPEAT TIMETABLE AT"));
                  QCOMPARE(timeEditor().seTime->value(), 10.0);
@@ -422,7 +424,7 @@ private slots:
         QCOMPARE(TimeTableForm->EventAt(1),
             (TimetableEvent {"10.00", "TIMETABLE", "", "REPEAT", "Repeat the time table"}));
         TimeTableForm->SetCellText(1, 0, "25.50");
-        QVERIFY(use(TimeTableForm->pumoAllStop, TimeEditForm,
+        QVERIFY(use(TimeTableForm->pumoAllStop, TimeEditForm.get(),
             {[] {
                  QCOMPARE(TimeEditForm->windowTitle(), QStringLiteral("ALL STOP AT"));
                  QCOMPARE(timeEditor().seTime->value(), 25.5);
@@ -434,7 +436,7 @@ private slots:
         QCOMPARE(TimeTableForm->EventCount, 2);
         // Cancel adds nothing.
         TimeTableForm->Modified = false;
-        QVERIFY(use(TimeTableForm->pumoAllStop, TimeEditForm, {{}, false}));
+        QVERIFY(use(TimeTableForm->pumoAllStop, TimeEditForm.get(), {{}, false}));
         QCOMPARE(TimeTableForm->EventCount, 2);
         QVERIFY(!TimeTableForm->Modified);
     }
@@ -461,7 +463,8 @@ private slots:
         QFETCH(QString, caption);
         TimeTableForm->SetEvents({point("1", "1"), row});
         TimeTableForm->SelectEventRow(2);
-        QVERIFY(use(byKind ? TimeTableForm->pumoEditSelectedEvent : TimeTableForm->pumoEditTime, TimeEditForm,
+        QVERIFY(use(byKind ? TimeTableForm->pumoEditSelectedEvent : TimeTableForm->pumoEditTime,
+            TimeEditForm.get(),
             {[=] {
                  QCOMPARE(TimeEditForm->windowTitle(), caption);
                  QCOMPARE(timeEditor().seTime->value(), 5.0);
@@ -508,7 +511,7 @@ private slots:
     void cancelLeavesTheTableAndTheNextAddStartsFromTheTypedValues()
     {
         TimeTableForm->SetEvents({point("1", "1")});
-        QVERIFY(use(TimeTableForm->pumoAddEngineEvent, EngineEventForm,
+        QVERIFY(use(TimeTableForm->pumoAddEngineEvent, EngineEventForm.get(),
             {[] {
                  engineEditor().lbEngAddress->setCurrentRow(4);
                  engineEditor().lbEngCmd->setCurrentRow(5);
@@ -518,7 +521,7 @@ private slots:
                 false}));
         QCOMPARE(TimeTableForm->Events(), (QList<TimetableEvent> {point("1", "1")}));
         QVERIFY(!TimeTableForm->Modified);
-        QVERIFY(use(TimeTableForm->pumoAddEngineEvent, EngineEventForm,
+        QVERIFY(use(TimeTableForm->pumoAddEngineEvent, EngineEventForm.get(),
             {[] {
                  QCOMPARE(engineEditor().seTime->value(), 33.0);
                  QCOMPARE(engineEditor().edComment->text(), QStringLiteral("typed"));

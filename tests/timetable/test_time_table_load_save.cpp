@@ -24,8 +24,6 @@ using Timetable::TimetableEvent;
 
 namespace {
 
-constexpr int LoopbackGroup = 44;
-
 QByteArray contents(const QString &path)
 {
     QFile file(path);
@@ -72,7 +70,7 @@ private slots:
     void init()
     {
         dir = std::make_unique<QTemporaryDir>();
-        openTimetable(fixture, LoopbackGroup);
+        openTimetable(fixture);
     }
 
     void cleanup()

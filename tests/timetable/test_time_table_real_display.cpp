@@ -20,8 +20,6 @@ using Link::ControllerLink;
 
 namespace {
 
-constexpr int LoopbackGroup = 92;
-
 class TestTimeTableRealDisplay : public QObject
 {
     Q_OBJECT
@@ -55,9 +53,9 @@ private slots:
 
     void init()
     {
-        openTimetable(fixture, LoopbackGroup);
+        openTimetable(fixture);
         input = std::make_unique<XTestInput>();
-        QVERIFY(ActivateForKeys(TimeTableForm));
+        QVERIFY(ActivateForKeys(TimeTableForm.get()));
     }
 
     void cleanup()

@@ -11,9 +11,9 @@
 #include <memory>
 
 // For init(): a failure here skips the test function.
-inline void openTimetable(std::unique_ptr<WindowFixture> &fixture, int loopbackGroup)
+inline void openTimetable(std::unique_ptr<WindowFixture> &fixture)
 {
-    fixture = std::make_unique<WindowFixture>(loopbackGroup);
+    fixture = std::make_unique<WindowFixture>();
     QVERIFY(fixture->connectController(Transport::Tcp));
     TimeTableForm->show();
 }

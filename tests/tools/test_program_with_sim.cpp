@@ -37,11 +37,7 @@ private:
     // Starts the simulator and reads where it listens from its first lines.
     bool startSimulator(const QStringList &options)
     {
-        static int host = 0;
-        tcpAddress
-            = QStringLiteral("127.43.%1.%2").arg(QCoreApplication::applicationPid() % 250 + 1).arg(++host);
-        return StartSimulator(
-            sim, QStringLiteral(VORLOK_SIM_PATH), QStringList {"--address", tcpAddress} + options, &ptyPath);
+        return StartSimulatorOnLoopback(sim, QStringLiteral(VORLOK_SIM_PATH), options, &tcpAddress, &ptyPath);
     }
 
     // Everything the simulator received so far, as its traffic log writes

@@ -2,6 +2,8 @@
 // runs as a child process and is spoken to over real TCP sockets on loopback
 // and over a real pseudo-terminal, as the program would.
 
+#include "loopback_address.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -15,6 +17,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -30,17 +33,6 @@ constexpr int WaitMs = 10000;
 
 const QByteArray DefaultVersion = "Vorlok V2.0-PI06-";
 const QByteArray DefaultSettings = "CST:0:28:S:0:3:0:0:2000:3200:0";
-
-// Port 1079 is fixed, so each simulator gets a loopback address of its own.
-// The process id picks the third part, so two runs of this test at once (a
-// plain and a sanitizer build, say) keep apart too.
-QByteArray NextAddress()
-{
-    static int host = 0;
-    ++host;
-    return "127.42." + QByteArray::number(QCoreApplication::applicationPid() % 250 + 1) + "."
-        + QByteArray::number(host);
-}
 
 // One end of a conversation with the simulator: a TCP socket or an open
 // pseudo-terminal device. Reads wait with poll() up to a deadline.
@@ -193,34 +185,19 @@ public:
     Simulator &operator=(const Simulator &) = delete;
     ~Simulator() { stop(); }
 
-    // Starts the simulator on a fresh address with its traffic log in a
-    // temporary directory, and waits until it says it is ready.
+    // Starts the simulator with its traffic log in a temporary directory, and
+    // waits until it says it is ready. Port 1079 is fixed, so each simulator
+    // listens on a loopback address of its own: drawn at random, and drawn
+    // again while the simulator finds the port taken there.
     bool start(const QStringList &arguments)
     {
-        address = NextAddress();
-        logPath = m_dir.filePath("traffic.log");
-        QStringList all = arguments;
-        all << "--address" << QString::fromLatin1(address) << "--log" << logPath;
-        m_process.start(QStringLiteral(VORLOK_SIM_PATH), all);
-        if (!m_process.waitForStarted(WaitMs))
-            return false;
-        QDeadlineTimer deadline(WaitMs);
-        while (!deadline.hasExpired()) {
-            while (m_process.canReadLine()) {
-                const QByteArray line = m_process.readLine().trimmed();
-                output.append(line);
-                if (line.startsWith("pty: "))
-                    ptyPath = line.mid(5);
-                if (line.startsWith("link: "))
-                    linkPath = line.mid(6);
-                if (line == "ready")
-                    return true;
-            }
-            if (m_process.state() != QProcess::Running) {
-                qWarning("vorlok-sim ended: %s", m_process.readAllStandardError().constData());
+        for (int draw = 0; draw < 16; ++draw) {
+            address = randomLoopbackAddress().toLatin1();
+            output.clear();
+            if (startOn(arguments))
+                return true;
+            if (!m_errors.contains(std::strerror(EADDRINUSE)))
                 return false;
-            }
-            m_process.waitForReadyRead(200);
         }
         return false;
     }
@@ -272,8 +249,39 @@ public:
     QList<QByteArray> output;
 
 private:
+    bool startOn(const QStringList &arguments)
+    {
+        logPath = m_dir.filePath("traffic.log");
+        QStringList all = arguments;
+        all << "--address" << QString::fromLatin1(address) << "--log" << logPath;
+        m_process.start(QStringLiteral(VORLOK_SIM_PATH), all);
+        if (!m_process.waitForStarted(WaitMs))
+            return false;
+        QDeadlineTimer deadline(WaitMs);
+        while (!deadline.hasExpired()) {
+            while (m_process.canReadLine()) {
+                const QByteArray line = m_process.readLine().trimmed();
+                output.append(line);
+                if (line.startsWith("pty: "))
+                    ptyPath = line.mid(5);
+                if (line.startsWith("link: "))
+                    linkPath = line.mid(6);
+                if (line == "ready")
+                    return true;
+            }
+            if (m_process.state() != QProcess::Running) {
+                m_errors = m_process.readAllStandardError();
+                qWarning("vorlok-sim ended: %s", m_errors.constData());
+                return false;
+            }
+            m_process.waitForReadyRead(200);
+        }
+        return false;
+    }
+
     QTemporaryDir m_dir;
     QProcess m_process;
+    QByteArray m_errors;
 };
 
 // "!" stands for any error line: the wording of errors is the simulator's own.

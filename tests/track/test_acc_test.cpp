@@ -23,8 +23,6 @@ using Common::MsgButtons;
 
 namespace {
 
-constexpr int LoopbackGroup = 34;
-
 using Writes = QByteArrayList;
 
 class TestAccessoryTest : public QObject
@@ -91,7 +89,7 @@ private slots:
     {
         writesAtSleep.clear();
         duringSleep = {};
-        fixture = std::make_unique<WindowFixture>(LoopbackGroup);
+        fixture = std::make_unique<WindowFixture>();
     }
 
     void cleanup()
@@ -326,11 +324,11 @@ private slots:
         fixture->recorder.clear();
 
         bool seen = false;
-        QTimer::singleShot(0, AccessoryTestForm, [&] {
+        QTimer::singleShot(0, AccessoryTestForm.get(), [&] {
             seen = true;
             QVERIFY(AccessoryTestForm->isVisible());
             QVERIFY(AccessoryTestForm->isModal());
-            QCOMPARE(AccessoryTestForm->parentWidget(), TrackForm);
+            QCOMPARE(AccessoryTestForm->parentWidget(), TrackForm.existing());
             QVERIFY(!TrackForm->Timer.isActive());
             setInputs(2, 2, 100, false);
             QTest::mouseClick(ui().bbStart, Qt::LeftButton);

@@ -35,8 +35,6 @@ using Track::TrackControl;
 
 namespace {
 
-constexpr int LoopbackGroup = 33;
-
 using TrackWindowTest::Writes;
 
 const QColor Lime(0x00, 0xFF, 0x00);
@@ -147,7 +145,7 @@ private:
     }
 
 private slots:
-    void init() { fixture = std::make_unique<WindowFixture>(LoopbackGroup); }
+    void init() { fixture = std::make_unique<WindowFixture>(); }
 
     void cleanup()
     {
@@ -350,15 +348,15 @@ private slots:
         QWidget *modal = nullptr;
         QWidget *owner = nullptr;
         bool timerWhileOpen = true;
-        QTimer::singleShot(0, AccessoryTestForm, [&] {
+        QTimer::singleShot(0, AccessoryTestForm.get(), [&] {
             modal = QApplication::activeModalWidget();
             owner = AccessoryTestForm->parentWidget();
             timerWhileOpen = TrackForm->TimerEnabled();
             AccessoryTestForm->Close();
         });
         choose(ui().imTrack, ui().pumuAccessoryTests);
-        QCOMPARE(modal, AccessoryTestForm);
-        QCOMPARE(owner, TrackForm);
+        QCOMPARE(modal, AccessoryTestForm.existing());
+        QCOMPARE(owner, TrackForm.existing());
         QVERIFY(!timerWhileOpen);
         QVERIFY(TrackForm->TimerEnabled());
     }
@@ -369,7 +367,7 @@ private slots:
         MoveOver(ui().imTrack, {200, 150});
         auto &f = *BrakmorPacketForm->form();
         QWidget *owner = nullptr;
-        QTimer::singleShot(0, BrakmorPacketForm, [&] {
+        QTimer::singleShot(0, BrakmorPacketForm.get(), [&] {
             owner = BrakmorPacketForm->parentWidget();
             f.PageControl1->setCurrentWidget(f.tbBasic);
             f.se_BA_Address->setValue(1);
@@ -382,7 +380,7 @@ private slots:
                 BrakmorPacketForm->Close();
         });
         choose(ui().imTrack, ui().pumoAddDCCPacketControl);
-        QCOMPARE(owner, TrackForm);
+        QCOMPARE(owner, TrackForm.existing());
         QCOMPARE(TrackForm->PacketControls.size(), 1);
         TrackControl *control = TrackForm->PacketControls.at(0);
         QCOMPARE(control->caption(), QStringLiteral("Point 1"));

@@ -28,8 +28,6 @@ using Track::EngineTable;
 
 namespace {
 
-constexpr int LoopbackGroup = 31;
-
 using TrackWindowTest::Writes;
 
 const QColor Lime(TTrackForm::Lime);
@@ -115,7 +113,7 @@ private:
     }
 
 private slots:
-    void init() { fixture = std::make_unique<WindowFixture>(LoopbackGroup); }
+    void init() { fixture = std::make_unique<WindowFixture>(); }
 
     void cleanup()
     {
@@ -659,7 +657,7 @@ private slots:
         bool checked = false;
         QTimer::singleShot(0, this, [&] {
             QVERIFY(VolumeForm->isVisible());
-            QCOMPARE(VolumeForm->parentWidget(), TrackForm);
+            QCOMPARE(VolumeForm->parentWidget(), TrackForm.existing());
             QVERIFY(VolumeForm->windowFlags().testFlag(Qt::Tool));
             QVERIFY(!VolumeForm->windowFlags().testFlag(Qt::WindowCloseButtonHint));
             QCOMPARE(VolumeForm->windowTitle(), QStringLiteral("Engine Volume"));

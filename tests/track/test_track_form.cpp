@@ -27,8 +27,6 @@ using Track::TrackTick;
 
 namespace {
 
-constexpr int LoopbackGroup = 60;
-
 using TrackWindowTest::Writes;
 
 const QColor Lime(TTrackForm::Lime);
@@ -98,7 +96,7 @@ private:
     void verifyDialogs() { TrackWindowTest::verifyDialogsAnswered(*fixture); }
 
 private slots:
-    void init() { fixture = std::make_unique<WindowFixture>(LoopbackGroup); }
+    void init() { fixture = std::make_unique<WindowFixture>(); }
 
     void cleanup()
     {
@@ -349,8 +347,8 @@ private slots:
         bool modal = false;
         bool commsShown = false;
         QTimer::singleShot(0, [&] {
-            modal = QApplication::activeModalWidget() == TrackForm && TrackForm->parentWidget() == MainForm
-                && TrackForm->windowModality() == Qt::WindowModal;
+            modal = QApplication::activeModalWidget() == TrackForm.existing()
+                && TrackForm->parentWidget() == MainForm && TrackForm->windowModality() == Qt::WindowModal;
             // The communications window has no owner, so the window's modality leaves it usable.
             CommDiagForm->Show();
             commsShown = CommDiagForm->isVisible() && !CommDiagForm->parentWidget();
@@ -1102,7 +1100,7 @@ private slots:
         QCOMPARE(window->windowTitle(), QStringLiteral("Shunter"));
         QCOMPARE(window->engineAddress(), TEngineAddress(7));
         QCOMPARE(window->MaxEngineAddress, TEngineAddress(127));
-        QCOMPARE(window->parentWidget(), TrackForm);
+        QCOMPARE(window->parentWidget(), TrackForm.existing());
         QCOMPARE(TrackForm->EngineWindows, QList<TEngineForm *> {window});
         // Its show queries its engine through the queue.
         tick();
@@ -1230,7 +1228,7 @@ private slots:
     void anUnknownWindowReportingItsClose()
     {
         openAndSettle();
-        TEngineForm stray(TrackForm);
+        TEngineForm stray(TrackForm.get());
         fixture->dialogs.expectMessage(MsgKind::Error, QStringLiteral("Error in software."), MsgButtons::Ok);
         TrackForm->RemoveEngineWindow(&stray);
         QVERIFY(TrackForm->EngineWindows.isEmpty());

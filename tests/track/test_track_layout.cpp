@@ -39,8 +39,6 @@ using Track::TrackControl;
 
 namespace {
 
-constexpr int LoopbackGroup = 35;
-
 void writeFile(const QString &path, const QByteArray &text)
 {
     QFile file(path);
@@ -152,7 +150,7 @@ private:
 private slots:
     void init()
     {
-        fixture = std::make_unique<WindowFixture>(LoopbackGroup);
+        fixture = std::make_unique<WindowFixture>();
         dir = std::make_unique<QTemporaryDir>();
         QVERIFY(dir->isValid());
     }

@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr int LoopbackGroup = 90;
-
 using TrackWindowTest::Writes;
 
 // Long enough for a key held by a person: the server repeats it.
@@ -50,7 +48,7 @@ private:
         TrackWindowTest::openWindow(*fixture);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(ActivateForKeys(TrackForm));
+        QVERIFY(ActivateForKeys(TrackForm.get()));
         tick();
         QCOMPARE(sent(), (Writes {"M1\n", "M1\n", "E3\n", "Q"}));
         reply(status);
@@ -96,7 +94,7 @@ private slots:
 
     void init()
     {
-        fixture = std::make_unique<WindowFixture>(LoopbackGroup);
+        fixture = std::make_unique<WindowFixture>();
         input = std::make_unique<XTestInput>();
         // The pointer starts where no window is.
         input->moveTo(QPoint(0, 0));

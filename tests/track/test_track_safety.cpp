@@ -34,8 +34,6 @@ using Track::BroadcastAction;
 
 namespace {
 
-constexpr int LoopbackGroup = 37;
-
 // The controller's side: what each engine does, as the commands in their
 // order leave it. "Q" answers with the selected engine's status as it is at
 // that moment, so a status asked for before a command shows the engine
@@ -348,9 +346,9 @@ private:
     void insideToolWindow(const QString &tool, const QStringList &steps)
     {
         bool ran = false;
-        TForm *window = tool == QLatin1String("vol") ? static_cast<TForm *>(VolumeForm)
-            : tool == QLatin1String("acc")           ? static_cast<TForm *>(AccessoryTestForm)
-                                                     : static_cast<TForm *>(BrakmorPacketForm);
+        TForm *window = tool == QLatin1String("vol") ? static_cast<TForm *>(VolumeForm.get())
+            : tool == QLatin1String("acc")           ? static_cast<TForm *>(AccessoryTestForm.get())
+                                                     : static_cast<TForm *>(BrakmorPacketForm.get());
         QTimer::singleShot(0, this, [&] {
             // Closed whatever the steps did, so a failing step cannot leave the test waiting.
             ran = window->isVisible();
@@ -481,13 +479,14 @@ private:
     }
 
 private slots:
-    void init() { fixture = std::make_unique<WindowFixture>(LoopbackGroup); }
+    void init() { fixture = std::make_unique<WindowFixture>(); }
 
     void cleanup()
     {
         waitBreaker.stop();
         waitBreaker.disconnect();
-        for (TForm *tool : std::initializer_list<TForm *> {VolumeForm, AccessoryTestForm, BrakmorPacketForm})
+        for (TForm *tool : std::initializer_list<TForm *> {
+                 VolumeForm.existing(), AccessoryTestForm.existing(), BrakmorPacketForm.existing()})
             if (tool && tool->isVisible())
                 tool->Close();
         TrackWindowTest::closeUnsaved();
