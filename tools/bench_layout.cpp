@@ -22,12 +22,14 @@
 // before each), less the resident size before it. Each layout is loaded by
 // a program of its own (this one, started again with --child), so that
 // what one load freed cannot hide what the next one takes. The benchmark
-// prints its figures, their aims and which it missed; it exits with 2 when
-// it missed one, and says so.
+// prints its figures beside their aims and then which aims it missed
+// (bench_report.h): its exit status is 2 when it missed one, 1 when it could
+// not measure.
 //
 // bench-layout [--rounds N]
 
 #include "commport.h"
+#include "bench_report.h"
 #include "fake_runner.h"
 #include "ini_file.h"
 #include "layout_file.h"
@@ -50,6 +52,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <string>
 
 using Common::IniFile;
 using Common::MsgButtons;
@@ -60,7 +63,8 @@ using Track::LayoutSettings;
 namespace {
 
 // The offscreen platform says for every window that it cannot do what only
-// a real display does; those lines would drown the figures.
+// a real display does (propagateSizeHints(), raise() for each of a hundred
+// engine windows); those lines would drown the figures.
 void quietOffscreenWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (type == QtWarningMsg && message.startsWith(QLatin1String("This plugin does not support ")))
@@ -148,29 +152,33 @@ struct Series
     }
 };
 
-// The aims, as they are met or missed.
-QStringList missed;
+BenchReport bench("bench-layout");
+// The part of the report the next figures belong to.
+std::string section;
 
-void report(const char *what, const Series &series, double aimMs = 0, double aimMegabytes = 0)
+void heading(const std::string &title)
 {
-    std::printf("  %-34s median %8.1f ms, worst %8.1f ms, memory %+7.1f MB", what, series.median(),
-        series.worst(), series.peak());
-    QStringList aims;
-    if (aimMs > 0) {
-        aims << QStringLiteral("under %1 ms").arg(aimMs);
-        if (series.worst() >= aimMs)
-            missed << QStringLiteral("%1: %2 ms, aim under %3 ms").arg(QLatin1String(what)).arg(series.worst(), 0, 'f', 1).arg(aimMs);
-    }
-    if (aimMegabytes > 0) {
-        aims << QStringLiteral("under %1 MB").arg(aimMegabytes);
-        if (series.peak() >= aimMegabytes)
-            missed << QStringLiteral("%1: %2 MB, aim under %3 MB")
-                          .arg(QLatin1String(what))
-                          .arg(series.peak(), 0, 'f', 1)
-                          .arg(aimMegabytes);
-    }
-    if (!aims.isEmpty())
-        std::printf("  (aim: %s)", qPrintable(aims.join(QStringLiteral(", "))));
+    section = title;
+    std::printf("%s:\n", title.c_str());
+}
+
+// A figure's line: median and worst time, the worst against aimMs (0: none),
+// and the memory, against aimMegabytes (0: none).
+void report(const std::string &what, const Series &series, double aimMs = 0, double aimMegabytes = 0)
+{
+    const std::string figure = section + ", " + what;
+    std::printf("  %-36s median %8.1f ms, worst %8.1f ms", what.c_str(), series.median(), series.worst());
+    if (aimMs > 0)
+        std::printf("%s",
+            bench.aim(figure + ", worst " + std::to_string(int(series.worst())) + " ms",
+                     "under " + std::to_string(int(aimMs)) + " ms", series.worst() < aimMs)
+                .c_str());
+    std::printf(", memory %+7.1f MB", series.peak());
+    if (aimMegabytes > 0)
+        std::printf("%s",
+            bench.aim(figure + ", memory " + std::to_string(int(series.peak())) + " MB",
+                     "under " + std::to_string(int(aimMegabytes)) + " MB", series.peak() < aimMegabytes)
+                .c_str());
     std::printf("\n");
 }
 
@@ -225,7 +233,7 @@ bool writeLayout(const QString &file, const LayoutSettings &layout)
 int fail(const QString &what)
 {
     std::fprintf(stderr, "bench-layout: %s\n", qPrintable(what));
-    return 1;
+    return BenchReport::CouldNotMeasure;
 }
 
 // --- The child: one layout, loaded and saved by the operating window ---
@@ -468,22 +476,23 @@ int main(int argc, char **argv)
     sim.terminate();
     sim.waitForFinished(10000);
     if (!ran)
-        return 1;
+        return BenchReport::CouldNotMeasure;
     if (largeWindow.holds != QList<long long> {500, 20, 200, 29000}
         || largestWindow.holds != QList<long long> {MaxLayoutCount, MaxEngineWindows, 200, 29000}
         || everyLabelWindow.holds.value(3) != functionSlots || longButtonWindow.holds.value(2) != longCount
         || everyCountWindow.holds != QList<long long> {MaxLayoutCount, MaxEngineWindows, MaxLayoutCount, 29000})
         return fail(QStringLiteral("a window did not hold the layout it loaded"));
 
-    std::printf("the codec alone, large layout (%lld bytes), %d rounds:\n", static_cast<long long>(bytes), rounds);
+    heading("the codec alone, large layout (" + std::to_string(bytes) + " bytes), " + std::to_string(rounds)
+        + " rounds");
     report("save", codecSave, 500);
     report("load", codecLoad, 500);
-    std::printf("the operating window, offscreen against vorlok-sim, large layout:\n");
+    heading("the operating window, offscreen against vorlok-sim, large layout");
     report("Load Settings", largeWindow.loads, 500);
     report("Save Settings", largeWindow.saves, 500);
-    std::printf("the largest layout the bounds allow (%d point controls, %d engine windows of 29 buttons, %lld "
-                "bytes):\n",
-        MaxLayoutCount, MaxEngineWindows, static_cast<long long>(largestBytes));
+    heading("the largest layout the bounds allow (" + std::to_string(MaxLayoutCount) + " point controls, "
+        + std::to_string(MaxEngineWindows) + " engine windows of 29 buttons, " + std::to_string(largestBytes)
+        + " bytes)");
     report("Load Settings", largestWindow.loads);
     report("Save Settings", largestWindow.saves);
     // Per item of the layout, against the large one: a figure that grows
@@ -493,27 +502,16 @@ int main(int argc, char **argv)
     std::printf("  per control or button: load %.3f ms (large layout %.3f ms), save %.3f ms (large %.3f ms)\n",
         largestWindow.loads.median() / largestItems, largeWindow.loads.median() / largeItems,
         largestWindow.saves.median() / largestItems, largeWindow.saves.median() / largeItems);
-    std::printf("files at the read limit (%lld bytes), loaded by the window:\n", static_cast<long long>(limit));
+    heading("files at the read limit (" + std::to_string(limit) + " bytes), loaded by the window");
     report("one 16 MiB label", hostileWindow.loads, 2000, 200);
     report("a label on every function", everyLabelWindow.loads, 2000, 200);
-    report(qPrintable(QStringLiteral("%1 engine buttons, longest labels").arg(longCount)), longButtonWindow.loads,
-        2000, 200);
-    report(qPrintable(QStringLiteral("%1 packet controls, longest labels").arg(longCount)),
-        longPacketWindow.loads, 2000, 200);
-    std::printf("every count at its bound (%d point controls, packet controls and engine buttons each, %d engine "
-                "windows):\n",
-        MaxLayoutCount, MaxEngineWindows);
+    report(std::to_string(longCount) + " engine buttons, longest labels", longButtonWindow.loads, 2000, 200);
+    report(std::to_string(longCount) + " packet controls, longest labels", longPacketWindow.loads, 2000, 200);
+    heading("every count at its bound (" + std::to_string(MaxLayoutCount)
+        + " point controls, packet controls and engine buttons each, " + std::to_string(MaxEngineWindows)
+        + " engine windows)");
     report("Load Settings", everyCountWindow.loads);
     report("Save Settings", everyCountWindow.saves);
 
-    if (missed.isEmpty()) {
-        std::printf("every aim met\n");
-        return 0;
-    }
-    std::printf("aims missed:\n");
-    for (const QString &line : missed)
-        std::printf("  %s\n", qPrintable(line));
-    std::printf("bench-layout exits with 2: %lld aim%s missed\n", static_cast<long long>(missed.size()),
-        missed.size() == 1 ? " was" : "s were");
-    return 2;
+    return bench.finish();
 }

@@ -880,7 +880,7 @@ private slots:
         const auto shownColour = [](TrackControl *control) {
             for (int pass = 0; pass < 3; ++pass)
                 QCoreApplication::processEvents();
-            const QPoint centre = control->mapTo(TrackForm, control->rect().center());
+            const QPoint centre = control->mapTo(TrackForm.get(), control->rect().center());
             const QImage screen = TrackForm->screen()->grabWindow(TrackForm->winId()).toImage();
             return screen.pixelColor(centre);
         };
