@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -143,9 +144,12 @@ void appendUtf8(QByteArray &out, char32_t c)
 
 QString DecodeKeepingBytes(QByteArrayView bytes)
 {
-    // The files are valid UTF-8 nearly always: the toolkit's own decoder then.
-    if (bytes.isValidUtf8())
-        return QString::fromUtf8(bytes);
+    // The files are valid UTF-8 nearly always: the toolkit's own decoder
+    // then, told to keep a byte order mark as the character it is (as below).
+    if (bytes.isValidUtf8()) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        return decoder.decode(bytes);
+    }
     QString text;
     text.reserve(bytes.size());
     for (qsizetype at = 0; at < bytes.size();) {

@@ -433,12 +433,14 @@ void TrackBoard::MenuItem7Click()
     if (!control)
         return;
     TBrakmorPacketForm *editor = BrakmorPacketForm.get();
-    editor->form()->edLabel->setText(control->caption());
+    const QString caption = control->caption();
+    editor->form()->edLabel->setText(caption);
     editor->form()->edColor->setSelected(control->colour());
     if (editor->ShowModalTo(owner) != ModalResult::Ok || editor->packet().isEmpty() || !control)
         return;
     control->setHint(editor->packet());
-    control->setCaption(editor->form()->edLabel->text());
+    // As the input boxes do: an edited label is written as UTF-8 alone.
+    control->setCaption(EditedText(caption, editor->form()->edLabel->text()));
     control->setColour(editor->form()->edColor->selected());
     UpdateScrollRange();
     host.SetModified();

@@ -147,6 +147,8 @@ private slots:
         QTest::newRow("an encoded surrogate") << QByteArray("\xed\xa0\x80\xed\xb2\xa9") << 6;
         QTest::newRow("above U+10FFFF") << QByteArray("\xf4\x90\x80\x80\xf5\xff") << 6;
         QTest::newRow("a replacement character as such") << QByteArray("\xef\xbf\xbd") << 0;
+        QTest::newRow("a byte order mark") << QByteArray("\xef\xbb\xbf[a]") << 0;
+        QTest::newRow("a byte order mark and Latin-1") << QByteArray("\xef\xbb\xbf[\xe9]") << 1;
     }
 
     void bytesThatAreNoUtf8ComeBackAsTheyWere()
@@ -161,8 +163,9 @@ private slots:
             lone += c >= 0xDC80 && c <= 0xDCFF && (i == 0 || !text.at(i - 1).isHighSurrogate());
         }
         QCOMPARE(lone, kept);
+        // Valid UTF-8 as the toolkit reads it, a byte order mark kept as a character.
         if (kept == 0)
-            QCOMPARE(text, QString::fromUtf8(bytes));
+            QCOMPARE(text.mid(bytes.startsWith("\xef\xbb\xbf") ? 1 : 0), QString::fromUtf8(bytes));
         // Read again from what was written: the same text.
         QCOMPARE(DecodeKeepingBytes(EncodeKeepingBytes(text)), text);
     }
