@@ -161,16 +161,16 @@ bool TForm::belongsHere(QObject *watched) const
     return widget && widget->window() == this;
 }
 
-bool TForm::isNewPress(const QKeyEvent &key) const
+namespace {
+
+// The window system's code of the key when it has one: the same for a key
+// whatever the modifiers, where the toolkit's key may change with them.
+int keyOf(const QKeyEvent &key)
 {
-    if (key.isAutoRepeat())
-        return false;
-    // A key held down repeats as a release and a press with one time stamp.
-    // The toolkit tells such a press by looking for it when it takes the
-    // release; a busy program may not have it yet then, and the repeat comes
-    // as a press of its own. Synthetic events carry no time (0).
-    return key.timestamp() == 0 || key.key() != releasedKey || key.timestamp() != releaseTime;
+    return key.nativeScanCode() != 0 ? int(key.nativeScanCode() | 0x40000000u) : key.key();
 }
+
+} // namespace
 
 bool TForm::eventFilter(QObject *watched, QEvent *event)
 {
@@ -179,16 +179,18 @@ bool TForm::eventFilter(QObject *watched, QEvent *event)
     const QEvent::Type type = event->type();
     if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
         return QDialog::eventFilter(watched, event);
-    if (!belongsHere(watched))
-        return QDialog::eventFilter(watched, event);
 
     auto *key = static_cast<QKeyEvent *>(event);
     if (type == QEvent::KeyRelease) {
-        releasedKey = key->key();
-        releaseTime = key->timestamp();
+        // Wherever it goes: a key that went down here may come up in another
+        // window. Only as a widget gets it: with an accessibility bridge on,
+        // the toolkit's own event stops at the window, and the widgets get
+        // the bridge's copy later.
+        if (watched->isWidgetType())
+            presses.released(keyOf(*key), key->timestamp(), key->isAutoRepeat());
         return QDialog::eventFilter(watched, event);
     }
-    if (!FormTakesKey(*key))
+    if (!belongsHere(watched) || !FormTakesKey(*key))
         return QDialog::eventFilter(watched, event);
     // Taken: the shortcut question is answered (so no shortcut or mnemonic
     // fires and the toolkit delivers the press), and the press reaches no
@@ -197,9 +199,25 @@ bool TForm::eventFilter(QObject *watched, QEvent *event)
     // window's action (which may wait, processing events) in the middle of
     // the toolkit's delivery of the key.
     key->accept();
-    if (type == QEvent::KeyPress && isNewPress(*key))
+    if (type == QEvent::ShortcutOverride)
+        presses.questionAsked(keyOf(*key), key->timestamp());
+    else if (presses.pressed(keyOf(*key), key->timestamp(), key->isAutoRepeat()))
         FormKeyDown(key);
     return true;
+}
+
+void TForm::changeEvent(QEvent *event)
+{
+    // Keys released while another window has the keyboard never come here.
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        presses.clear();
+    QDialog::changeEvent(event);
+}
+
+void TForm::hideEvent(QHideEvent *event)
+{
+    presses.clear();
+    QDialog::hideEvent(event);
 }
 
 void TForm::centreOnOwner()
@@ -216,6 +234,17 @@ void TForm::centreOnOwner()
 void TForm::centreOnScreen()
 {
     CentreOnScreen(this);
+}
+
+bool IsMousePress(const QEvent *event)
+{
+    return event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+}
+
+bool IsPlainSpace(const QKeyEvent &event)
+{
+    return event.key() == Qt::Key_Space && (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
+        && QGuiApplication::mouseButtons() == Qt::NoButton;
 }
 
 void CentreOnScreen(QWidget *window)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "key_presses.h"
+
 #include <QDialog>
 
 class QKeyEvent;
@@ -13,6 +15,15 @@ enum class ModalResult { None, Ok, Cancel };
 // Moves a top-level window so that its centre is that of the primary
 // screen's free area.
 void CentreOnScreen(QWidget *window);
+
+// A press of a mouse button, for the controls that act on the press: the
+// second press of a double click is one too, which the toolkit delivers as a
+// double click instead (each press acts, as two presses do).
+bool IsMousePress(const QEvent *event);
+
+// The space bar of the work windows: the space key with nothing else held,
+// no modifier and no mouse button (an empty shift state).
+bool IsPlainSpace(const QKeyEvent &event);
 
 // The long-lived windows of the program. A window shown with ShowModal
 // blocks only the window it belongs to, never the whole application, so the
@@ -73,10 +84,12 @@ protected:
     // each repeat of a key held down), so it answers and never acts.
     virtual bool FormTakesKey(const QKeyEvent &event) const;
     // A key the window takes went down: called once per press, never for the
-    // repeats of a key held down.
+    // repeats of a key held down, however the keys arrive (see KeyPresses).
     virtual void FormKeyDown(QKeyEvent *event);
 
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -84,16 +97,12 @@ protected:
 private:
     bool passGate();
     bool belongsHere(QObject *watched) const;
-    bool isNewPress(const QKeyEvent &key) const;
     void clearDefaultButtons();
 
     bool keyPreview = false;
     bool escapeCloses = true;
     bool defaultButtons = true;
     bool closing = false;
-    // The last key released in the window and the window system's time of
-    // the release: a press of the same key at the same time is the key
-    // repeating, whatever the toolkit says.
-    int releasedKey = 0;
-    quint64 releaseTime = 0;
+    // The keys the window takes, as it has seen them go down and up.
+    Common::KeyPresses presses;
 };

@@ -68,7 +68,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::MouseButtonPress) {
+        if (IsMousePress(event)) {
             onClick();
             return true;
         }

@@ -14,6 +14,8 @@ namespace Timetable {
 class EventHook final : public QObject
 {
 public:
+    using Matcher = bool (*)(const QEvent *);
+
     EventHook(QObject *target, QEvent::Type type, std::function<bool(QEvent *)> handler)
         : QObject(target)
         , type(type)
@@ -21,12 +23,24 @@ public:
     {
         target->installEventFilter(this);
     }
+    // The events that matches() picks, of whatever kinds.
+    EventHook(QObject *target, Matcher matches, std::function<bool(QEvent *)> handler)
+        : QObject(target)
+        , matches(matches)
+        , handler(std::move(handler))
+    {
+        target->installEventFilter(this);
+    }
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override { return event->type() == type && handler(event); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        return (matches ? matches(event) : event->type() == type) && handler(event);
+    }
 
 private:
-    QEvent::Type type;
+    QEvent::Type type = QEvent::None;
+    Matcher matches = nullptr;
     std::function<bool(QEvent *)> handler;
 };
 

@@ -15,7 +15,6 @@
 #include "run_schedule.h"
 
 #include <QActionGroup>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -98,12 +97,12 @@ TTimeTableForm::TTimeTableForm(QWidget *parent)
         [this](const QPoint &at) { pumusgTable->popup(ui->sgTable->viewport()->mapToGlobal(at)); });
 
     connect(ui->btnStart, &QPushButton::clicked, this, &TTimeTableForm::btnStartClick);
-    // Both buttons act on the press of any mouse button, not on a click.
-    new EventHook(ui->btnStop, QEvent::MouseButtonPress, [this](QEvent *) {
+    // Both buttons act on each press of any mouse button, not on a click.
+    new EventHook(ui->btnStop, IsMousePress, [this](QEvent *) {
         btnStopMouseDown();
         return false;
     });
-    new EventHook(ui->btnPowerOnOff, QEvent::MouseButtonPress, [this](QEvent *) {
+    new EventHook(ui->btnPowerOnOff, IsMousePress, [this](QEvent *) {
         btnPowerOnOffMouseDown();
         return false;
     });
@@ -449,8 +448,7 @@ SpaceBarOption TTimeTableForm::spaceBarOption() const
 bool TTimeTableForm::FormTakesKey(const QKeyEvent &event) const
 {
     // The space never reaches the focused control, whatever the option.
-    return event.key() == Qt::Key_Space && event.modifiers() == Qt::NoModifier
-        && QGuiApplication::mouseButtons() == Qt::NoButton;
+    return IsPlainSpace(event);
 }
 
 void TTimeTableForm::FormKeyDown(QKeyEvent *)

@@ -201,7 +201,7 @@ void TEngineForm::FormClose()
 
 bool TEngineForm::FormTakesKey(const QKeyEvent &event) const
 {
-    return event.key() == Qt::Key_Space && event.modifiers() == Qt::NoModifier;
+    return IsPlainSpace(event);
 }
 
 void TEngineForm::FormKeyDown(QKeyEvent *)

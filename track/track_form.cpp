@@ -504,8 +504,10 @@ bool TTrackForm::FormTakesKey(const QKeyEvent &event) const
 {
     const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
     const int key = event.key();
+    if (key == Qt::Key_Space)
+        return IsPlainSpace(event);
     if (modifiers == Qt::NoModifier)
-        return key == Qt::Key_Space || (key >= Qt::Key_F1 && key <= Qt::Key_F12);
+        return key >= Qt::Key_F1 && key <= Qt::Key_F12;
     return modifiers == Qt::AltModifier && (key == Qt::Key_A || key == Qt::Key_E || key == Qt::Key_R);
 }
 
@@ -857,8 +859,8 @@ bool TTrackForm::panelEvent(QObject *watched, QEvent *event)
     if (enginePanelEvent(watched, event))
         return false;
     if (watched == ui->btnEmergencyStop) {
-        // Any mouse button, on the press.
-        if (event->type() == QEvent::MouseButtonPress)
+        // Any mouse button, on each press.
+        if (IsMousePress(event))
             btnEmergencyStopMouseDown();
         return false;
     }

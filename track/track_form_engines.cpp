@@ -126,8 +126,8 @@ bool TTrackForm::enginePanelEvent(QObject *watched, QEvent *event)
         if (resize)
             sbEngBtnsResize();
     } else if (watched == ui->pnEngStop) {
-        // Any mouse button, on the press; also while the tile is disabled.
-        if (event->type() == QEvent::MouseButtonPress)
+        // Any mouse button, on each press; also while the tile is disabled.
+        if (IsMousePress(event))
             pnEngStopMouseDown();
     } else if (watched == ui->pnEngFaster) {
         if (isLeftClick(ui->pnEngFaster, event))

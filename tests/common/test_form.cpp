@@ -196,9 +196,14 @@ private slots:
         QVERIFY(form.keys.isEmpty());
     }
 
-    // Events as a window system delivers them, each one sent to the focused
-    // field: "?" the shortcut question, "v" a press, "^" a release, "r" a
-    // press the toolkit marks as a repeat; the number is the event's time.
+    // Events as the window gets them, each one sent to the focused field:
+    // "?" the shortcut question, "v" a press, "^" a release, "r" a press and
+    // "u" a release the toolkit marks as a repeat's; the number is the
+    // window system's time stamp, 0 for none (a synthetic key, or the copy an
+    // accessibility bridge re-posts once the assistive tools have seen the
+    // key: the bridge takes the toolkit's own press and release, but not its
+    // question, which comes at once with the time stamp). "~n": n ms pass;
+    // "x": another window takes the keyboard and gives it back.
     void aKeyTheWindowTakesActsOncePerPress_data()
     {
         QTest::addColumn<QStringList>("events");
@@ -206,29 +211,65 @@ private slots:
         QTest::newRow("question, then press") << QStringList {"?5", "v5", "^9"} << 1;
         QTest::newRow("question asked twice") << QStringList {"?5", "?5", "v5", "^9"} << 1;
         QTest::newRow("a question alone") << QStringList {"?5", "?5"} << 0;
-        QTest::newRow("held down") << QStringList {"?5", "v5", "?30", "r30", "?40", "r40", "^50"} << 1;
-        QTest::newRow("a repeat the toolkit missed")
-            << QStringList {"?5", "v5", "^30", "?30", "v30", "^40", "?40", "v40", "^50"} << 1;
-        QTest::newRow("pressed twice") << QStringList {"?5", "v5", "^9", "?20", "v20", "^24"} << 2;
+        QTest::newRow("held down") << QStringList {"?5", "v5", "u705", "?705", "r705", "u745", "?745", "r745", "^790"}
+                                   << 1;
+        QTest::newRow("held down, the toolkit missed the repeats")
+            << QStringList {"?5", "v5", "^705", "?705", "v705", "^745", "?745", "v745", "^790"} << 1;
+        QTest::newRow("pressed twice") << QStringList {"?5", "v5", "^90", "?170", "v170", "^250"} << 2;
         QTest::newRow("synthetic, no times") << QStringList {"?0", "v0", "^0", "?0", "v0", "^0"} << 2;
+
+        QTest::newRow("bridge, pressed once") << QStringList {"?5", "?0", "v0", "^0"} << 1;
+        QTest::newRow("bridge, held down")
+            << QStringList {"?5", "?0", "v0", "?705", "u0", "?0", "r0", "?745", "u0", "?0", "r0", "^0"} << 1;
+        QTest::newRow("bridge, held down, the toolkit missed the repeats")
+            << QStringList {"?5", "?0", "v0", "?705", "^0", "?0", "v0", "?745", "^0", "?0", "v0", "?785", "^0",
+                   "?0", "v0", "^0"}
+            << 1;
+        QTest::newRow("bridge, held down, its copies two repeats behind")
+            << QStringList {"?5", "?0", "v0", "?705", "?745", "^0", "?785", "?0", "v0", "^0", "?0", "v0", "^0",
+                   "?0", "v0", "^0"}
+            << 1;
+        QTest::newRow("bridge, pressed twice")
+            << QStringList {"?5", "?0", "v0", "^0", "?170", "?0", "v0", "^0"} << 2;
+        QTest::newRow("bridge, held down, released, pressed again")
+            << QStringList {"?5", "?0", "v0", "?705", "^0", "?0", "v0", "^0", "?1300", "?0", "v0", "^0"} << 2;
+        QTest::newRow("bridge, a press an assistive tool kept to itself")
+            << QStringList {"?5", "~2000", "?2005", "?0", "v0", "^0"} << 1;
+        QTest::newRow("released while another window had the keyboard")
+            << QStringList {"?5", "v5", "x", "?900", "v900", "^950"} << 2;
     }
 
     void aKeyTheWindowTakesActsOncePerPress()
     {
         QFETCH(QStringList, events);
         QFETCH(int, actions);
+        FakeClock clock;
         GuardedForm form;
         form.setKeyPreview(true);
         form.takesKey = [](const QKeyEvent &event) { return event.key() == Qt::Key_Space; };
         form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(QTest::qWaitForWindowActive(&form));
         form.edit->setFocus();
         for (const QString &code : std::as_const(events)) {
             const QChar kind = code.front();
+            if (kind == '~') {
+                clock.advance(code.mid(1).toLongLong());
+                continue;
+            }
+            if (kind == 'x') {
+                QWidget other;
+                other.show();
+                other.activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(&other));
+                form.activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(&form));
+                continue;
+            }
             const QEvent::Type type = kind == '?' ? QEvent::ShortcutOverride
-                : kind == '^'                    ? QEvent::KeyRelease
-                                                 : QEvent::KeyPress;
-            QKeyEvent event(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), kind == 'r');
+                : kind == '^' || kind == 'u'      ? QEvent::KeyRelease
+                                                  : QEvent::KeyPress;
+            QKeyEvent event(
+                type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), kind == 'r' || kind == 'u');
             event.setTimestamp(code.mid(1).toULongLong());
             QApplication::sendEvent(form.edit, &event);
             // The question is answered for every event of the key.

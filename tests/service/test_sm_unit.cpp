@@ -305,6 +305,16 @@ private slots:
             MsgButtons::YesCancel, MsgResult::Cancel);
         QTest::mouseClick(ui().Status_Bar_A, Qt::LeftButton);
         QCOMPARE(wire(), QList<QByteArray> {});
+        // Each press of a double click asks, as two presses do (the toolkit
+        // delivers the second as a double click).
+        dialogs->expectMessage(MsgKind::Confirmation, QStringLiteral("Reset overload detection ?."),
+            MsgButtons::YesCancel, MsgResult::Cancel);
+        dialogs->expectMessage(MsgKind::Confirmation, QStringLiteral("Reset overload detection ?."),
+            MsgButtons::YesCancel, MsgResult::Yes);
+        QTest::mouseClick(ui().Status_Bar_B, Qt::LeftButton);
+        QTest::mouseDClick(ui().Status_Bar_B, Qt::LeftButton);
+        QTest::mouseRelease(ui().Status_Bar_B, Qt::LeftButton);
+        QCOMPARE(wire(), QList<QByteArray> {"OLRST"});
 
         decoder.status = "TS:AB 10";
         pumpUntil([] { return !ServiceModeForm->Overload; });

@@ -1,20 +1,26 @@
 #include "real_display.h"
 
-#include "os_utils.h"
-
+#include <QAccessible>
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 // Xlib last: its macros (KeyPress, None, Bool, ...) would break Qt's headers.
 #include <X11/Xlib.h>
@@ -34,6 +40,10 @@ constexpr int StopTimeoutMs = 5000;
 
 // A key no window of the program takes, typed after the events to wait for.
 constexpr int SettleKey = Qt::Key_Pause;
+constexpr unsigned SettleKeySym = 0xff13; // XK_Pause, as the listener reports it
+
+// The argument that runs a test with the accessibility bridge on.
+constexpr const char *BridgeArgument = "--accessibility-bridge";
 
 KeySym keySymOf(int key)
 {
@@ -82,19 +92,28 @@ QList<int> modifierKeys(int modifiers)
     return keys;
 }
 
-// Counts key events as the toolkit takes them: once per event, at the
+// Counts key events as the windows get them: once per event, at the
 // window that receives it (not again at each widget it travels through).
+// With the accessibility bridge on, the windows get each key only as the
+// bridge's copy, posted once the registry has answered (the bridge takes
+// the toolkit's own event before any window sees it), so only the copies
+// count; the originals this watch may see are no key a window ever got.
 class KeyWatch final : public QObject
 {
 public:
     int settleReleases = 0;
     int watchedKey = 0;
     int watchedPresses = 0;
+    int doubleClicks = 0;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (watched->isWindowType() && event->type() == QEvent::MouseButtonDblClick)
+            ++doubleClicks;
         if (!watched->isWindowType() || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
+            return false;
+        if (AccessibilityBridge::current() && event->spontaneous())
             return false;
         const auto *key = static_cast<QKeyEvent *>(event);
         if (event->type() == QEvent::KeyRelease && key->key() == SettleKey)
@@ -105,9 +124,80 @@ protected:
     }
 };
 
-// How quickly the server repeats a held key while hold() runs, in ms.
-constexpr unsigned HoldRepeatDelay = 20;
-constexpr unsigned HoldRepeatInterval = 10;
+// The events of the bridge's processes come and go through pipes; lines
+// are read with a bound on the wait.
+std::optional<QByteArray> readLine(int fd, QByteArray &buffer, int timeoutMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const qsizetype end = buffer.indexOf('\n');
+        if (end >= 0) {
+            const QByteArray line = buffer.left(end);
+            buffer.remove(0, end + 1);
+            return line;
+        }
+        const int left = timeoutMs - int(waited.elapsed());
+        pollfd wait {fd, POLLIN, 0};
+        if (left < 0 || poll(&wait, 1, left) <= 0)
+            return std::nullopt;
+        char bytes[512];
+        const ssize_t got = read(fd, bytes, sizeof bytes);
+        if (got <= 0)
+            return std::nullopt;
+        buffer.append(bytes, got);
+    }
+}
+
+// Starts program in the child: its standard input and output on the given
+// descriptors (-1: /dev/null), extraFd (when not -1) as descriptor 3, in
+// process group group (0: a new group of its own). The child ends when the
+// test's thread does.
+pid_t spawn(const QList<QByteArray> &arguments, pid_t group, int inFd, int outFd, int extraFd)
+{
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid != 0) {
+        if (pid > 0)
+            setpgid(pid, group == 0 ? pid : group);
+        return pid;
+    }
+    setpgid(0, group);
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent)
+        _exit(1);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(inFd >= 0 ? inFd : null, STDIN_FILENO);
+    dup2(outFd >= 0 ? outFd : null, STDOUT_FILENO);
+    // Their complaints would only clutter the test's output; a failure shows
+    // as a helper that never says it is ready.
+    dup2(null, STDERR_FILENO);
+    if (extraFd >= 0)
+        dup2(extraFd, 3);
+    std::vector<char *> argv;
+    for (const QByteArray &argument : arguments)
+        argv.push_back(const_cast<char *>(argument.constData()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+
+AccessibilityBridge *currentBridge = nullptr;
+
+// Whether the run's arguments ask for the bridge; the argument is taken out.
+bool takeBridgeArgument(int &argc, char **argv)
+{
+    for (int n = 1; n < argc; ++n) {
+        if (std::strcmp(argv[n], BridgeArgument) == 0) {
+            for (int m = n; m + 1 < argc; ++m)
+                argv[m] = argv[m + 1];
+            --argc;
+            argv[argc] = nullptr;
+            return true;
+        }
+    }
+    return false;
+}
 
 } // namespace
 
@@ -190,6 +280,233 @@ VirtualDisplay::~VirtualDisplay()
     waitpid(pid, nullptr, 0);
 }
 
+// ---------------------------------------------------------------------------
+// The accessibility bridge
+
+struct AccessibilityBridge::Impl
+{
+    // Everything the bridge starts: the session bus, what it starts on
+    // demand (the AT-SPI bus launcher, its accessibility bus, the registry),
+    // and the listener.
+    pid_t group = -1;
+    pid_t bus = -1;
+    pid_t listener = -1;
+    int listenerIn = -1;
+    int listenerOut = -1;
+    QByteArray listenerBuffer;
+    int heard = 0;
+    // Ends the group when the test dies before the destructor could.
+    pid_t watchman = -1;
+    int watchmanPipe = -1;
+    QTemporaryDir runtimeDir {QDir::tempPath() + QStringLiteral("/brakmor-a11y-XXXXXX")};
+
+    bool startWatchman();
+    void tellWatchman(char what);
+    void stop();
+    void takeListenerLines(int timeoutMs);
+};
+
+// The watchman is forked before anything else of the bridge and keeps no
+// descriptor but its socket: it learns the group to end through it, and
+// when the socket closes without the word that all is done (the test died)
+// it ends the group and removes the bridge's runtime directory. It ignores
+// the signals that end a test from a terminal.
+bool AccessibilityBridge::Impl::startWatchman()
+{
+    // A socket pair, not a pipe: a word to a watchman that is gone must not
+    // end the test by SIGPIPE (MSG_NOSIGNAL).
+    int fds[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
+        return false;
+    const QByteArray runtime = QFile::encodeName(runtimeDir.path());
+    watchman = fork();
+    if (watchman == 0) {
+        signal(SIGINT, SIG_IGN);
+        signal(SIGTERM, SIG_IGN);
+        signal(SIGHUP, SIG_IGN);
+        if (fds[0] != 3)
+            dup2(fds[0], 3);
+        close_range(4, ~0U, 0);
+        pid_t watched = 0;
+        char byte = 0;
+        bool done = false;
+        for (;;) {
+            const ssize_t got = read(3, &byte, 1);
+            if (got <= 0)
+                break;
+            if (byte == 'd')
+                done = true;
+            else if (byte == 'g' && read(3, &watched, sizeof watched) != ssize_t(sizeof watched))
+                break;
+        }
+        if (!done && watched > 0) {
+            kill(-watched, SIGTERM);
+            usleep(500 * 1000);
+            kill(-watched, SIGKILL);
+            execlp("rm", "rm", "-rf", runtime.constData(), static_cast<char *>(nullptr));
+        }
+        _exit(0);
+    }
+    close(fds[0]);
+    if (watchman < 0) {
+        close(fds[1]);
+        return false;
+    }
+    watchmanPipe = fds[1];
+    return true;
+}
+
+void AccessibilityBridge::Impl::tellWatchman(char what)
+{
+    if (watchmanPipe < 0)
+        return;
+    [[maybe_unused]] const ssize_t written = send(watchmanPipe, &what, 1, MSG_NOSIGNAL);
+    if (what == 'g') {
+        [[maybe_unused]] const ssize_t more = send(watchmanPipe, &group, sizeof group, MSG_NOSIGNAL);
+    }
+}
+
+void AccessibilityBridge::Impl::takeListenerLines(int timeoutMs)
+{
+    if (listenerOut < 0)
+        return;
+    while (const auto line = readLine(listenerOut, listenerBuffer, timeoutMs)) {
+        if (line->startsWith("press ") || line->startsWith("release "))
+            ++heard;
+        timeoutMs = 0;
+    }
+}
+
+void AccessibilityBridge::Impl::stop()
+{
+    // The listener ends with its input; the rest of the group by signal.
+    if (listenerIn >= 0)
+        close(listenerIn);
+    listenerIn = -1;
+    if (group > 0) {
+        kill(-group, SIGTERM);
+        // Everything the bus started on demand comes back to this process
+        // (a subreaper) when its parent goes, so the whole group is waited for.
+        QElapsedTimer waited;
+        waited.start();
+        bool killed = false;
+        for (;;) {
+            while (waitpid(-group, nullptr, WNOHANG) > 0) { }
+            if (kill(-group, 0) != 0 && errno == ESRCH)
+                break;
+            if (!killed && waited.elapsed() > StopTimeoutMs) {
+                kill(-group, SIGKILL);
+                killed = true;
+            }
+            if (waited.elapsed() > 2 * StopTimeoutMs) {
+                std::fprintf(stderr, "The accessibility bridge's processes did not end\n");
+                break;
+            }
+            usleep(10 * 1000);
+        }
+        group = -1;
+    }
+    if (listenerOut >= 0)
+        close(listenerOut);
+    listenerOut = -1;
+    if (watchman > 0) {
+        tellWatchman('d');
+        close(watchmanPipe);
+        watchmanPipe = -1;
+        waitpid(watchman, nullptr, 0);
+        watchman = -1;
+    }
+}
+
+AccessibilityBridge::AccessibilityBridge(const QString &display)
+    : impl(std::make_unique<Impl>())
+{
+    // Processes the bus starts on demand are orphaned on purpose (they
+    // daemonise); as a subreaper this process gets them back to wait for.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    if (!impl->runtimeDir.isValid()) {
+        failure = QStringLiteral("no runtime directory for the bridge");
+        return;
+    }
+    if (!impl->startWatchman()) {
+        failure = QStringLiteral("no watchman for the bridge's processes: %1").arg(qt_error_string(errno));
+        return;
+    }
+    // The helpers and the toolkit find one another through these; the
+    // accessibility bus puts its socket in the runtime directory.
+    const QByteArray runtime = QFile::encodeName(impl->runtimeDir.path());
+    qputenv("DISPLAY", display.toLocal8Bit());
+    qputenv("XDG_RUNTIME_DIR", runtime);
+    qunsetenv("AT_SPI_BUS_ADDRESS");
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+
+    int address[2];
+    if (pipe2(address, O_CLOEXEC) != 0) {
+        failure = QStringLiteral("no pipe for the session bus");
+        return;
+    }
+    impl->bus = spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=3",
+                          "--address=unix:path=" + runtime + "/bus"},
+        0, -1, -1, address[1]);
+    close(address[1]);
+    impl->group = impl->bus;
+    if (impl->bus > 0)
+        impl->tellWatchman('g');
+    QByteArray buffer;
+    const auto busAddress = impl->bus > 0 ? readLine(address[0], buffer, StartTimeoutMs) : std::nullopt;
+    close(address[0]);
+    if (!busAddress || busAddress->isEmpty()) {
+        failure = QStringLiteral("the session bus did not start (dbus-daemon, in scripts/packages)");
+        return;
+    }
+    qputenv("DBUS_SESSION_BUS_ADDRESS", *busAddress);
+
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) {
+        failure = QStringLiteral("no pipes for the key listener");
+        return;
+    }
+    impl->listener = spawn({BRAKMOR_KEY_LISTENER}, impl->group, in[0], out[1], -1);
+    close(in[0]);
+    close(out[1]);
+    impl->listenerIn = in[1];
+    impl->listenerOut = out[0];
+    // Its registration starts the launcher, the accessibility bus and the
+    // registry, which takes a moment.
+    const auto ready = impl->listener > 0
+        ? readLine(impl->listenerOut, impl->listenerBuffer, 3 * StartTimeoutMs)
+        : std::nullopt;
+    if (!ready || *ready != "ready") {
+        failure = QStringLiteral("the key listener did not register with the AT-SPI registry "
+                                 "(at-spi2-core, in scripts/packages)");
+        return;
+    }
+    // The toolkit keeps its bridge on for this session, as for a screen reader.
+    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    currentBridge = this;
+}
+
+AccessibilityBridge::~AccessibilityBridge()
+{
+    if (currentBridge == this)
+        currentBridge = nullptr;
+    impl->stop();
+}
+
+int AccessibilityBridge::keysHeard()
+{
+    impl->takeListenerLines(0);
+    return impl->heard;
+}
+
+AccessibilityBridge *AccessibilityBridge::current()
+{
+    return currentBridge;
+}
+
+// ---------------------------------------------------------------------------
+// Keys and the pointer
+
 struct XTestInput::Impl
 {
     Display *display = nullptr;
@@ -270,11 +587,35 @@ void XTestInput::moveTo(const QWidget *widget, QPoint local)
     moveTo(widget->mapToGlobal(local));
 }
 
-void XTestInput::buttonClick(int button)
+void XTestInput::buttonPress(int button)
 {
     XTestFakeButtonEvent(impl->display, unsigned(button), True, CurrentTime);
+    XSync(impl->display, False);
+}
+
+void XTestInput::buttonRelease(int button)
+{
     XTestFakeButtonEvent(impl->display, unsigned(button), False, CurrentTime);
     XSync(impl->display, False);
+}
+
+void XTestInput::buttonClick(int button)
+{
+    buttonPress(button);
+    buttonRelease(button);
+}
+
+bool XTestInput::doubleClick(int button, const std::function<void()> &between)
+{
+    const int before = impl->watch.doubleClicks;
+    buttonClick(button);
+    // Well inside the toolkit's double-click time (400 ms): the first click
+    // is handled, and so is whatever between() does, before the second.
+    settle();
+    if (between)
+        between();
+    buttonClick(button);
+    return QTest::qWaitFor([this, before] { return impl->watch.doubleClicks > before; }, SettleTimeoutMs);
 }
 
 bool XTestInput::settle()
@@ -286,25 +627,42 @@ bool XTestInput::settle()
 
 bool XTestInput::hold(int key, int repeats, int modifiers)
 {
-    unsigned delay = 0, interval = 0;
-    XkbGetAutoRepeatRate(impl->display, XkbUseCoreKbd, &delay, &interval);
-    XkbSetAutoRepeatRate(impl->display, XkbUseCoreKbd, HoldRepeatDelay, HoldRepeatInterval);
     impl->watch.watchedKey = key;
     impl->watch.watchedPresses = 0;
+    // No finger comes down on a key in the millisecond it left it.
+    QTest::qWait(GapMs);
     const QList<int> held = modifierKeys(modifiers);
     for (int modifier : held)
         press(modifier);
     press(key);
-    // The first press and then the repeats, each a press of the same key.
+    // Held as long as a person holds it, and until the server has repeated
+    // it often enough: the first press and then the repeats, each a press of
+    // the same key.
+    QTest::qWait(HoldMs);
     const bool repeated = QTest::qWaitFor(
         [this, repeats] { return impl->watch.watchedPresses >= 1 + repeats; }, SettleTimeoutMs);
     release(key);
     for (auto it = held.crbegin(); it != held.crend(); ++it)
         release(*it);
-    XkbSetAutoRepeatRate(impl->display, XkbUseCoreKbd, delay, interval);
-    XSync(impl->display, False);
     impl->watch.watchedKey = 0;
     return repeated;
+}
+
+void XTestInput::pressTwice(int key, int modifiers)
+{
+    QTest::qWait(GapMs);
+    const QList<int> held = modifierKeys(modifiers);
+    for (int modifier : held)
+        press(modifier);
+    press(key);
+    QTest::qWait(PressMs);
+    release(key);
+    QTest::qWait(GapMs);
+    press(key);
+    QTest::qWait(PressMs);
+    release(key);
+    for (auto it = held.crbegin(); it != held.crend(); ++it)
+        release(*it);
 }
 
 bool ActivateForKeys(QWidget *window)
@@ -316,8 +674,52 @@ bool ActivateForKeys(QWidget *window)
     return QTest::qWaitForWindowActive(window);
 }
 
+namespace {
+
+// Keys typed into a window of the program reach the listener through the
+// bridge: the toolkit's bridge is on and hands keys to the registry, and the
+// registry to its listeners. The bridge comes up after the application, once
+// it has found the accessibility bus, so this waits for it.
+bool BridgeCarriesKeys(AccessibilityBridge &bridge, QString *why)
+{
+    if (!QTest::qWaitFor([] { return QAccessible::isActive(); }, StartTimeoutMs)) {
+        *why = QStringLiteral("the toolkit's accessibility bridge never came on");
+        return false;
+    }
+    QWidget probe;
+    probe.resize(200, 100);
+    probe.show();
+    if (!ActivateForKeys(&probe)) {
+        *why = QStringLiteral("no window to type into");
+        return false;
+    }
+    XTestInput input;
+    if (!input.open()) {
+        *why = QStringLiteral("no XTest on the virtual display");
+        return false;
+    }
+    const int before = bridge.keysHeard();
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < StartTimeoutMs) {
+        // Until the bridge takes keys, a typed key never reaches the listener.
+        input.click(SettleKey);
+        if (QTest::qWaitFor([&bridge, before] { return bridge.keysHeard() >= before + 2; }, 500)) {
+            if (input.settle())
+                return true;
+            *why = QStringLiteral("keys reach the listener but never come back to the window");
+            return false;
+        }
+    }
+    *why = QStringLiteral("keys typed into the program never reached the listener through the registry");
+    return false;
+}
+
+} // namespace
+
 int RunOnVirtualDisplay(int argc, char **argv, QObject *(*makeTest)())
 {
+    const bool withBridge = takeBridgeArgument(argc, argv);
     VirtualDisplay display;
     if (!display.running()) {
         std::fprintf(stderr, "No virtual display: %s\n", qPrintable(display.error()));
@@ -325,15 +727,39 @@ int RunOnVirtualDisplay(int argc, char **argv, QObject *(*makeTest)())
     }
     qputenv("DISPLAY", display.name().toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "xcb");
-    // As the program does: the toolkit starts no session bus that would
-    // outlive the test.
-    NeverStartSessionBus();
+    std::unique_ptr<AccessibilityBridge> bridge;
+    if (withBridge) {
+        bridge = std::make_unique<AccessibilityBridge>(display.name());
+        if (!bridge->running()) {
+            std::fprintf(stderr, "No accessibility bridge: %s\n", qPrintable(bridge->error()));
+            return 1;
+        }
+    } else {
+        // No session bus at all, not even the desktop's: nothing turns the
+        // bridge on behind the test's back (a screen reader of the desktop
+        // the test runs on), and the toolkit starts no bus that would outlive
+        // the test (the program sees to that itself, NeverStartSessionBus,
+        // but only where the desktop has no bus).
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+        qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+    }
     int result = 1;
     {
         QApplication app(argc, argv);
         app.setAttribute(Qt::AA_Use96Dpi, true);
+        QString why;
+        if (bridge && !BridgeCarriesKeys(*bridge, &why)) {
+            std::fprintf(stderr, "The accessibility bridge is not on: %s\n", qPrintable(why));
+            return 1;
+        }
+        const int heardBefore = bridge ? bridge->keysHeard() : 0;
         const std::unique_ptr<QObject> test(makeTest());
         result = QTest::qExec(test.get(), argc, argv);
+        // Keys kept going through the bridge while the tests typed.
+        if (bridge && bridge->keysHeard() <= heardBefore) {
+            std::fprintf(stderr, "The accessibility bridge carried no key during the tests\n");
+            result = 1;
+        }
     }
     return result;
 }

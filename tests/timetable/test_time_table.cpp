@@ -440,6 +440,26 @@ private slots:
         QVERIFY(!TimeTableForm->AltDown);
     }
 
+    // The power button acts on each press of a double click, which the
+    // toolkit delivers as a press, a release, a double click and a release:
+    // the same as two presses, a tick apart.
+    void eachPressOfADoubleClickOnThePowerButtonActs()
+    {
+        showWindow();
+        controller->send("TS:AB:0\n");
+        pass(50);
+        recorder->writes.clear();
+        QTest::mousePress(ui().btnPowerOnOff, Qt::LeftButton);
+        QTest::mouseRelease(ui().btnPowerOnOff, Qt::LeftButton);
+        pass(50);
+        QCOMPARE(recorder->texts(), QList<QByteArray> {"PA0\nPB0\n"});
+        recorder->writes.clear();
+        QTest::mouseDClick(ui().btnPowerOnOff, Qt::LeftButton);
+        QTest::mouseRelease(ui().btnPowerOnOff, Qt::LeftButton);
+        pass(50);
+        QCOMPARE(recorder->texts(), QList<QByteArray> {"PA0\nPB0\n"});
+    }
+
     void startOnAnEmptyTableWarns()
     {
         showWindow();

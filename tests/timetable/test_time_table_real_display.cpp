@@ -1,6 +1,8 @@
-// The timetable window on a real X server: its space bar typed and held
-// through the server (XTest), checked at the link against a scripted
-// controller over loopback, with the window's own timer flushing the queue.
+// The timetable window on a real X server: its space bar held and pressed
+// twice, and its power button double-clicked, through the server (XTest),
+// with the accessibility bridge on in the second run; checked at the link
+// against a scripted controller over loopback, with the window's own timer
+// flushing the queue.
 
 #include "commport.h"
 #include "real_display.h"
@@ -31,12 +33,15 @@ private:
     static Ui::TTimeTableForm &ui() { return *TimeTableForm->form(); }
 
     // The commands written since the last call, once the window's timer has
-    // flushed every queued one; mode and status queries left out.
+    // flushed every queued one and sent its power command; mode and status
+    // queries left out.
     QByteArrayList flushed()
     {
         const ControllerLink &link = ComPortForm->link();
-        const bool empty = QTest::qWaitFor(
-            [&link] { return std::none_of(link.SlotBusy.begin(), link.SlotBusy.end(), [](bool busy) { return busy; }); });
+        const bool empty = QTest::qWaitFor([&link] {
+            return std::none_of(link.SlotBusy.begin(), link.SlotBusy.end(), [](bool busy) { return busy; })
+                && !TimeTableForm->PowerCommandPending;
+        });
         if (!empty)
             qWarning("the queue was never flushed");
         QByteArrayList commands;
@@ -64,17 +69,67 @@ private slots:
         closeTimetable(fixture);
     }
 
+    // The space bar acts once however long it is held (at the server's own
+    // repeat pace), and twice when pressed twice quickly.
+    void theSpaceBarActsOncePerPress_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QByteArrayList>("writes");
+        QTest::newRow("Do Nothing") << "Do Nothing" << QByteArrayList {};
+        QTest::newRow("E-Stop All") << "E-Stop All" << QByteArrayList {"!", "!"};
+        QTest::newRow("Power Tracks Off") << "Power Tracks Off" << QByteArrayList {"PA0\n", "PB0\n"};
+    }
+
     void theSpaceBarActsOncePerPress()
+    {
+        QFETCH(QString, option);
+        QFETCH(QByteArrayList, writes);
+        option == "Do Nothing" ? TimeTableForm->pumoDoNothing->trigger()
+            : option == "E-Stop All" ? TimeTableForm->pumoEStop->trigger()
+                                     : TimeTableForm->pumoTrackPowerOff->trigger();
+        ui().sgTable->setFocus();
+        QVERIFY(input->settle());
+        flushed();
+        QVERIFY2(input->hold(Qt::Key_Space, 1), "the key never repeated");
+        QVERIFY(input->settle());
+        QCOMPARE(flushed(), writes);
+        input->pressTwice(Qt::Key_Space);
+        QVERIFY(input->settle());
+        QCOMPARE(flushed(), writes + writes);
+    }
+
+    // With a mouse button held the space bar is no space bar.
+    void theSpaceBarWithAMouseButtonHeldDoesNothing()
     {
         TimeTableForm->pumoEStop->trigger();
         ui().sgTable->setFocus();
+        input->moveTo(ui().sgTable->viewport());
+        QVERIFY(input->settle());
+        flushed();
+        input->buttonPress(1);
         input->click(Qt::Key_Space);
+        // The button stays down until the window has had the key.
         QVERIFY(input->settle());
-        QCOMPARE(flushed(), (QByteArrayList {"!", "!"}));
-        // Held down, as a person may: still one emergency stop.
-        QVERIFY(input->hold(Qt::Key_Space, 3));
+        input->buttonRelease(1);
         QVERIFY(input->settle());
-        QCOMPARE(flushed(), (QByteArrayList {"!", "!"}));
+        QCOMPARE(flushed(), QByteArrayList {});
+    }
+
+    // The power button acts on each press of a double click, as on two
+    // presses: the window's timer sends the first press's command before
+    // the second press comes.
+    void eachPressOfADoubleClickOnThePowerButtonActs()
+    {
+        fixture->controller->send("TS:AB:0\n");
+        fixture->serve();
+        QTRY_VERIFY(ui().btnPowerOnOff->isVisible());
+        input->moveTo(ui().btnPowerOnOff);
+        QVERIFY(input->settle());
+        flushed();
+        QVERIFY2(input->doubleClick(1, [this] { QCOMPARE(flushed(), QByteArrayList {"PA0\nPB0\n"}); }),
+            "no double click");
+        QVERIFY(input->settle());
+        QCOMPARE(flushed(), QByteArrayList {"PA0\nPB0\n"});
     }
 };
 

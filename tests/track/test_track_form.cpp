@@ -446,6 +446,30 @@ private slots:
         QCOMPARE(sent(), (Writes {"!", "!"}));
     }
 
+    // The buttons that act on a press act on each press of a double click,
+    // which the toolkit delivers as a press, a release, a double click and a
+    // release: the same as two presses, a tick apart.
+    void eachPressOfADoubleClickActs_data() { TrackWindowTest::addPressActingControls(); }
+
+    void eachPressOfADoubleClickActs()
+    {
+        QFETCH(QString, control);
+        QFETCH(Writes, writes);
+        openAndSettle();
+        panelReady();
+        sent();
+        auto *widget = TrackForm->findChild<QWidget *>(control);
+        QVERIFY(widget);
+        QTest::mousePress(widget, Qt::LeftButton);
+        QTest::mouseRelease(widget, Qt::LeftButton);
+        tick();
+        QCOMPARE(sent(), writes);
+        QTest::mouseDClick(widget, Qt::LeftButton);
+        QTest::mouseRelease(widget, Qt::LeftButton);
+        tick();
+        QCOMPARE(sent(), writes);
+    }
+
     void dccResetClearsTheFunctionPanels()
     {
         openAndSettle();

@@ -1,12 +1,17 @@
-// The operating window and its engine windows on a real X server: keys
-// typed and the pointer moved by the server (XTest), the toolkit's xcb
-// platform delivering them as it does a user's keyboard and mouse, and every
-// write checked at the link against a scripted controller over loopback.
+// The operating window, its engine windows and the accessory test on a real
+// X server: keys typed, held and pressed twice, and the pointer moved and
+// pressed by the server (XTest), the toolkit's xcb platform delivering them
+// as it does a user's keyboard and mouse (with the accessibility bridge on in
+// the second run), and every write checked at the link against a scripted
+// controller over loopback. While a key is held the window's own timer runs,
+// so whatever a repeat would ask for reaches the controller.
 
+#include "acc_test.h"
 #include "eng_form.h"
 #include "real_display.h"
 #include "track_form.h"
 #include "track_window_test.h"
+#include "ui_acc_test.h"
 #include "ui_eng_form.h"
 #include "ui_track_form.h"
 #include "window_fixture.h"
@@ -17,6 +22,8 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -25,8 +32,54 @@ namespace {
 
 using TrackWindowTest::Writes;
 
-// Long enough for a key held by a person: the server repeats it.
-constexpr int Repeats = 3;
+// The window's tick while a key is held or pressed, as a user's runs.
+constexpr int TickMs = 50;
+
+// How a key is pressed in a case: held (XTestInput::HoldMs) or twice in
+// quick succession.
+enum class Press { Held, Twice };
+
+void addKeyColumns()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<Writes>("first");
+    QTest::addColumn<Writes>("second");
+}
+
+// The space bar under each option, in the operating window and (through the
+// operating window's action) in an engine window.
+void addSpaceRows()
+{
+    const auto row = [](const char *name, const char *option, const Writes &writes) {
+        QTest::newRow(name) << QString::fromLatin1(option) << int(Qt::Key_Space) << 0 << writes << writes;
+    };
+    row("Space, Do Nothing", "pumoSpaceBarNothing", {});
+    row("Space, Power Tracks Off", "pumoSpaceBarPowerOff", {"PA0\nPB0\n"});
+    row("Space, Stop Engine", "pumoSpaceBarStopEngine", {"00"});
+    row("Space, E-Stop All Engines", "pumoSpaceBarEStopAll", {"!", "!"});
+    row("Space, Stop All Engines", "pumoSpaceBarStopAll", {"H", "H"});
+}
+
+// The writes of one press of each key the operating window takes, with the
+// space-bar option it needs; F-keys toggle, so a second press writes the
+// other state.
+void addKeyRows()
+{
+    for (int n = 1; n <= 12; ++n) {
+        const QByteArray function = "F" + QByteArray::number(n);
+        QTest::newRow(function.constData()) << "pumoSpaceBarNothing" << int(Qt::Key_F1 + n - 1) << 0
+                                            << Writes {function + "=1\n"} << Writes {function + "=0\n"};
+    }
+    QTest::newRow("Alt+A") << "pumoSpaceBarNothing" << int(Qt::Key_A) << int(Qt::AltModifier)
+                           << Writes {"H", "H"} << Writes {"H", "H"};
+    QTest::newRow("Alt+E") << "pumoSpaceBarNothing" << int(Qt::Key_E) << int(Qt::AltModifier)
+                           << Writes {"!", "!"} << Writes {"!", "!"};
+    QTest::newRow("Alt+R") << "pumoSpaceBarNothing" << int(Qt::Key_R) << int(Qt::AltModifier)
+                           << Writes {"X", "X"} << Writes {"X", "X"};
+    addSpaceRows();
+}
 
 class TestTrackRealDisplay : public QObject
 {
@@ -76,17 +129,43 @@ private:
         QVERIFY2(input->settle(), "the window never got the key");
     }
 
-    // Held down until it repeats, as a person holding the key.
-    void hold(int key, int modifiers = 0)
-    {
-        QVERIFY2(input->hold(key, Repeats, modifiers), "the key never repeated");
-        QVERIFY2(input->settle(), "the window never got the key");
-    }
-
     void pointTo(const QWidget *widget, QPoint local)
     {
         input->moveTo(widget, local);
         QVERIFY2(input->settle(), "the window never got the pointer");
+    }
+
+    // The commands a key case makes reach the controller: the key is held
+    // or pressed twice with the window's own timer running, then the timer is
+    // held and the window ticks until its queue is empty. Status queries are
+    // left out.
+    void press(Press how, int key, int modifiers, Writes &commands)
+    {
+        TrackForm->Timer.setInterval(TickMs);
+        if (how == Press::Held)
+            QVERIFY2(input->hold(key, 1, modifiers), "the key never repeated");
+        else
+            input->pressTwice(key, modifiers);
+        QVERIFY2(input->settle(), "the window never got the key");
+        TrackForm->Timer.setInterval(24 * 3600 * 1000);
+        tick(3);
+        commands.clear();
+        for (const QByteArray &write : sent()) {
+            if (write != "?TS\n")
+                commands.append(write);
+        }
+    }
+
+    // A point of widget where no child of it is, to press the mouse on.
+    static QPoint freePoint(const QWidget *widget)
+    {
+        for (int y = widget->height() - 3; y > 0; y -= 4) {
+            for (int x = 3; x < widget->width(); x += 4) {
+                if (!widget->childAt(x, y))
+                    return {x, y};
+            }
+        }
+        return {};
     }
 
 private slots:
@@ -102,6 +181,8 @@ private slots:
 
     void cleanup()
     {
+        if (AccessoryTestForm && AccessoryTestForm->isVisible())
+            AccessoryTestForm->Close();
         TrackWindowTest::closeUnsaved();
         TrackWindowTest::verifyDialogsAnswered(*fixture);
         input.reset();
@@ -110,57 +191,83 @@ private slots:
 
     // --- Keys of the operating window ---------------------------------------------------------
 
-    void aFunctionKeyTogglesOncePerPress()
+    // Each key the window takes acts once however long it is held (at the
+    // server's own repeat pace), and twice when pressed twice quickly; aimed
+    // at a focused button, the button never gets it.
+    void theOperatingWindowsKeysActOncePerPress_data()
     {
-        openWithEngine("ES:3:0:4:0:0:0:0:Y:0"); // F3 on
-        if (QTest::currentTestFailed())
-            return;
-        QCOMPARE(TTrackForm::Tag(ui().pnF3), 35);
-        type(Qt::Key_F3);
-        tick(3);
-        QCOMPARE(sent(), Writes {"F3=0\n"});
-        QCOMPARE(TTrackForm::Tag(ui().pnF3), 3);
-        hold(Qt::Key_F3);
-        tick(3);
-        QCOMPARE(sent(), Writes {"F3=1\n"});
-        QCOMPARE(TTrackForm::Tag(ui().pnF3), 35);
+        addKeyColumns();
+        addKeyRows();
     }
 
-    void theSpaceBarAndAltKeysActOncePerPress_data()
-    {
-        QTest::addColumn<QString>("option");
-        QTest::addColumn<int>("key");
-        QTest::addColumn<int>("modifiers");
-        QTest::addColumn<Writes>("writes");
-        QTest::newRow("Space, Stop Engine") << "pumoSpaceBarStopEngine" << int(Qt::Key_Space) << 0 << Writes {"00"};
-        QTest::newRow("Space, Stop All Engines")
-            << "pumoSpaceBarStopAll" << int(Qt::Key_Space) << 0 << Writes {"H", "H"};
-        QTest::newRow("Alt+A") << "pumoSpaceBarNothing" << int(Qt::Key_A) << int(Qt::AltModifier) << Writes {"H", "H"};
-        QTest::newRow("Alt+E") << "pumoSpaceBarNothing" << int(Qt::Key_E) << int(Qt::AltModifier) << Writes {"!", "!"};
-        QTest::newRow("Alt+R") << "pumoSpaceBarNothing" << int(Qt::Key_R) << int(Qt::AltModifier) << Writes {"X", "X"};
-    }
-
-    void theSpaceBarAndAltKeysActOncePerPress()
+    void theOperatingWindowsKeysActOncePerPress()
     {
         QFETCH(QString, option);
         QFETCH(int, key);
         QFETCH(int, modifiers);
-        QFETCH(Writes, writes);
+        QFETCH(Writes, first);
+        QFETCH(Writes, second);
         openWithEngine();
         if (QTest::currentTestFailed())
             return;
         TrackForm->findChild<QAction *>(option)->trigger();
-        // Aimed at a focused button: the window takes the key, the button never does.
         int clicks = 0;
         connect(ui().btnAddEngine, &QPushButton::clicked, this, [&clicks] { ++clicks; });
         ui().btnAddEngine->setFocus();
-        type(key, modifiers);
-        tick(3);
-        QCOMPARE(sent(), writes);
-        hold(key, modifiers);
-        tick(3);
-        QCOMPARE(sent(), writes);
+        Writes commands;
+        press(Press::Held, key, modifiers, commands);
+        QCOMPARE(commands, first);
+        press(Press::Twice, key, modifiers, commands);
+        QCOMPARE(commands, second + first);
         QCOMPARE(clicks, 0);
+    }
+
+    // With a mouse button held the space bar is no space bar to the windows.
+    void theSpaceBarWithAMouseButtonHeldDoesNothing()
+    {
+        openWithEngine();
+        if (QTest::currentTestFailed())
+            return;
+        ui().pumoSpaceBarEStopAll->trigger();
+        const QPointer<TEngineForm> window = activeEngineWindow(7);
+        QVERIFY(window);
+        for (QWidget *area :
+            {static_cast<QWidget *>(window->form()->Panel1), static_cast<QWidget *>(ui().pnButtons)}) {
+            QVERIFY(ActivateForKeys(area->window()));
+            ui().tbarSpeed->setFocus();
+            window->form()->tbSpeed->setFocus();
+            pointTo(area, freePoint(area));
+            input->buttonPress(1);
+            type(Qt::Key_Space);
+            input->buttonRelease(1);
+            QVERIFY(input->settle());
+            tick(3);
+            QCOMPARE(sent(), Writes {});
+        }
+    }
+
+    // "Emergency Stop" and "STOP" act on each press of a double click, as on
+    // two presses: the window ticks between the two.
+    void eachPressOfADoubleClickActs_data() { TrackWindowTest::addPressActingControls(); }
+
+    void eachPressOfADoubleClickActs()
+    {
+        QFETCH(QString, control);
+        QFETCH(Writes, writes);
+        openWithEngine();
+        if (QTest::currentTestFailed())
+            return;
+        auto *widget = TrackForm->findChild<QWidget *>(control);
+        pointTo(widget, widget->rect().center());
+        QVERIFY2(input->doubleClick(1,
+                     [this, &writes] {
+                         tick();
+                         QCOMPARE(sent(), writes);
+                     }),
+            "no double click");
+        QVERIFY(input->settle());
+        tick();
+        QCOMPARE(sent(), writes);
     }
 
     // --- The engine address control ----------------------------------------------------------
@@ -187,12 +294,25 @@ private slots:
 
     // --- Engine windows ----------------------------------------------------------------------
 
-    void anEngineWindowTakesTheSpaceBarOncePerPress()
+    // An engine window's space bar does the operating window's space-bar
+    // action, once per press.
+    void anEngineWindowsSpaceBarActsOncePerPress_data()
     {
+        addKeyColumns();
+        addSpaceRows();
+    }
+
+    void anEngineWindowsSpaceBarActsOncePerPress()
+    {
+        QFETCH(QString, option);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(Writes, first);
+        QFETCH(Writes, second);
         openWithEngine();
         if (QTest::currentTestFailed())
             return;
-        ui().pumoSpaceBarStopAll->trigger();
+        TrackForm->findChild<QAction *>(option)->trigger();
         const QPointer<TEngineForm> window = activeEngineWindow(7);
         QVERIFY(window);
         // Requests between two ticks are sent once: the calls themselves are counted.
@@ -203,14 +323,14 @@ private slots:
             spaceBarAction(sender);
         };
         window->form()->tbSpeed->setFocus();
-        type(Qt::Key_Space);
-        tick();
-        QCOMPARE(sent(), (Writes {"H", "H"}));
+        Writes commands;
+        press(Press::Held, key, modifiers, commands);
+        QCOMPARE(commands, first);
         QCOMPARE(spaceBars, 1);
-        hold(Qt::Key_Space);
-        tick();
-        QCOMPARE(sent(), (Writes {"H", "H"}));
-        QCOMPARE(spaceBars, 2);
+        press(Press::Twice, key, modifiers, commands);
+        QCOMPARE(commands, second + first);
+        QCOMPARE(spaceBars, 3);
+        QCOMPARE(window->form()->tbSpeed->value(), 0);
     }
 
     void anEngineWindowStaysOpenOnEscapeAndEnter()
@@ -270,6 +390,60 @@ private slots:
         QVERIFY(window->isVisible());
         tick();
         QCOMPARE(sent(), Writes {});
+    }
+
+    // --- The accessory test ----------------------------------------------------------------------
+
+    // Escape held, or pressed twice quickly, during a run cancels the run
+    // once; the window stays open and a new run can start.
+    void theAccessoryTestsEscapeCancelsOnce_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::newRow("held") << true;
+        QTest::newRow("pressed twice") << false;
+    }
+
+    void theAccessoryTestsEscapeCancelsOnce()
+    {
+        QFETCH(bool, held);
+        QVERIFY(fixture->connectController(Transport::Tcp));
+        // The run's waits take real time here, as the operator's do.
+        fixture->clock.onSleep = [this](int ms) {
+            fixture->serve();
+            QThread::msleep(ulong(ms));
+        };
+        AccessoryTestForm->show();
+        QVERIFY(ActivateForKeys(AccessoryTestForm.get()));
+        Ui::TAccessoryTestForm &form = *AccessoryTestForm->form();
+        form.seStartAddr->setValue(1);
+        form.seEndAddr->setValue(512);
+        form.seDelayTime->setValue(100);
+        form.rbOnOff->setChecked(true);
+        form.bbStart->setFocus();
+        sent();
+        // The keys come while the run goes, inside its wait.
+        bool cancelled = false;
+        QTimer::singleShot(0, this, [this, held, &cancelled] {
+            if (held)
+                input->hold(Qt::Key_Escape, 1);
+            else
+                input->pressTwice(Qt::Key_Escape);
+            cancelled = input->settle() && !AccessoryTestForm->Running();
+        });
+        form.bbStart->click();
+        QVERIFY(cancelled);
+        const Writes run = sent();
+        QVERIFY(!run.isEmpty());
+        QCOMPARE(run.first(), QByteArray("!!!"));
+        QVERIFY(run.size() < 1 + 2 * 512);
+        QVERIFY(AccessoryTestForm->isVisible());
+        QVERIFY(form.bbStart->isEnabled());
+        QVERIFY(form.bbClose->isEnabled());
+        // Nothing more goes out, and the window is not left in a run.
+        QVERIFY(input->settle());
+        QCOMPARE(sent(), Writes {});
+        fixture->clock.onSleep = [this](int) { fixture->serve(); };
+        AccessoryTestForm->Close();
     }
 };
 

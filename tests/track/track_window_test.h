@@ -52,6 +52,17 @@ inline void replyLine(WindowFixture &fixture, const QByteArray &line)
     tickWindow(fixture);
 }
 
+// The window's controls that act on a press of any mouse button, by object
+// name, and what one press sends at the next tick: a table for the tests of
+// double clicks, whose second press the toolkit delivers as a double click.
+inline void addPressActingControls()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<Writes>("writes");
+    QTest::newRow("Emergency Stop") << "btnEmergencyStop" << Writes {"!", "!"};
+    QTest::newRow("STOP") << "pnEngStop" << Writes {"0", "0"};
+}
+
 inline void verifyDialogsAnswered(const WindowFixture &fixture)
 {
     QString report;

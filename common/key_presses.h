@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QHash>
+#include <QtGlobal>
+
+#include <deque>
+
+namespace Common {
+
+// Tells a new press of a key from the repeats of a key held down, from the
+// key's own state as the window learns it: down, released, down again.
+//
+// A key held down on X repeats as a release and a press, again and again,
+// so a release alone does not end a hold. The toolkit marks such a pair as a
+// repeat when it sees both at once, and the window system gives both one
+// time stamp; neither can be relied on. A busy toolkit misses some pairs,
+// and an accessibility bridge (on for a screen reader, a magnifier, an
+// on-screen keyboard) takes every key from the toolkit and re-posts a copy
+// once the assistive tools have seen it, later and without a time stamp.
+// What the bridge leaves alone is the toolkit's question whether a key is a
+// shortcut: it comes with the window system's time stamp as the key goes
+// down, before the bridge hands on the release that came before it. So a
+// press announced while the window still holds the key down is a repeat,
+// and the window decides each press by the first that holds of:
+//   - the toolkit marks it as a repeat: a repeat;
+//   - no release came since the key's last press: a repeat;
+//   - its question came while the key was down, or while earlier announced
+//     presses were still to come: a repeat;
+//   - it and the release before it carry one time stamp: a repeat;
+//   - otherwise a new press.
+// A real release followed by a real press is seen as such, with or without
+// time stamps; only a release that reaches the window after the next press
+// was announced (a bridge slower than the operator's fingers) makes that
+// press count as a repeat, never the other way round.
+//
+// Keys are told apart by the window system's key code when there is one
+// (the same for a key whatever the modifiers), else by the toolkit's key.
+class KeyPresses
+{
+public:
+    // The toolkit asks whether the key is a shortcut. stamp: the window
+    // system's time of the key going down; 0 for a question without one (the
+    // question asked again for a bridge's copy, a synthetic key), which
+    // announces nothing. The same question asked twice is one announcement.
+    void questionAsked(int key, quint64 stamp);
+    // The key went down: true for a new press, false for a repeat.
+    bool pressed(int key, quint64 stamp, bool markedRepeat);
+    // The key came up; markedRepeat: the toolkit says a repeat's press follows.
+    void released(int key, quint64 stamp, bool markedRepeat);
+    // The window lost the keyboard: releases may go elsewhere now, so every
+    // key starts afresh.
+    void clear();
+
+    // An announced press whose event never came (an assistive tool kept the
+    // key to itself) is forgotten this long after its question, so it
+    // cannot make a later press count as a repeat. A bridge's copy comes
+    // well within it: the toolkit's bridge waits at most 100 ms for the tools.
+    static constexpr qint64 AnnouncementLifeMs = 1000;
+
+private:
+    struct Announcement
+    {
+        quint64 stamp = 0;
+        bool repeat = false;
+        qint64 askedAt = 0; // on the program's monotonic clock
+    };
+    struct Key
+    {
+        bool down = false;
+        quint64 releaseStamp = 0;
+        quint64 lastAnnounced = 0;
+        // Presses announced and not yet come, oldest first.
+        std::deque<Announcement> announced;
+    };
+
+    static void forgetOld(Key &state, qint64 now);
+
+    QHash<int, Key> keys;
+};
+
+} // namespace Common
