@@ -1,5 +1,7 @@
 #include "dialogs.h"
 
+#include "text_file.h"
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
@@ -191,3 +193,12 @@ void Dialogs::setInstance(Dialogs *dialogs)
 }
 
 } // namespace Common
+
+bool InputQuery(const QString &caption, const QString &prompt, QString &value)
+{
+    const QString before = value;
+    if (!Common::Dialogs::instance().inputQuery(caption, prompt, value))
+        return false;
+    value = EditedText(before, value);
+    return true;
+}

@@ -56,10 +56,10 @@ inline Common::MsgResult MessageDlg(const QString &text, Common::MsgKind kind, C
     return Common::Dialogs::instance().messageDlg(text, kind, buttons);
 }
 
-inline bool InputQuery(const QString &caption, const QString &prompt, QString &value)
-{
-    return Common::Dialogs::instance().inputQuery(caption, prompt, value);
-}
+// The one-line input box. A confirmed answer that changed the text gives up
+// the bytes a file held that were not UTF-8 (EditedText): what the operator
+// edits is written as UTF-8, what they leave alone keeps its bytes.
+bool InputQuery(const QString &caption, const QString &prompt, QString &value);
 
 inline QString OpenFileName(const Common::FileDialogRequest &request)
 {

@@ -256,12 +256,12 @@ QByteArray IniFile::toText() const
         if (i > 0)
             text += '\n';
         text += '[';
-        text += section.name.toUtf8();
+        text += EncodeKeepingBytes(section.name);
         text += "]\n";
         for (const Entry &entry : section.entries) {
-            text += entry.key.toUtf8();
+            text += EncodeKeepingBytes(entry.key);
             text += '=';
-            text += entry.value.toUtf8();
+            text += EncodeKeepingBytes(entry.value);
             text += '\n';
         }
     }
@@ -277,7 +277,7 @@ bool IniFile::updateFile() const
 
 void IniFile::parse(const QByteArray &text)
 {
-    QString decoded = QString::fromUtf8(text);
+    QString decoded = DecodeKeepingBytes(text);
     if (decoded.startsWith(QChar(0xFEFF)))
         decoded.remove(0, 1);
 

@@ -16,7 +16,9 @@ namespace Common {
 // ';' or '#' are dropped, as is anything before the first "[section]" header. "key=value" splits at the
 // first '=' and both sides are trimmed; nothing else in a value is interpreted, so quotes, commas, ';'
 // and '%' come back exactly as they stand. A line without '=' is a key with an empty value. Bytes are
-// UTF-8; a leading byte order mark is skipped.
+// UTF-8; a leading byte order mark is skipped. A byte that is not valid UTF-8 is kept as the text file
+// codec keeps it (DecodeKeepingBytes), so a name or value nobody changed is written back with the bytes
+// it had.
 //
 // Section and key names compare without regard to ASCII case and keep the case they were first given.
 // A section that appears twice is merged into its first occurrence; of a key that appears twice, the

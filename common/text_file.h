@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 
 #include <optional>
 
@@ -26,3 +28,17 @@ bool IsRegularFile(const QString &path);
 // file, larger than MaxReadFileSize, or could not be read (no permission, a
 // read error part way).
 std::optional<QByteArray> ReadTextFile(const QString &path);
+
+// Text in the program's files is UTF-8. A byte that is no part of a valid
+// UTF-8 sequence (a Latin-1 "\xE9" in a hand-edited file) is read as one
+// character from U+DC80 to U+DCFF, a lone surrogate that no valid text holds
+// and that shows as a replacement character, and is written back as that
+// byte: a text the operator leaves alone keeps the bytes it had, and reading
+// what was written gives the same text again. Valid UTF-8 reads and writes
+// as itself.
+QString DecodeKeepingBytes(QByteArrayView bytes);
+QByteArray EncodeKeepingBytes(QStringView text);
+// What an edit made of before: after itself while it is unchanged; once the
+// operator changed it, the bytes kept in it become U+FFFD, so that an edited
+// text is written as UTF-8 alone.
+QString EditedText(const QString &before, const QString &after);

@@ -1,10 +1,10 @@
 #include "multi_cv_run.h"
 
 #include "clock.h"
+#include "controller_link.h"
 #include "cv_file.h"
 #include "dialogs.h"
 #include "protocol.h"
-#include "controller_link.h"
 #include "controller_replies.h"
 #include "sm_values.h"
 #include "speed_table.h"
@@ -28,29 +28,11 @@ void fileError(const QString &text, const QString &fileName)
     MessageDlg(text + fileName, MsgKind::Error, MsgButtons::Ok);
 }
 
-// Ascending numbers, runs of three or more written as "first-last": "1, 3-6, 9".
-QString numberList(const QList<int> &numbers)
+QString notTakenText(int lastCV)
 {
-    QStringList parts;
-    for (qsizetype at = 0; at < numbers.size();) {
-        qsizetype end = at;
-        while (end + 1 < numbers.size() && numbers.at(end + 1) == numbers.at(end) + 1)
-            ++end;
-        if (end - at >= 2) {
-            parts << QString::number(numbers.at(at)) + QLatin1Char('-') + QString::number(numbers.at(end));
-        } else {
-            for (qsizetype i = at; i <= end; ++i)
-                parts << QString::number(numbers.at(i));
-        }
-        at = end + 1;
-    }
-    return parts.join(QStringLiteral(", "));
-}
-
-QString silenceText(int lastCV)
-{
-    return QStringLiteral("No answer for %1 CVs in a row: the run was stopped after CV %2.")
-        .arg(MultiCVRun::SilentCVsBeforeStop)
+    return QStringLiteral("No \"OK\" for %1 writes in a row: the controller does not take the writes, and "
+                          "the run was stopped after CV %2.")
+        .arg(MultiCVRun::UnconfirmedWritesBeforeStop)
         .arg(lastCV);
 }
 
@@ -67,9 +49,7 @@ QString missingCVsText(const QList<int> &missing, int asked)
                        .arg(missing.size())
                        .arg(asked)
                        .arg(missing.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"));
-    if (missing.size() <= MultiCVRun::MissingCVsListed)
-        text += QStringLiteral(": ") + numberList(missing);
-    return text + QLatin1Char('.');
+    return text + QStringLiteral(": ") + NumberList(missing, MultiCVRun::MissingRunsListed) + QLatin1Char('.');
 }
 
 QString skippedLinesText(int skipped)
@@ -96,7 +76,6 @@ bool MultiCVRun::WaitForReply(QByteArray &reply, int tries, const QByteArray &pr
 
 bool MultiCVRun::waitFor(QByteArray &reply, int tries, const std::function<bool(const QByteArray &)> &accept)
 {
-    bool heardALine = false;
     while (tries > 0) {
         Sleep(1);
         host.ProcessEvents();
@@ -109,16 +88,13 @@ bool MultiCVRun::waitFor(QByteArray &reply, int tries, const std::function<bool(
                 return !line.isEmpty();
             },
             [&](const QByteArray &line) {
-                heardALine = true;
                 found = accept(line);
                 if (found)
                     reply = line;
                 return !found;
             });
-        if (found) {
-            silentWaits = 0;
+        if (found)
             return true;
-        }
         // The lines that came before the link went are read above.
         if (!host.ControllerAnswers())
             break;
@@ -126,7 +102,6 @@ bool MultiCVRun::waitFor(QByteArray &reply, int tries, const std::function<bool(
     }
     // Only the reply awaited counts: a line read last is not taken for it.
     reply.clear();
-    silentWaits = heardALine ? 0 : silentWaits + 1;
     return false;
 }
 
@@ -157,8 +132,12 @@ void MultiCVRun::write(const QByteArray &command, Writes &writes)
     host.SendCommand(command + '\n');
     ++writes.sent;
     QByteArray reply;
-    if (!WaitForReply(reply, OkTries, ReplyOK))
+    if (WaitForReply(reply, OkTries, ReplyOK)) {
+        writes.unconfirmedInARow = 0;
+    } else {
         ++writes.unconfirmed;
+        ++writes.unconfirmedInARow;
+    }
 }
 
 void MultiCVRun::Run(TOperation operation, int firstCV, int lastCV, const QString &fileName)
@@ -196,8 +175,8 @@ void MultiCVRun::WriteSpeedTable()
         write(WriteCVCommand(cv, *value), writes);
         if (linkEnded(report, cv))
             break;
-        if (controllerSilent()) {
-            report << silenceText(cv);
+        if (writes.notTaken()) {
+            report << notTakenText(cv);
             break;
         }
     }
@@ -230,13 +209,9 @@ void MultiCVRun::ReadSpeedTable()
             missing << row;
         if (linkEnded(report, cv))
             stopped = true;
-        else if (controllerSilent()) {
-            report << silenceText(cv);
-            stopped = true;
-        }
     }
     if (!missing.isEmpty())
-        report << QStringLiteral("Steps without a valid value: ") + numberList(missing) + QLatin1Char('.');
+        report << QStringLiteral("Steps without a valid value: ") + NumberList(missing) + QLatin1Char('.');
     showReport(report);
 }
 
@@ -259,10 +234,6 @@ void MultiCVRun::ReadCVsToFile(int firstCV, int lastCV, const QString &fileName)
                 missing << cv;
             if (linkEnded(report, cv))
                 break;
-            if (controllerSilent()) {
-                report << silenceText(cv);
-                break;
-            }
             if (host.StopRequested() || cv == lastCV)
                 break;
         }
@@ -324,8 +295,8 @@ void MultiCVRun::WriteCVFile(const QString &fileName)
         write(entry.command, writes);
         if (linkEnded(report, entry.cv))
             break;
-        if (controllerSilent()) {
-            report << silenceText(entry.cv);
+        if (writes.notTaken()) {
+            report << notTakenText(entry.cv);
             break;
         }
     }

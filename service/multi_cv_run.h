@@ -45,11 +45,14 @@ class MultiCVRun
 public:
     static constexpr int OkTries = 200;
     static constexpr int CVTries = 1000;
-    // A run stops by itself once this many CVs in a row went by without a
-    // single line from the controller during their waits.
-    static constexpr int SilentCVsBeforeStop = 10;
-    // A save that some CVs did not answer names them when they are this few.
-    static constexpr int MissingCVsListed = 10;
+    // A writing run stops by itself once this many writes in a row got no
+    // "OK": the controller does not take them, and the rest would only wait.
+    // The reading runs go through their whole range, since a decoder stays
+    // silent for every CV it does not have (the CV save has Stop).
+    static constexpr int UnconfirmedWritesBeforeStop = 10;
+    // A report names the CVs that did not answer in at most this many runs
+    // ("95-104") or single CVs, and counts the rest.
+    static constexpr int MissingRunsListed = 20;
 
     explicit MultiCVRun(MultiCVHost &host)
         : host(host)
@@ -69,7 +72,7 @@ public:
 
     // Each run ends with one message when something went wrong: CVs that
     // gave no valid answer, writes that no "OK" confirmed, a stop because
-    // nobody answered.
+    // the writes were not taken, a stop because the link can carry no reply.
     void WriteSpeedTable();
     void ReadSpeedTable();
     // Saves only the answers of the CVs asked, in CV order; when none
@@ -83,6 +86,8 @@ private:
     {
         int sent = 0;
         int unconfirmed = 0; // no "OK" came in time
+        int unconfirmedInARow = 0; // since the last "OK"
+        bool notTaken() const { return unconfirmedInARow >= UnconfirmedWritesBeforeStop; }
     };
 
     // WaitForReply for the lines that accept takes.
@@ -92,13 +97,11 @@ private:
     std::optional<int> waitForCV(int cv);
     // Sends a write command (without line feed) and waits for its "OK".
     void write(const QByteArray &command, Writes &writes);
-    bool controllerSilent() const { return silentWaits >= SilentCVsBeforeStop; }
     // The link can carry no reply any more: says so in the report, after
     // the CV just handled, and the run ends.
     bool linkEnded(QStringList &report, int lastCV) const;
 
     MultiCVHost &host;
-    int silentWaits = 0; // waits in a row that read not a single line
 };
 
 } // namespace Service

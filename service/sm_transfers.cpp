@@ -25,6 +25,13 @@ namespace {
 constexpr int PauseBeforeTimerStopMs = 150;
 constexpr int PauseAfterTimerStopMs = 75;
 
+// "in step 5" or "in steps 26-28", after the text it ends.
+QString stepsText(const QList<int> &steps)
+{
+    return (steps.size() == 1 ? QStringLiteral(" in step ") : QStringLiteral(" in steps ")) + NumberList(steps)
+        + QLatin1Char('.');
+}
+
 FileDialogRequest openSpeedTableRequest()
 {
     return {QStringLiteral("Read Speed Table From File"),
@@ -75,16 +82,42 @@ void TServiceModeForm::btnLinearFillClick()
         SetSpeedTableValue(row, fill.values.at(row - 1));
     if (fill.overflow)
         warn(QStringLiteral("Invalid start value entered (not a number)"));
+    warnStepsOutOfRange(StepsOutOfRange(fill.values));
+}
+
+void TServiceModeForm::warnStepsOutOfRange(const QList<int> &steps)
+{
+    if (!steps.isEmpty())
+        warn(QStringLiteral("Speed table values out of range (0 to 255)") + stepsText(steps));
+}
+
+void TServiceModeForm::sgSpeedtableEdited(int row)
+{
+    if (!SpeedTableCellValue(SpeedTableValue(row)))
+        warnStepsOutOfRange({row});
+}
+
+QStringList TServiceModeForm::speedTableValues() const
+{
+    QStringList values;
+    for (int row = 1; row <= SpeedTableSteps; ++row)
+        values << SpeedTableValue(row);
+    return values;
 }
 
 void TServiceModeForm::btnSaveSpeedTableClick()
 {
+    const QStringList values = speedTableValues();
+    // A file the load would refuse is not written; an old file stays.
+    const QList<int> outOfRange = StepsOutOfRange(values);
+    if (!outOfRange.isEmpty()) {
+        MessageDlg(QStringLiteral("Speed table not saved: values out of range (0 to 255)") + stepsText(outOfRange),
+            MsgKind::Error, MsgButtons::Ok);
+        return;
+    }
     const QString fileName = SaveFileName(saveSpeedTableRequest());
     if (fileName.isEmpty())
         return;
-    QStringList values;
-    for (int row = 1; row <= SpeedTableSteps; ++row)
-        values << SpeedTableValue(row);
     if (!WriteTextFile(fileName, SpeedTableFileText(values)))
         MessageDlg(
             QStringLiteral("Failed to save speed table file: ") + fileName, MsgKind::Error, MsgButtons::Ok);
@@ -101,11 +134,14 @@ void TServiceModeForm::btnLoadSpeedTableClick()
             QStringLiteral("Failed to read speed table file: ") + fileName, MsgKind::Error, MsgButtons::Ok);
         return;
     }
+    // Checked whole first: a refused file leaves every row as it was.
     const SpeedTableFile file = ReadSpeedTableFile(*bytes);
+    if (file.error) {
+        MessageDlg(QStringLiteral("Error in speed table file."), MsgKind::Error, MsgButtons::Ok);
+        return;
+    }
     for (int row = 1; row <= file.values.size(); ++row)
         SetSpeedTableValue(row, file.values.at(row - 1));
-    if (file.error)
-        MessageDlg(QStringLiteral("Error in speed table file."), MsgKind::Error, MsgButtons::Ok);
 }
 
 void TServiceModeForm::btnReadSpeedTableClick()

@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QAbstractItemDelegate>
 #include <QHeaderView>
 #include <QLayout>
 #include <QMenu>
@@ -188,6 +189,13 @@ void TServiceModeForm::FormCreate()
     }
     grid->setColumnWidth(0, 64);
     grid->setColumnWidth(1, 100);
+    // The editor's text reaches the cell first; the check runs once the
+    // editor has closed, so its warning never stands over an open editor.
+    connect(grid->itemDelegate(), &QAbstractItemDelegate::commitData, this, [this, grid](QWidget *editor) {
+        const int row = grid->indexAt(editor->geometry().center()).row() + 1;
+        if (row >= 1 && row <= SpeedTableSteps)
+            QMetaObject::invokeMethod(this, [this, row] { sgSpeedtableEdited(row); }, Qt::QueuedConnection);
+    });
 
     APOValue = QStringLiteral("40");
     Path.CommandPending = false;

@@ -7,7 +7,9 @@
 #include "sm_command_path.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -73,6 +75,8 @@ public:
     void btnLoadSpeedTableClick();
     void btnReadSpeedTableClick();
     void btnWriteSpeedTableClick();
+    // The operator finished editing the VALUE cell of row 1 to 28.
+    void sgSpeedtableEdited(int row);
     void moSaveCVsClick();
     void moSaveCVRangeClick();
     void moLoadCVsClick();
@@ -142,6 +146,9 @@ private:
     void RunMultiCV(TOperation kind, const QString &fileName, int firstCV, int lastCV);
     // The first two tests of the CV-file items: power, then a wait in progress.
     bool cvFileItemMayStart();
+    // One warning naming the steps whose values a CV cannot hold, if any.
+    void warnStepsOutOfRange(const QList<int> &steps);
+    QStringList speedTableValues() const;
 
     std::unique_ptr<Ui::TServiceModeForm> ui;
     bool timerWanted = false; // the timer is enabled outside its own ticks

@@ -2,6 +2,8 @@
 
 #include "protocol_fields.h"
 
+#include <QStringList>
+
 using Link::Blanks;
 using Service::LongAddressCVs;
 using Service::APOCheck;
@@ -14,6 +16,33 @@ std::optional<int> CVValueFromText(const QString &text)
     if (!value || *value < 0 || *value > 255)
         return std::nullopt;
     return value;
+}
+
+QString NumberList(const QList<int> &numbers, qsizetype maxParts)
+{
+    QStringList parts;
+    // The numbers from at on are not listed.
+    const auto cutAt = [&](qsizetype at) {
+        return parts.join(QStringLiteral(", ")) + QStringLiteral(" and %1 more").arg(numbers.size() - at);
+    };
+    for (qsizetype at = 0; at < numbers.size();) {
+        qsizetype end = at;
+        while (end + 1 < numbers.size() && numbers.at(end + 1) == numbers.at(end) + 1)
+            ++end;
+        if (end - at >= 2) {
+            if (parts.size() == maxParts)
+                return cutAt(at);
+            parts << QString::number(numbers.at(at)) + QLatin1Char('-') + QString::number(numbers.at(end));
+        } else {
+            for (qsizetype i = at; i <= end; ++i) {
+                if (parts.size() == maxParts)
+                    return cutAt(i);
+                parts << QString::number(numbers.at(i));
+            }
+        }
+        at = end + 1;
+    }
+    return parts.join(QStringLiteral(", "));
 }
 
 QByteArray ReadCVCommand(int cv)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <array>
@@ -13,6 +14,12 @@
 // A CV value to write: a typed whole number (blanks at both ends allowed)
 // from 0 to 255.
 std::optional<int> CVValueFromText(const QString &text);
+
+// Ascending numbers as the run reports name CVs and steps, runs of three or
+// more written as "first-last": "1, 3-6, 9". With more than maxParts runs
+// and single numbers, the first maxParts of them and how many numbers more:
+// "1, 3-6, 9 and 12 more".
+QString NumberList(const QList<int> &numbers, qsizetype maxParts = -1);
 
 // "RV" and the CV number; "WV", the number, "=" and the value. Without line feed.
 QByteArray ReadCVCommand(int cv);

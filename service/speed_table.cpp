@@ -43,6 +43,7 @@ SpeedTableFile ReadSpeedTableFile(const QByteArray &bytes)
         const std::optional<int> value = ToInteger(bytes.mid(begin, at - begin));
         // A value a CV cannot hold is an error here as in a write run.
         if (!value || *value < 0 || *value > 255) {
+            file.values.clear();
             file.error = true;
             return file;
         }
@@ -77,4 +78,14 @@ std::optional<int> SpeedTableCellValue(const QString &text)
     if (text.isEmpty())
         return 0;
     return CVValueFromText(text);
+}
+
+QList<int> StepsOutOfRange(const QStringList &values)
+{
+    QList<int> steps;
+    for (qsizetype row = 0; row < values.size(); ++row) {
+        if (!SpeedTableCellValue(values.at(row)))
+            steps << int(row) + 1;
+    }
+    return steps;
 }

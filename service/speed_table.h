@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -26,11 +27,11 @@ namespace Service {
 // 0; otherwise the characters up to the next such character (at most 255)
 // are a decimal integer with an optional sign, and the rest of that line is
 // skipped (a line ends at a line feed or a carriage return). A token that is
-// no integer from 0 to 255 stops the reading there.
+// no integer from 0 to 255 refuses the whole file.
 struct SpeedTableFile
 {
-    QStringList values; // the rows read, in order, each in decimal
-    bool error = false; // a token was no value of 0 to 255; values holds the rows before it
+    QStringList values; // the 28 rows, in order, each in decimal; empty when refused
+    bool error = false; // a token was no value of 0 to 255
 };
 
 } // namespace Service
@@ -55,3 +56,8 @@ Service::LinearFillResult LinearFill(qint64 start, qint64 step);
 // The value a write run sends for a cell: 0 for an empty cell, else a whole
 // number from 0 to 255 (blanks around it allowed); none for anything else.
 std::optional<int> SpeedTableCellValue(const QString &text);
+
+// The steps (1 to 28, ascending) of values, row 1 first, whose text is no
+// value a CV holds (SpeedTableCellValue): what a fill or an edit must say at
+// once, and what a save must not write, since the file would not load.
+QList<int> StepsOutOfRange(const QStringList &values);

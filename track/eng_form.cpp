@@ -213,6 +213,12 @@ void TEngineForm::FormKeyDown(QKeyEvent *)
 
 bool TEngineForm::eventFilter(QObject *watched, QEvent *event)
 {
+    // Every event of the program passes here (the key preview watches the
+    // whole application), once for each engine window: the rest is for
+    // three kinds of event of this window's own widgets only.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Enter && type != QEvent::Leave && type != QEvent::Resize)
+        return TForm::eventFilter(watched, event);
     auto *button = qobject_cast<QToolButton *>(watched);
     if (button && button->parent() != ui->sbFuncButtonsContents)
         button = nullptr;

@@ -34,6 +34,17 @@ QString safeCaption(const QString &caption)
 
 } // namespace
 
+bool CutToLayoutTextLength(QString &text)
+{
+    if (text.size() <= MaxLayoutTextLength)
+        return false;
+    qsizetype length = MaxLayoutTextLength;
+    if (text.at(length - 1).isHighSurrogate() && text.at(length).isLowSurrogate())
+        --length;
+    text.truncate(length);
+    return true;
+}
+
 QString EngineWindowSectionName(int index)
 {
     return QStringLiteral("Engine_Window_%1").arg(index);
@@ -45,7 +56,7 @@ bool IsFunctionCaption(const QString &caption)
     return pattern.match(caption).hasMatch();
 }
 
-std::optional<EngineWindowSetting> ReadEngineWindowSection(const IniFile &ini, int index)
+std::optional<EngineWindowSetting> ReadEngineWindowSection(const IniFile &ini, int index, int *textsCut)
 {
     const QString section = EngineWindowSectionName(index);
     EngineWindowSetting setting;
@@ -55,6 +66,8 @@ std::optional<EngineWindowSetting> ReadEngineWindowSection(const IniFile &ini, i
         return std::nullopt;
     setting.address = static_cast<TEngineAddress>(address);
     setting.title = ini.readString(section, QStringLiteral("Title"), QString::number(address));
+    if (CutToLayoutTextLength(setting.title) && textsCut)
+        ++*textsCut;
     setting.top = ClampCoordinate(ini.readInteger(section, QStringLiteral("Top"), EngineWindowDesignTop));
     setting.left = ClampCoordinate(ini.readInteger(section, QStringLiteral("Left"), EngineWindowDesignLeft));
 

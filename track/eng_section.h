@@ -48,6 +48,15 @@ constexpr int EngineWindowDesignTop = 300;
 constexpr double MinEngineWindowScale = 0.2;
 constexpr double MaxEngineWindowScale = 5.0;
 
+// The longest text a value of the layout file keeps: the most the toolkit's line edit takes
+// (QLineEdit's own maximum length), so that every label, title and hint the operator can type is kept
+// whole. A longer text comes only from a damaged or hand-made file, and laying out one on a button or
+// a panel would cost seconds and hundreds of megabytes.
+constexpr qsizetype MaxLayoutTextLength = 32767;
+// Cuts text to MaxLayoutTextLength (never between the two halves of a surrogate pair); true when it
+// was longer.
+bool CutToLayoutTextLength(QString &text);
+
 QString EngineWindowSectionName(int index);
 
 // True for the captions a function button may carry, "F0" to "F28": the caption starts the
@@ -60,8 +69,10 @@ bool IsFunctionCaption(const QString &caption);
 // times 32 plus function number).
 // Buttons is a claim: of the buttons 1 to Buttons (at most MaxEngineWindowButtons), only those the
 // section holds a key for are read. The position is clamped to the range a window can take.
+// The title is cut to MaxLayoutTextLength; textsCut, when given, counts it if it was longer.
 // nullopt when the address lies outside 1 to 10239.
-std::optional<Track::EngineWindowSetting> ReadEngineWindowSection(const Common::IniFile &ini, int index);
+std::optional<Track::EngineWindowSetting> ReadEngineWindowSection(
+    const Common::IniFile &ini, int index, int *textsCut = nullptr);
 
 // Writes the section in the current form: Address, Top, Left, Title, WindowScale, then three keys per
 // button and Buttons. Keys the section held before are removed first (an older "Button_<k>_Tag" would

@@ -14,6 +14,7 @@ using Track::LayoutPointControl;
 using Track::LayoutPacketControl;
 using Track::LayoutFunctionLabel;
 using Track::LayoutSettings;
+using Track::LayoutReadReport;
 using Track::LayoutColour;
 using Track::ToLayoutColour;
 using Track::FromLayoutColour;
@@ -73,6 +74,15 @@ QStringList itemSections(const IniFile &ini, const QString &countSection, const 
             sections.append(section);
     }
     return sections;
+}
+
+// A text of the file, cut to the length a layout keeps; cut counts it when it was longer.
+QString readText(const IniFile &ini, const QString &section, const QString &key, const QString &def, int &cut)
+{
+    QString text = ini.readString(section, key, def);
+    if (CutToLayoutTextLength(text))
+        ++cut;
+    return text;
 }
 
 bool validColour(int colour)
@@ -180,24 +190,25 @@ void WriteLayout(IniFile &ini, const LayoutSettings &layout)
     ini.writeInteger(EngineForms, Count, n);
 }
 
-LayoutSettings ReadLayout(const IniFile &ini, const LayoutSettings &current)
+LayoutSettings ReadLayout(const IniFile &ini, const LayoutSettings &current, LayoutReadReport *report)
 {
     LayoutSettings layout;
+    int cut = 0;
 
     layout.width = ClampSize(ini.readInteger(Window, QStringLiteral("Width"), current.width));
     layout.height = ClampSize(ini.readInteger(Window, QStringLiteral("Height"), current.height));
     layout.top = ClampCoordinate(ini.readInteger(Window, QStringLiteral("Top"), current.top));
     layout.left = ClampCoordinate(ini.readInteger(Window, QStringLiteral("Left"), current.left));
 
-    layout.image = ini.readString(TrackSection, QStringLiteral("Image"), QString());
+    layout.image = readText(ini, TrackSection, QStringLiteral("Image"), QString(), cut);
     layout.imageWidth = ini.readInteger(TrackSection, QStringLiteral("Image_Width"), 100);
     layout.imageHeight = ini.readInteger(TrackSection, QStringLiteral("Image_Height"), 100);
 
     for (const QString &section : itemSections(ini, PointControl, QStringLiteral("Point_"))) {
         LayoutPointControl point;
-        point.label = ini.readString(section, Label, point.label);
+        point.label = readText(ini, section, Label, point.label, cut);
         point.address = ini.readInteger(section, Address, point.address);
-        point.value = ini.readString(section, QStringLiteral("Value"), point.value);
+        point.value = readText(ini, section, QStringLiteral("Value"), point.value, cut);
         point.x = ClampCoordinate(ini.readInteger(section, QStringLiteral("X"), point.x));
         point.y = ClampCoordinate(ini.readInteger(section, QStringLiteral("Y"), point.y));
         layout.points.append(point);
@@ -205,8 +216,8 @@ LayoutSettings ReadLayout(const IniFile &ini, const LayoutSettings &current)
 
     for (const QString &section : itemSections(ini, PacketControl, QStringLiteral("Packet_"))) {
         LayoutPacketControl packet;
-        packet.label = ini.readString(section, Label, packet.label);
-        packet.packet = ini.readString(section, QStringLiteral("PQ"), packet.packet);
+        packet.label = readText(ini, section, Label, packet.label, cut);
+        packet.packet = readText(ini, section, QStringLiteral("PQ"), packet.packet, cut);
         packet.x = ClampCoordinate(ini.readInteger(section, QStringLiteral("X"), packet.x));
         packet.y = ClampCoordinate(ini.readInteger(section, QStringLiteral("Y"), packet.y));
         packet.colour = readColour(ini, section, QStringLiteral("Colour"), packet.colour);
@@ -226,7 +237,7 @@ LayoutSettings ReadLayout(const IniFile &ini, const LayoutSettings &current)
         const int address = match.captured(2).toInt();
         if (!validFunction(function) || !validAddress(address))
             continue;
-        const QString label = ini.readString(Functions, key, functionName(function));
+        const QString label = readText(ini, Functions, key, functionName(function), cut);
         if (label != functionName(function))
             layout.labels.append({address, function, label});
     }
@@ -237,7 +248,7 @@ LayoutSettings ReadLayout(const IniFile &ini, const LayoutSettings &current)
 
     for (const QString &section : itemSections(ini, Engine, QStringLiteral("Eng_"))) {
         LayoutEngineButton engine;
-        engine.label = ini.readString(section, Label, engine.label);
+        engine.label = readText(ini, section, Label, engine.label, cut);
         engine.address = ini.readInteger(section, Address, engine.address);
         engine.steps = ini.readInteger(section, QStringLiteral("Steps"), engine.steps);
         layout.engines.append(engine);
@@ -250,12 +261,21 @@ LayoutSettings ReadLayout(const IniFile &ini, const LayoutSettings &current)
     layout.panelSize = ini.readInteger(Functions, QStringLiteral("PanelSize"), current.panelSize);
 
     layout.engineWindowCount = readCount(ini, EngineForms);
-    for (int n = 0; n < layout.engineWindowCount && layout.engineWindows.size() < MaxEngineWindows; ++n) {
+    int notOpened = 0;
+    for (int n = 0; n < layout.engineWindowCount; ++n) {
         if (!ini.sectionExists(EngineWindowSectionName(n)))
             continue;
-        if (const auto window = ReadEngineWindowSection(ini, n))
+        // Past the cap only counted: their sections are not read at all.
+        const auto window = layout.engineWindows.size() < MaxEngineWindows
+            ? ReadEngineWindowSection(ini, n, &cut)
+            : std::nullopt;
+        if (window)
             layout.engineWindows.append(*window);
+        else
+            ++notOpened;
     }
+    if (report)
+        *report = {cut, notOpened};
     return layout;
 }
 

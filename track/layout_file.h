@@ -94,6 +94,18 @@ struct LayoutSettings
     bool operator==(const LayoutSettings &) const = default;
 };
 
+// What a read had to leave out of the file or change, for the warnings the
+// window shows once each.
+struct LayoutReadReport
+{
+    // Texts longer than MaxLayoutTextLength, cut to that length.
+    int textsCut = 0;
+    // Engine-window sections the file holds (of 0 to Count - 1) that are not
+    // in engineWindows: past the first MaxEngineWindows usable ones, or for
+    // an address outside 1 to 10239.
+    int engineWindowsNotOpened = 0;
+};
+
 } // namespace Track
 
 // A count read from a file is never taken above this, so a damaged file
@@ -120,10 +132,13 @@ bool HoldsLayout(const Common::IniFile &ini);
 // the on-colours default to what current holds (what the window shows now).
 // A count is a claim: of the items 1 to Count (at most MaxLayoutCount) only
 // those whose section the file holds are read, so a missing section is no
-// item. Positions are clamped to the range a window can take. Engine-window
-// sections whose address is out of range are counted in engineWindowCount
-// but left out of engineWindows, which holds at most MaxEngineWindows.
-Track::LayoutSettings ReadLayout(const Common::IniFile &ini, const Track::LayoutSettings &current);
+// item. Positions are clamped to the range a window can take, texts cut to
+// MaxLayoutTextLength. Engine-window sections whose address is out of range
+// are counted in engineWindowCount but left out of engineWindows, which holds
+// at most MaxEngineWindows. report, when given, counts what was cut or left
+// out.
+Track::LayoutSettings ReadLayout(const Common::IniFile &ini, const Track::LayoutSettings &current,
+    Track::LayoutReadReport *report = nullptr);
 
 // The Steps value a speed-step mode is saved as: 128 for 128 steps, sent
 // ("J") or not yet sent ("j"); 28 for every other mode.

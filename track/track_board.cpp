@@ -57,7 +57,9 @@ TrackBoard::TrackBoard(TrackBoardHost &host, TrackPictureState &state, QWidget *
     , pointMenu(pointMenu)
     , packetMenu(packetMenu)
     , owner(owner)
+    , retired(new QWidget(contents))
 {
+    retired->hide();
     picture->setMouseTracking(true);
     picture->installEventFilter(this);
     UpdateScrollRange();
@@ -94,13 +96,21 @@ TrackControl *TrackBoard::CreatePacketControl()
 void TrackBoard::ClearControls()
 {
     MovingControl = nullptr;
-    for (TrackControl *control : PointControls + PacketControls) {
-        control->hide();
-        control->deleteLater();
-    }
+    for (TrackControl *control : PointControls + PacketControls)
+        retire(control);
     PointControls.clear();
     PacketControls.clear();
     UpdateScrollRange();
+}
+
+void TrackBoard::retire(TrackControl *control)
+{
+    // Deleted later, since its own click may be waiting for a queue slot;
+    // off the picture now, since the toolkit looks at every sibling left
+    // there, hidden or not, whenever a control of the picture is painted.
+    control->hide();
+    control->setParent(retired);
+    control->deleteLater();
 }
 
 bool TrackBoard::LoadPicture(const QString &fileName)
@@ -161,8 +171,7 @@ void TrackBoard::removeControl(QList<TrackControl *> &list, TrackControl *contro
     // A control that goes while it is being moved takes the move with it.
     if (MovingControl == control)
         MovingControl = nullptr;
-    control->hide();
-    control->deleteLater();
+    retire(control);
     UpdateScrollRange();
 }
 
@@ -209,10 +218,12 @@ QSize TrackBoard::pictureSize() const
     return pixmap.isNull() ? QSize() : pixmap.size();
 }
 
-void TrackBoard::ShowPictureAt(const QSize &saved)
+TrackPicture::LoadedZoom TrackBoard::ShowPictureAt(const QSize &saved)
 {
-    picture->resize(TrackPicture::LoadedPictureSize(pictureSize(), saved));
+    const TrackPicture::LoadedZoom zoom = TrackPicture::LoadedPictureZoom(pictureSize(), saved);
+    picture->resize(zoom.size);
     UpdateScrollRange();
+    return zoom;
 }
 
 void TrackBoard::btnZoomInClick()
@@ -422,12 +433,14 @@ void TrackBoard::MenuItem7Click()
     if (!control)
         return;
     TBrakmorPacketForm *editor = BrakmorPacketForm.get();
-    editor->form()->edLabel->setText(control->caption());
+    const QString caption = control->caption();
+    editor->form()->edLabel->setText(caption);
     editor->form()->edColor->setSelected(control->colour());
     if (editor->ShowModalTo(owner) != ModalResult::Ok || editor->packet().isEmpty() || !control)
         return;
     control->setHint(editor->packet());
-    control->setCaption(editor->form()->edLabel->text());
+    // As the input boxes do: an edited label is written as UTF-8 alone.
+    control->setCaption(EditedText(caption, editor->form()->edLabel->text()));
     control->setColour(editor->form()->edColor->selected());
     UpdateScrollRange();
     host.SetModified();

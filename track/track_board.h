@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "track_control.h"
+#include "track_picture.h"
 
 namespace Common {
 struct FileDialogRequest;
@@ -94,10 +95,10 @@ public:
     // Loads a picture file at its own pixel size, stretched from then on;
     // false (picture unchanged) when the file is no readable picture.
     bool LoadPicture(const QString &fileName);
-    // Stretches the picture just loaded to the size a layout saved it at,
-    // or leaves it at its own size when that size is beyond what it may be
-    // shown at (TrackPicture::PictureSizeFits).
-    void ShowPictureAt(const QSize &saved);
+    // Stretches the picture just loaded to the size a layout saved it at, or
+    // to the largest size of that aspect it may be shown at when the saved
+    // one lies beyond (TrackPicture::LoadedPictureZoom); returns how.
+    TrackPicture::LoadedZoom ShowPictureAt(const QSize &saved);
     // The area scrolls over the picture and every control on it.
     void UpdateScrollRange();
 
@@ -141,6 +142,8 @@ private:
     void showPopup(TrackControl *control, const QPoint &position);
     bool endMove();
     void removeControl(QList<TrackControl *> &list, TrackControl *control);
+    // Takes a control off the picture and deletes it later.
+    void retire(TrackControl *control);
     TrackControl *popupOf(TrackControl::Kind kind) const;
 
     TrackBoardHost &host;
@@ -149,6 +152,8 @@ private:
     QMenu *pointMenu;
     QMenu *packetMenu;
     QWidget *owner;
+    // Hidden; holds the controls taken off the picture until they are deleted.
+    QWidget *retired;
     QPointer<TrackControl> popupComponent;
 };
 

@@ -1,5 +1,6 @@
 #include "track_control.h"
 
+#include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -14,6 +15,18 @@ namespace {
 const QColor Silver(0xC0, 0xC0, 0xC0);
 // Room beside the caption of a packet control.
 constexpr int CaptionMargin = 10;
+
+// True when some of widget lies within what each of its ancestors shows.
+bool withinView(const QWidget *widget)
+{
+    QRect shown = widget->rect();
+    for (const QWidget *w = widget; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+        shown = shown.translated(w->pos()) & w->parentWidget()->rect();
+        if (shown.isEmpty())
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -57,6 +70,18 @@ QSize TrackControl::sizeHint() const
         return {PointWidth, PointHeight};
     const int textWidth = fontMetrics().horizontalAdvance(text());
     return {std::max(PointWidth, textWidth + CaptionMargin), PointHeight};
+}
+
+bool TrackControl::event(QEvent *event)
+{
+    // The paint a control asks for as it is shown. One outside what the
+    // picture's scroll area shows needs none now (the scroll that brings it
+    // into view paints it), and the toolkit compares each control waiting to
+    // be painted with every control above it: a layout of ten thousand
+    // controls spent most of its load there.
+    if (event->type() == QEvent::UpdateLater && !withinView(this))
+        return true;
+    return QAbstractButton::event(event);
 }
 
 void TrackControl::paintEvent(QPaintEvent *)

@@ -47,6 +47,7 @@ signals:
     void mouseMoved(Track::TrackControl *control, const QPoint &position);
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void enterEvent(QEnterEvent *event) override;

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QKeyEvent;
@@ -276,8 +277,11 @@ private:
     // from starting inside the first.
     void saveLayout();
     void loadLayout();
-    void applyTrackPicture(const Track::LayoutSettings &layout);
-    void createLoadedTrackControls(const Track::LayoutSettings &layout);
+    // The picture a layout names, shown at its saved zoom (or the largest
+    // within the bound); none when the layout names none that loads.
+    std::optional<Track::TrackPicture::LoadedZoom> applyTrackPicture(const Track::LayoutSettings &layout);
+    void createLoadedTrackControls(
+        const Track::LayoutSettings &layout, const std::optional<Track::TrackPicture::LoadedZoom> &zoom);
     void clearLayoutControls();
     void createLoadedEngineButtons(const Track::LayoutSettings &layout, QString &outOfRange);
     void applyFunctionPanels(const Track::LayoutSettings &layout);

@@ -11,9 +11,11 @@
 #include "vol_unit.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyle>
 
 using Common::MsgKind;
 using Common::MsgButtons;
@@ -51,6 +53,31 @@ void setBold(QWidget *widget, bool bold)
         return;
     font.setBold(bold);
     widget->setFont(font);
+}
+
+// The height of an engine button: one line of text, whatever its label (a
+// label holds no line break), taken from a button of one letter in the same
+// font and style. The button's own size hint would lay the whole label out,
+// and a label may be as long as the operator can type: five hundred such
+// buttons took seconds to load.
+int oneLineHeight(const QPushButton *button)
+{
+    static QHash<QString, int> heights;
+    const QString key = button->font().key() + QLatin1Char('/') + button->style()->name()
+        + QLatin1Char(button->autoDefault() ? 'a' : '-') + QLatin1Char(button->isDefault() ? 'd' : '-')
+        + QLatin1Char(button->isFlat() ? 'f' : '-');
+    const auto found = heights.constFind(key);
+    if (found != heights.constEnd())
+        return *found;
+    QPushButton probe(QStringLiteral("X"));
+    probe.setFont(button->font());
+    probe.setStyle(button->style());
+    probe.setAutoDefault(button->autoDefault());
+    probe.setDefault(button->isDefault());
+    probe.setFlat(button->isFlat());
+    const int height = probe.sizeHint().height();
+    heights.insert(key, height);
+    return height;
 }
 
 } // namespace
@@ -460,7 +487,7 @@ QPushButton *TTrackForm::CreateEngineButton(const QString &label, int address)
     button->setToolTip(QStringLiteral("Address ") + QString::number(address));
     attachPopup(button, ui->pumuEngine);
     connect(button, &QPushButton::clicked, this, [this, button] { SelectEngineButton(button); });
-    button->resize(button->width(), button->sizeHint().height());
+    button->resize(button->width(), oneLineHeight(button));
     button->show();
     EngineButtons.append(button);
     return button;
@@ -468,15 +495,15 @@ QPushButton *TTrackForm::CreateEngineButton(const QString &label, int address)
 
 void TTrackForm::ArrangeEngineButtons()
 {
-    // The buttons' heights come from their size hints, so nothing needs the
-    // event loop here, and the list cannot change under the walk.
+    // The buttons' heights come from their fonts (oneLineHeight), so nothing
+    // needs the event loop here, and the list cannot change under the walk.
     if (EngineButtons.isEmpty())
         return;
     QScrollArea *box = ui->sbEngBtns;
     std::vector<int> heights;
     int bottom = 2;
     for (QPushButton *button : std::as_const(EngineButtons)) {
-        heights.push_back(button->sizeHint().height());
+        heights.push_back(oneLineHeight(button));
         bottom += heights.back() + 2;
     }
     // The client width: less the vertical scroll bar when the buttons need it.

@@ -16,6 +16,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <optional>
 
 using Common::MsgKind;
 using Common::MsgButtons;
@@ -29,6 +30,9 @@ using Track::LayoutPointControl;
 using Track::LayoutPacketControl;
 using Track::LayoutFunctionLabel;
 using Track::LayoutSettings;
+using Track::LayoutReadReport;
+using Track::TrackPicture::LoadedZoom;
+using Track::TrackPicture::ScaledPosition;
 using Track::ToLayoutColour;
 using Track::FromLayoutColour;
 
@@ -36,6 +40,42 @@ namespace {
 
 // Nothing shorter than this for a function panel, whatever a file says.
 constexpr int MinFunctionPanelWidth = 8;
+
+QString sizeText(const QSize &size)
+{
+    return QStringLiteral("%1 x %2").arg(size.width()).arg(size.height());
+}
+
+// One line for each thing a load changed of the file or left out of it.
+QStringList loadNotes(const LayoutSettings &layout, const std::optional<LoadedZoom> &zoom,
+    const LayoutReadReport &report)
+{
+    QStringList notes;
+    if (zoom && zoom->reduced)
+        notes << QStringLiteral("The track picture was saved at %1, larger than it may be shown: its zoom "
+                                "was reduced to %2, and its controls moved with it.")
+                     .arg(sizeText(QSize(layout.imageWidth, layout.imageHeight)), sizeText(zoom->size));
+    if (report.textsCut == 1)
+        notes << QStringLiteral("1 text of the settings file was longer than %1 characters and was cut to "
+                                "that length.")
+                     .arg(MaxLayoutTextLength);
+    else if (report.textsCut > 1)
+        notes << QStringLiteral("%1 texts of the settings file were longer than %2 characters and were cut "
+                                "to that length.")
+                     .arg(report.textsCut)
+                     .arg(MaxLayoutTextLength);
+    const int windows = report.engineWindowsNotOpened;
+    if (windows > 0)
+        notes << QStringLiteral("%1 of the settings file %2 not opened (at most %3 open from one file, "
+                                "each for an engine address of 1 to %4), and a save will not keep %5.")
+                     .arg(windows == 1 ? QStringLiteral("1 engine window")
+                                       : QStringLiteral("%1 engine windows").arg(windows))
+                     .arg(windows == 1 ? QStringLiteral("was") : QStringLiteral("were"))
+                     .arg(MaxEngineWindows)
+                     .arg(MaxLongEngineAddress)
+                     .arg(windows == 1 ? QStringLiteral("it") : QStringLiteral("them"));
+    return notes;
+}
 
 } // namespace
 
@@ -98,8 +138,18 @@ void TTrackForm::saveLayout()
     if (!fileName.isEmpty()) {
         IniFile ini;
         WriteLayout(ini, CurrentLayout());
+        const QByteArray text = ini.toText();
+        // A file the load would refuse is not written: the old one stays.
+        if (text.size() > MaxReadFileSize)
+            MessageDlg(QStringLiteral("The layout was not saved to %1: its settings file would take %2 bytes, "
+                                      "more than the %3 a settings file may have. Shorter or fewer labels "
+                                      "make it smaller.")
+                           .arg(fileName)
+                           .arg(text.size())
+                           .arg(MaxReadFileSize),
+                MsgKind::Error, MsgButtons::Ok);
         // Written whole beside the old file and renamed over it.
-        if (WriteTextFile(fileName, ini.toText()))
+        else if (WriteTextFile(fileName, text))
             Modified = false;
         else
             MessageDlg(QStringLiteral("Cannot write settings file: ") + fileName, MsgKind::Error, MsgButtons::Ok);
@@ -117,39 +167,46 @@ void TTrackForm::clearLayoutControls()
     closeEngineWindows();
 }
 
-void TTrackForm::applyTrackPicture(const LayoutSettings &layout)
+std::optional<LoadedZoom> TTrackForm::applyTrackPicture(const LayoutSettings &layout)
 {
     if (layout.image.isEmpty())
-        return;
+        return std::nullopt;
     if (!QFileInfo::exists(layout.image)) {
         MessageDlg(QStringLiteral("Cannot find track image file: ") + layout.image, MsgKind::Warning, MsgButtons::Ok);
-        return;
+        return std::nullopt;
     }
     if (!trackBoard->LoadPicture(layout.image)) {
         MessageDlg(QStringLiteral("Cannot read track image file: ") + layout.image, MsgKind::Warning, MsgButtons::Ok);
-        return;
+        return std::nullopt;
     }
     TrackImageFile = layout.image;
     // Stretched to the size it had when saved, which is its zoom.
-    trackBoard->ShowPictureAt(QSize(layout.imageWidth, layout.imageHeight));
+    return trackBoard->ShowPictureAt(QSize(layout.imageWidth, layout.imageHeight));
 }
 
-void TTrackForm::createLoadedTrackControls(const LayoutSettings &layout)
+void TTrackForm::createLoadedTrackControls(const LayoutSettings &layout, const std::optional<LoadedZoom> &zoom)
 {
+    // A zoom taken down to the bound takes the controls with it, each to its
+    // spot on the picture.
+    const QSize saved(layout.imageWidth, layout.imageHeight);
+    const auto place = [&](int x, int y) {
+        return zoom && zoom->reduced ? ScaledPosition(QPoint(x, y), saved, zoom->size) : QPoint(x, y);
+    };
+
     for (const LayoutPointControl &point : layout.points) {
         TrackControl *control = CreatePointControl();
         PointControls.append(control);
         control->setHint(point.label);
         control->Tag = point.address;
         control->setCaption(point.value);
-        control->move(point.x, point.y);
+        control->move(place(point.x, point.y));
     }
     for (const LayoutPacketControl &packet : layout.packets) {
         TrackControl *control = CreatePacketControl();
         PacketControls.append(control);
         control->setCaption(packet.label);
         control->setHint(packet.packet);
-        control->move(packet.x, packet.y);
+        control->move(place(packet.x, packet.y));
         control->setColour(FromLayoutColour(packet.colour));
     }
     trackBoard->UpdateScrollRange();
@@ -198,8 +255,11 @@ void TTrackForm::loadLayout()
     if (Modified
         && MessageDlg(QStringLiteral("Save current settings before loading ?"), MsgKind::Confirmation,
                MsgButtons::YesNo)
-            == MsgResult::Yes)
+            == MsgResult::Yes) {
         saveLayout();
+        // The save starts the tick again; the layout is rebuilt without it.
+        SetTimerEnabled(false);
+    }
 
     ParkEngineWindows();
     const QString fileName = OpenFileName(OpenDialog);
@@ -223,8 +283,14 @@ void TTrackForm::loadLayout()
         SetTimerEnabled(true);
         return;
     }
-    const LayoutSettings layout = ReadLayout(ini, CurrentLayout());
+    LayoutReadReport report;
+    const LayoutSettings layout = ReadLayout(ini, CurrentLayout(), &report);
 
+    // The picture and its controls are taken down and made again out of
+    // sight, then shown whole: shown one by one, each control would be
+    // painted for itself, looking at every other, which grows with the
+    // square of their number.
+    ui->ScrollBox1Contents->hide();
     clearLayoutControls();
     // The windows parked above are closed; nothing is left to restore.
     RestoreEngineWindows();
@@ -239,8 +305,9 @@ void TTrackForm::loadLayout()
         resize(layout.width, layout.height);
     }
 
-    applyTrackPicture(layout);
-    createLoadedTrackControls(layout);
+    const std::optional<LoadedZoom> zoom = applyTrackPicture(layout);
+    createLoadedTrackControls(layout, zoom);
+    ui->ScrollBox1Contents->show();
 
     // Volume, speed-step mode and labels of every address start over; which
     // potentiometer drives an engine is the controller's to say and stays.
@@ -258,11 +325,11 @@ void TTrackForm::loadLayout()
     createLoadedEngineButtons(layout, outOfRange);
     applyFunctionPanels(layout);
 
-    // Each engine window queries its engine as it shows and waits for a
-    // free slot, which only the tick empties. Their sections were read with
-    // the rest (ReadLayout keeps only the usable ones the file holds).
-    if (!layout.engineWindows.isEmpty())
-        SetTimerEnabled(true);
+    // Each engine window queries its engine as it shows. With the tick
+    // stopped the queries go out at once, in order, rather than two a tick:
+    // a hundred windows would otherwise hold the load for 2.5 s. Their
+    // sections were read with the rest (ReadLayout keeps only the usable
+    // ones the file holds).
     for (const EngineWindowSetting &setting : layout.engineWindows) {
         TEngineForm *window = NewEngineWindow();
         window->ApplySetting(setting);
@@ -276,6 +343,10 @@ void TTrackForm::loadLayout()
                            : QStringLiteral("The controller is set for 14 bit addressing."))
                 + QStringLiteral("\r\nThere are addresses loaded outside this range:\r\n") + outOfRange,
             MsgKind::Warning, MsgButtons::Ok);
+    // What the load had to change or leave out, said once.
+    const QStringList notes = loadNotes(layout, zoom, report);
+    if (!notes.isEmpty())
+        MessageDlg(notes.join(QLatin1Char('\n')), MsgKind::Warning, MsgButtons::Ok);
 
     Modified = false;
     SetTimerEnabled(true);

@@ -26,9 +26,29 @@ inline constexpr qint64 MaxPicturePixels = 32LL * 1024 * 1024;
 // True when size may be shown for a picture whose own size is own. With no
 // picture (own empty) only the sides are bounded, from 1 to MaxCoordinate.
 bool PictureSizeFits(const QSize &own, const QSize &size);
-// The size a picture loaded with a layout is shown at: the saved size when
-// it fits, else the picture's own.
-QSize LoadedPictureSize(const QSize &own, const QSize &saved);
+
+// How a picture loaded with a layout is shown.
+struct LoadedZoom
+{
+    QSize size; // the size it is shown at
+    // The saved size lay beyond the bound (a layout zoomed further by an
+    // older version) and was taken down to size, keeping its aspect: the
+    // controls' positions are scaled with it (ScaledPosition).
+    bool reduced = false;
+};
+
+// The saved size when it fits; beyond the bound, the largest size within it
+// of the saved size's aspect (sides cut toward zero), so every control can
+// keep its spot on the picture; a size no picture was ever shown at (a side
+// below 1 or above MaxCoordinate) gives the picture's own, the controls as
+// they are. With no picture (own empty) the saved size when it fits, else
+// none.
+LoadedZoom LoadedPictureZoom(const QSize &own, const QSize &saved);
+
+// A control's position on a picture saved at saved and shown at shown: each
+// axis by the factor of the picture's side on it, to the nearest integer, a
+// half to the even neighbour.
+QPoint ScaledPosition(const QPoint &position, const QSize &saved, const QSize &shown);
 
 // The top-left corner that centres a control of the given size on the point,
 // halves cut toward zero.

@@ -73,6 +73,7 @@ private slots:
     void writeReplacesInPlaceAndAppendsNewAtTheEnd();
     void toTextWritesNormalisedLines();
     void roundTripKeepsEverySectionKeyAndValue();
+    void bytesThatAreNoUtf8AreWrittenBackAsTheyWere();
     void eraseSectionAndDeleteKeyIgnoreCase();
     void clearKeepsTheFileName();
     void constructorReadsFileWhole();
@@ -171,6 +172,9 @@ void TestIniFile::readsTextAsWritten_data()
                                       << "C:\\new\\table";
     QTest::newRow("UTF-8 value") << QByteArray("[a]\nk=Z\xC3\xBCrich\n") << "a"
                                  << "k" << QString::fromUtf8("Z\xC3\xBCrich");
+    QTest::newRow("a byte that is no UTF-8 kept")
+        << QByteArray("[a]\nk=Caf\xE9\n") << "a"
+        << "k" << QStringLiteral("Caf") + QChar(0xDCE9);
     QTest::newRow("byte order mark skipped") << QByteArray("\xEF\xBB\xBF[a]\nk=v\n") << "a"
                                              << "k"
                                              << "v";
@@ -538,6 +542,22 @@ void TestIniFile::roundTripKeepsEverySectionKeyAndValue()
         QStringList({"[Layout]", "Name=Main line", "List=1,2,3", "Quoted=\"a b\"", "Extra=%x%", "[Empty]",
             "[Timetable]", "Start=06:00", "flag="}));
     QCOMPARE(second.toText(), first.toText());
+}
+
+// A hand-edited file in Latin-1 goes back byte for byte while nobody
+// changes it; a value written anew is UTF-8.
+void TestIniFile::bytesThatAreNoUtf8AreWrittenBackAsTheyWere()
+{
+    const QByteArray text = "[Gare \xC9t\xE9]\nQuai\xB2=Entr\xE9\x65 \xAB nord \xBB\nvalid=Z\xC3\xBCrich\n";
+    IniFile ini = IniFile::fromText(text);
+    QCOMPARE(ini.toText(), text);
+    QCOMPARE(ini.sections().size(), 1);
+    const QString section = ini.sections().constFirst();
+    const QString key = ini.keys(section).constFirst();
+    ini.writeString(section, key, ini.readString(section, key, {}) + QStringLiteral("!"));
+    QVERIFY(ini.toText().contains("Quai\xB2=Entr\xE9\x65 \xAB nord \xBB!\n"));
+    ini.writeString(section, key, QStringLiteral("Entr\u00e9e"));
+    QCOMPARE(ini.toText(), QByteArray("[Gare \xC9t\xE9]\nQuai\xB2=Entr\xC3\xA9\x65\nvalid=Z\xC3\xBCrich\n"));
 }
 
 void TestIniFile::eraseSectionAndDeleteKeyIgnoreCase()

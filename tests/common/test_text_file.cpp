@@ -6,6 +6,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUtf8StringView>
 
 #include <csignal>
 
@@ -127,6 +128,59 @@ private slots:
         const IniFile readable(good);
         QVERIFY(!readable.readFailed());
         QCOMPARE(readable.readString(QStringLiteral("A"), QStringLiteral("k"), {}), QStringLiteral("v"));
+    }
+
+    // Any bytes read and written again are the same bytes: valid UTF-8 as
+    // the toolkit reads it, each byte of an invalid sequence kept alone.
+    void bytesThatAreNoUtf8ComeBackAsTheyWere_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("kept"); // bytes held as U+DC80 to U+DCFF
+        QTest::newRow("ASCII") << QByteArray("Point 12") << 0;
+        QTest::newRow("UTF-8") << QByteArray("Z\xc3\xbcrich \xe2\x82\xac \xf0\x9f\x9a\x82") << 0;
+        QTest::newRow("a Latin-1 letter") << QByteArray("Caf\xe9") << 1;
+        QTest::newRow("Latin-1 between UTF-8")
+            << QByteArray("\xc3\xa9t\xe9 \xe2\x82\xac") << 1;
+        QTest::newRow("a sequence cut short") << QByteArray("a\xe2\x82") << 2;
+        QTest::newRow("a stray continuation") << QByteArray("\x80\xbf") << 2;
+        QTest::newRow("an overlong form") << QByteArray("\xc0\x80\xe0\x80\xaf") << 5;
+        QTest::newRow("an encoded surrogate") << QByteArray("\xed\xa0\x80\xed\xb2\xa9") << 6;
+        QTest::newRow("above U+10FFFF") << QByteArray("\xf4\x90\x80\x80\xf5\xff") << 6;
+        QTest::newRow("a replacement character as such") << QByteArray("\xef\xbf\xbd") << 0;
+        QTest::newRow("a byte order mark") << QByteArray("\xef\xbb\xbf[a]") << 0;
+        QTest::newRow("a byte order mark and Latin-1") << QByteArray("\xef\xbb\xbf[\xe9]") << 1;
+    }
+
+    void bytesThatAreNoUtf8ComeBackAsTheyWere()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, kept);
+        const QString text = DecodeKeepingBytes(bytes);
+        QCOMPARE(EncodeKeepingBytes(text), bytes);
+        int lone = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = text.at(i).unicode();
+            lone += c >= 0xDC80 && c <= 0xDCFF && (i == 0 || !text.at(i - 1).isHighSurrogate());
+        }
+        QCOMPARE(lone, kept);
+        // Valid UTF-8 as the toolkit reads it, a byte order mark kept as a character.
+        if (kept == 0)
+            QCOMPARE(text.mid(bytes.startsWith("\xef\xbb\xbf") ? 1 : 0), QString::fromUtf8(bytes));
+        // Read again from what was written: the same text.
+        QCOMPARE(DecodeKeepingBytes(EncodeKeepingBytes(text)), text);
+    }
+
+    // What an edit changed is written as UTF-8 alone; an edit that changed
+    // nothing keeps the bytes.
+    void anEditedTextGivesUpTheKeptBytes()
+    {
+        const QString cafe = DecodeKeepingBytes("Caf\xe9");
+        QCOMPARE(EncodeKeepingBytes(EditedText(cafe, cafe)), QByteArray("Caf\xe9"));
+        const QString edited = EditedText(cafe, cafe + QStringLiteral(" cr\u00e8me"));
+        QCOMPARE(EncodeKeepingBytes(edited), QByteArray("Caf\xef\xbf\xbd cr\xc3\xa8me"));
+        QVERIFY(QUtf8StringView(EncodeKeepingBytes(edited)).isValidUtf8());
+        // A lone surrogate that stands for no byte is written as U+FFFD.
+        QCOMPARE(EncodeKeepingBytes(QString(QChar(0xD800))), QByteArray("\xef\xbf\xbd"));
     }
 };
 

@@ -74,8 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     const qsizetype missing = host.wire.size() - answered;
     const bool stopped = host.stopAfterCommands > 0 && host.wire.size() == host.stopAfterCommands;
-    if (host.wire.size() < count && !stopped)
-        host.requireStoppedBySilence(dialogs.messages);
+    // Only Stop ends a save early.
+    FUZZ_REQUIRE(host.wire.size() == count || stopped);
 
     const std::optional<QByteArray> text = ReadTextFile(name);
     FUZZ_REQUIRE(text.has_value());

@@ -27,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_REQUIRE(
             setting->windowScale >= MinEngineWindowScale && setting->windowScale <= MaxEngineWindowScale);
         FUZZ_REQUIRE(setting->buttons.size() <= MaxEngineWindowButtons);
+        FUZZ_REQUIRE(setting->title.size() <= MaxLayoutTextLength);
         for (const EngineButtonSetting &button : setting->buttons)
             FUZZ_REQUIRE(IsFunctionCaption(button.caption));
 

@@ -1,9 +1,12 @@
 // The INI reader and writer that the release page, the layout settings and
 // the timetable go through: any text read, written and read again gives the
-// same document, so a file the program saves reads back as it was.
+// same document, so a file the program saves reads back as it was; every
+// name and value read keeps its bytes, UTF-8 or not, so an untouched text
+// goes back to the file as it came.
 
 #include "fuzz_support.h"
 #include "ini_file.h"
+#include "text_file.h"
 
 #include <cstdint>
 
@@ -11,7 +14,9 @@ using Common::IniFile;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const IniFile first = IniFile::fromText(inputBytes(data, size));
+    const QByteArray input = inputBytes(data, size);
+    FUZZ_REQUIRE(EncodeKeepingBytes(DecodeKeepingBytes(input)) == input);
+    const IniFile first = IniFile::fromText(input);
     const QByteArray written = first.toText();
     const IniFile second = IniFile::fromText(written);
     FUZZ_REQUIRE(second.toText() == written);
@@ -22,6 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const QString &key : first.keys(section)) {
             const QString value = first.readString(section, key, QStringLiteral("missing"));
             FUZZ_REQUIRE(second.readString(section, key, QString()) == value);
+            // A name and a value are pieces of a line of the input, with their own bytes.
+            FUZZ_REQUIRE(input.contains(EncodeKeepingBytes(key)) && input.contains(EncodeKeepingBytes(value)));
             // The typed readers never fail, whatever the value holds.
             second.readInteger(section, key, 0);
             second.readFloat(section, key, 0.0);

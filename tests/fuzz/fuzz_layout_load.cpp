@@ -1,8 +1,8 @@
 // The operating window's real load of a layout settings file: the input is
 // the file, chosen in the load dialog, loaded into the window as the operator
 // would. A refused file must leave the layout as it was; a loaded one must
-// stay within the bounds (counts, positions, the picture's size, the engine
-// windows on the screen). Relative names in the file's Image key find a small
+// stay within the bounds (counts, positions, the picture's size, texts no
+// longer than can be typed, the engine windows on the screen). Relative names in the file's Image key find a small
 // picture "track.png" and a FIFO "fifo.png" in the target's folder.
 
 #include "coordinates.h"
@@ -101,8 +101,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_REQUIRE(TrackForm->PointControls.size() <= MaxLayoutCount);
     FUZZ_REQUIRE(TrackForm->PacketControls.size() <= MaxLayoutCount);
     FUZZ_REQUIRE(TrackForm->EngineButtons.size() <= MaxLayoutCount);
-    for (const TrackControl *control : TrackForm->PointControls + TrackForm->PacketControls)
+    // Within the bounds: no text longer than can be typed.
+    for (const TrackControl *control : TrackForm->PointControls + TrackForm->PacketControls) {
         FUZZ_REQUIRE(within(control->pos()));
+        FUZZ_REQUIRE(control->hint().size() <= MaxLayoutTextLength);
+        FUZZ_REQUIRE(control->caption().size() <= MaxLayoutTextLength);
+    }
     FUZZ_REQUIRE(within(TrackForm->pos()));
 
     const QLabel *picture = TrackForm->form()->imTrack;

@@ -20,7 +20,7 @@
 
 // The input's lines come in groups separated by empty lines: each command
 // sent lets the next group arrive, one line per read. Once the groups run
-// out, nothing more comes (the runs then stop by themselves).
+// out, nothing more comes (the writing runs then stop by themselves).
 class FuzzMultiCVHost final : public Service::MultiCVHost
 {
 public:
@@ -101,16 +101,16 @@ public:
         return ParseCVReply(*line)->value;
     }
 
-    // A run that sent fewer commands than it had to, unasked: its last
-    // commands got not one line, and its message says why it stopped.
-    void requireStoppedBySilence(const QStringList &messages) const
+    // A writing run that sent fewer commands than it had to: its last
+    // writes got no "OK", and its message says why it stopped.
+    void requireStoppedUnconfirmed(const QStringList &messages) const
     {
-        const qsizetype silent = Service::MultiCVRun::SilentCVsBeforeStop;
-        FUZZ_REQUIRE(wire.size() >= silent);
-        for (const Read &read : reads)
-            FUZZ_REQUIRE(read.command < wire.size() - silent);
+        const qsizetype inARow = Service::MultiCVRun::UnconfirmedWritesBeforeStop;
+        FUZZ_REQUIRE(wire.size() >= inARow);
+        for (qsizetype i = wire.size() - inARow; i < wire.size(); ++i)
+            FUZZ_REQUIRE(!writeConfirmed(i));
         FUZZ_REQUIRE(
-            messages.size() == 1 && messages.constFirst().startsWith(QStringLiteral("No answer for")));
+            messages.size() == 1 && messages.constFirst().startsWith(QStringLiteral("No \"OK\" for")));
     }
 
     // A write was confirmed: an "OK" line came while it was in progress.

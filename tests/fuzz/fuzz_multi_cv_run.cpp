@@ -35,7 +35,7 @@ QString cvFile(const QTemporaryDir &dir)
 void requireWriteReport(const FuzzMultiCVHost &host, const QStringList &messages, qsizetype expected)
 {
     if (host.wire.size() < expected)
-        host.requireStoppedBySilence(messages);
+        host.requireStoppedUnconfirmed(messages);
     qsizetype unconfirmed = 0;
     for (qsizetype i = 0; i < host.wire.size(); ++i)
         unconfirmed += !host.writeConfirmed(i);
@@ -79,8 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     case 1: {
         MultiCVRun(host).ReadSpeedTable();
-        if (host.wire.size() < SpeedTableSteps)
-            host.requireStoppedBySilence(dialogs.messages);
+        // Every step is asked, whatever came or did not.
+        FUZZ_REQUIRE(host.wire.size() == SpeedTableSteps);
         bool someEmpty = false;
         for (int row = 1; row <= SpeedTableSteps; ++row) {
             const qsizetype i = row - 1;

@@ -10,11 +10,11 @@ using Service::SpeedTableFile;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const SpeedTableFile file = ReadSpeedTableFile(inputBytes(data, size));
-    // Never more rows than the table has; a file that reads without error
-    // fills all of them; every value is one a CV can hold.
-    FUZZ_REQUIRE(file.values.size() <= SpeedTableSteps);
-    if (!file.error)
-        FUZZ_REQUIRE(file.values.size() == SpeedTableSteps);
+    // A file that reads without error fills every row; every value is one a
+    // CV can hold.
+    // A refused file gives no rows, so nothing of it reaches the grid.
+    FUZZ_REQUIRE(file.values.size() == (file.error ? 0 : SpeedTableSteps));
+    FUZZ_REQUIRE(StepsOutOfRange(file.values).isEmpty());
     for (const QString &value : file.values) {
         bool ok = false;
         const int number = value.toInt(&ok);

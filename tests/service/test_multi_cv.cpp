@@ -8,6 +8,7 @@
 #include "unusual_files.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -16,6 +17,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
+#include <utility>
 
 using Common::MsgKind;
 using Common::MsgButtons;
@@ -181,14 +185,11 @@ private slots:
         QTest::addColumn<Transport>("transport");
         QTest::addColumn<bool>("cvFile");
         QTest::addColumn<QString>("report");
-        QTest::newRow("speed table over tcp")
-            << Transport::Tcp << false
-            << "No answer for 10 CVs in a row: the run was stopped after CV 76.\n"
-               "10 of 10 writes were not confirmed by the controller.";
-        QTest::newRow("CV file over serial")
-            << Transport::Serial << true
-            << "No answer for 10 CVs in a row: the run was stopped after CV 11.\n"
-               "10 of 10 writes were not confirmed by the controller.";
+        const QString notTaken = QStringLiteral("No \"OK\" for 10 writes in a row: the controller does not take "
+                                                "the writes, and the run was stopped after CV %1.\n"
+                                                "10 of 10 writes were not confirmed by the controller.");
+        QTest::newRow("speed table over tcp") << Transport::Tcp << false << notTaken.arg(76);
+        QTest::newRow("CV file over serial") << Transport::Serial << true << notTaken.arg(11);
     }
 
     void writesNobodyConfirmsAreReported()
@@ -317,6 +318,7 @@ private slots:
         QTest::newRow("serial") << Transport::Serial;
     }
 
+    // Asked to the last CV of the range, each in vain; the old file stays.
     void aSaveThatNobodyAnswersKeepsTheOldFile()
     {
         QFETCH(Transport, transport);
@@ -325,20 +327,68 @@ private slots:
             decoder.silent.insert(cv);
         const QByteArray old = "CV1=3\nCV2=0\nCV3=5\nCV4=5\nCV7=42\n";
         writeFile(path("decoder.cvs"), old);
+        expectRangeInputs(QStringLiteral("1"), QStringLiteral("30"));
         dialogs->expectSaveFile(path("decoder.cvs"));
         dialogs->expectMessage(MsgKind::Warning,
-            QStringLiteral("No answer for 10 CVs in a row: the run was stopped after CV 10.\n"
-                           "No CV answered: %1 was not written.")
-                .arg(path("decoder.cvs")),
-            MsgButtons::Ok);
-        ServiceModeForm->moSaveCVs->trigger();
+            QStringLiteral("No CV answered: %1 was not written.").arg(path("decoder.cvs")), MsgButtons::Ok);
+        ServiceModeForm->moSaveCVRange->trigger();
         QList<QByteArray> asked;
-        for (int cv = 1; cv <= 10; ++cv)
+        for (int cv = 1; cv <= 30; ++cv)
             asked << "RV" + QByteArray::number(cv);
         QCOMPARE(wire(), asked);
         QCOMPARE(readFile(path("decoder.cvs")), old);
         QVERIFY(!MultiCVForm->isVisible());
         QVERIFY(ServiceModeForm->Timer->isActive());
+        checkDialogs();
+    }
+
+    // A decoder stays silent for every CV it does not have: a sound decoder
+    // with CVs 1-29, 33-46, 49-64, 67-94, 105 and 106 gives all 89 of them
+    // to "Save All CVs", and its file loads back whole; a speed table ten
+    // steps short reads every step it has.
+    void aDecoderWithGapsGivesAllItHas()
+    {
+        open();
+        const QList<std::pair<int, int>> has {{1, 29}, {33, 46}, {49, 64}, {67, 94}, {105, 106}};
+        QByteArray expected;
+        for (int cv = 1; cv <= 1024; ++cv) {
+            const bool present
+                = std::any_of(has.begin(), has.end(), [cv](const auto &run) { return cv >= run.first && cv <= run.second; });
+            if (!present) {
+                decoder.silent.insert(cv);
+                continue;
+            }
+            decoder.cvs[cv] = "CV" + QByteArray::number(cv) + '=' + QByteArray::number(cv % 200);
+            expected += decoder.cvs[cv] + '\n';
+        }
+        dialogs->expectSaveFile(path("sound.cvs"));
+        dialogs->expectMessage(MsgKind::Warning,
+            QStringLiteral("935 of 1024 CVs did not answer and are not in the file: 30-32, 47, 48, 65, 66, "
+                           "95-104, 107-1024."),
+            MsgButtons::Ok);
+        ServiceModeForm->moSaveCVs->trigger();
+        QCOMPARE(wire().size(), 1024);
+        QCOMPARE(readFile(path("sound.cvs")), expected);
+        QCOMPARE(multi().lbInfo->text(), QStringLiteral("1024/1024"));
+
+        // Loaded back: every CV but the maker's, each confirmed.
+        dialogs->expectOpenFile(path("sound.cvs"));
+        ServiceModeForm->moLoadCVs->trigger();
+        const QList<QByteArray> written = wire();
+        QCOMPARE(written.size(), 88);
+        QCOMPARE(written.constFirst(), QByteArray("WV1=1"));
+        QCOMPARE(written.constLast(), QByteArray("WV106=106"));
+
+        // A speed table without steps 5 to 14.
+        for (int cv = 71; cv <= 80; ++cv)
+            decoder.silent.insert(cv);
+        dialogs->expectMessage(
+            MsgKind::Warning, QStringLiteral("Steps without a valid value: 5-14."), MsgButtons::Ok);
+        QTest::mouseClick(ui().btnReadSpeedTable, Qt::LeftButton);
+        QCOMPARE(wire().size(), 28);
+        for (int row = 1; row <= 28; ++row)
+            QCOMPARE(ServiceModeForm->SpeedTableValue(row),
+                row >= 5 && row <= 14 ? QString() : QString::number((66 + row) % 200));
         checkDialogs();
     }
 
@@ -585,36 +635,39 @@ private slots:
 
     // --- the grid: fill and speed-table files -----------------------------------------------------
 
+    // A fill that leaves 0 to 255 says at once which steps a CV cannot hold.
     void linearFill_data()
     {
         QTest::addColumn<QString>("step");
         QTest::addColumn<QString>("start");
-        QTest::addColumn<QString>("warning");
+        QTest::addColumn<QStringList>("warnings");
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("last");
+        const QString outOfRange = QStringLiteral("Speed table values out of range (0 to 255) in steps %1.");
         QTest::newRow("3 to 30") << "1"
-                                 << "3"
-                                 << ""
-                                 << "3"
+                                 << "3" << QStringList {} << "3"
                                  << "30";
+        QTest::newRow("up to 255") << "9"
+                                   << "12" << QStringList {} << "12"
+                                   << "255";
+        QTest::newRow("past 255") << "10"
+                                  << "3" << QStringList {outOfRange.arg(QStringLiteral("27, 28"))} << "3"
+                                  << "273";
         QTest::newRow("descending") << "-5"
-                                    << "100"
-                                    << ""
-                                    << "100"
+                                    << "100" << QStringList {outOfRange.arg(QStringLiteral("22-28"))} << "100"
                                     << "-35";
         QTest::newRow("step no number") << "x"
-                                        << ""
-                                        << "Invalid value entered (not a number)"
+                                        << "" << QStringList {QStringLiteral("Invalid value entered (not a number)")}
                                         << "old"
                                         << "old";
-        QTest::newRow("start no number") << "1"
-                                         << "y"
-                                         << "Invalid start value entered (not a number)"
-                                         << "old"
-                                         << "old";
+        QTest::newRow("start no number")
+            << "1"
+            << "y" << QStringList {QStringLiteral("Invalid start value entered (not a number)")} << "old"
+            << "old";
         QTest::newRow("leaves 32 bits") << "100000000"
                                         << "2000000000"
-                                        << "Invalid start value entered (not a number)"
+                                        << QStringList {QStringLiteral("Invalid start value entered (not a number)"),
+                                               outOfRange.arg(QStringLiteral("1, 2"))}
                                         << "2000000000"
                                         << "old";
     }
@@ -623,7 +676,7 @@ private slots:
     {
         QFETCH(QString, step);
         QFETCH(QString, start);
-        QFETCH(QString, warning);
+        QFETCH(QStringList, warnings);
         QFETCH(QString, first);
         QFETCH(QString, last);
         open();
@@ -633,12 +686,65 @@ private slots:
         if (!start.isEmpty())
             dialogs->expectInput(
                 QStringLiteral("Fill Start Value"), QStringLiteral("Enter first step value :"), true, start);
-        if (!warning.isEmpty())
+        for (const QString &warning : warnings)
             dialogs->expectMessage(MsgKind::Warning, warning, MsgButtons::Ok);
         QTest::mouseClick(ui().btnLinearFill, Qt::LeftButton);
         QCOMPARE(grid().constFirst(), first);
         QCOMPARE(grid().constLast(), last);
         QCOMPARE(wire(), QList<QByteArray> {});
+        checkDialogs();
+    }
+
+    // An edit that leaves 0 to 255 says so as the editor closes; what the
+    // load would refuse is not saved, and the old file stays.
+    void aValueOutOfRangeIsNamedAtOnceAndNotSaved()
+    {
+        open();
+        fillGrid([](int row) { return QString::number(row); });
+        const QByteArray old = "7\n";
+        writeFile(path("kept.spt"), old);
+        QTableWidget *table = ui().sgSpeedtable;
+        for (const QString &typed : {QStringLiteral("255"), QStringLiteral("300")}) {
+            table->setCurrentCell(4, 1);
+            QTest::keyClick(table, Qt::Key_F2);
+            // The editor open now; the last one may wait for its deletion.
+            QLineEdit *editor = nullptr;
+            for (QLineEdit *each : table->findChildren<QLineEdit *>()) {
+                if (each->isVisible())
+                    editor = each;
+            }
+            QVERIFY(editor);
+            editor->selectAll();
+            QTest::keyClicks(editor, typed);
+            if (typed == QStringLiteral("300"))
+                dialogs->expectMessage(MsgKind::Warning,
+                    QStringLiteral("Speed table values out of range (0 to 255) in step 5."), MsgButtons::Ok);
+            QTest::keyClick(editor, Qt::Key_Return);
+            // The editor commits from a posted call, the check runs on the next.
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            QCOMPARE(ServiceModeForm->SpeedTableValue(5), typed);
+            checkDialogs();
+        }
+        ServiceModeForm->SetSpeedTableValue(27, QStringLiteral("-1"));
+        dialogs->expectMessage(MsgKind::Error,
+            QStringLiteral("Speed table not saved: values out of range (0 to 255) in steps 5, 27."), MsgButtons::Ok);
+        QTest::mouseClick(ui().btnSaveSpeedTable, Qt::LeftButton);
+        QCOMPARE(readFile(path("kept.spt")), old);
+        checkDialogs();
+
+        // Back within 0 to 255, the table saves and loads back as it was.
+        ServiceModeForm->SetSpeedTableValue(5, QStringLiteral("5"));
+        ServiceModeForm->SetSpeedTableValue(27, QStringLiteral("27"));
+        dialogs->expectSaveFile(path("kept.spt"));
+        QTest::mouseClick(ui().btnSaveSpeedTable, Qt::LeftButton);
+        fillGrid([](int) { return QStringLiteral("old"); });
+        dialogs->expectOpenFile(path("kept.spt"));
+        QTest::mouseClick(ui().btnLoadSpeedTable, Qt::LeftButton);
+        QStringList expected;
+        for (int row = 1; row <= 28; ++row)
+            expected << QString::number(row);
+        QCOMPARE(grid(), expected);
         checkDialogs();
     }
 
@@ -670,7 +776,8 @@ private slots:
         checkDialogs();
     }
 
-    void aBadSpeedTableFileKeepsTheRowsFromTheBadToken()
+    // A file is checked whole before any row takes a value from it.
+    void aRefusedSpeedTableFileLeavesEveryRow()
     {
         open();
         fillGrid([](int) { return QStringLiteral("old"); });
@@ -678,25 +785,25 @@ private slots:
         dialogs->expectOpenFile(path("bad.spt"));
         dialogs->expectMessage(MsgKind::Error, QStringLiteral("Error in speed table file."), MsgButtons::Ok);
         QTest::mouseClick(ui().btnLoadSpeedTable, Qt::LeftButton);
-        QCOMPARE(grid().mid(0, 5), (QStringList {"1", "2", "3", "4", "old"}));
-        QCOMPARE(grid().constLast(), QStringLiteral("old"));
+        QCOMPARE(grid(), QStringList(28, QStringLiteral("old")));
         checkDialogs();
     }
 
-    void speedTableFilesAreCheckedAsTheyLoad_data()
+    void speedTableFilesAreCheckedBeforeTheyLoad_data()
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QStringList>("rows"); // the first four rows after the load
         QTest::addColumn<bool>("error");
-        QTest::newRow("-1") << QByteArray("1\n-1\n3\n") << QStringList {"1", "old", "old", "old"} << true;
-        QTest::newRow("lowest integer")
-            << QByteArray("-2147483648\n") << QStringList {"old", "old", "old", "old"} << true;
-        QTest::newRow("300") << QByteArray("1\n2\n3\n300\n") << QStringList {"1", "2", "3", "old"} << true;
+        const QStringList old(4, QStringLiteral("old"));
+        QTest::newRow("-1") << QByteArray("1\n-1\n3\n") << old << true;
+        QTest::newRow("fifth line -3") << QByteArray("10\n20\n30\n40\n-3\n60\n70\n") << old << true;
+        QTest::newRow("lowest integer") << QByteArray("-2147483648\n") << old << true;
+        QTest::newRow("300") << QByteArray("1\n2\n3\n300\n") << old << true;
         QTest::newRow("carriage returns alone")
             << QByteArray("9\r10\r11\r") << QStringList {"9", "10", "11", "0"} << false;
     }
 
-    void speedTableFilesAreCheckedAsTheyLoad()
+    void speedTableFilesAreCheckedBeforeTheyLoad()
     {
         QFETCH(QByteArray, file);
         QFETCH(QStringList, rows);

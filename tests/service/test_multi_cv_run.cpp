@@ -240,12 +240,17 @@ private slots:
     void aWriteWithoutOkGoesOnAfterTwoHundredTries()
     {
         FakeHost host;
-        host.respond = [](const QByteArray &) { return QByteArrayList {"!Busy"}; };
+        // Every other write refused: never ten in a row.
+        host.replyAfterReads = 0;
+        host.respond = [](const QByteArray &command) {
+            return QByteArrayList {command.mid(2, 2).toInt() % 2 ? "!Busy" : "OK"};
+        };
         dialogs->expectMessage(MsgKind::Warning,
-            QStringLiteral("28 of 28 writes were not confirmed by the controller."), MsgButtons::Ok);
+            QStringLiteral("14 of 28 writes were not confirmed by the controller."), MsgButtons::Ok);
         MultiCVRun(host).WriteSpeedTable();
         QCOMPARE(host.wire.size(), 28);
-        QCOMPARE(clock->elapsed, 28 * 200);
+        // Each refused one waited its 200 tries; each "OK" came at the first.
+        QCOMPARE(clock->elapsed, 14 * 200 + 14);
         checkDialogs();
     }
 
@@ -314,12 +319,19 @@ private slots:
         QTest::newRow("blanks, zeros and carriage returns")
             << 1 << 2 << Answers {{"RV1", {"CV 1 = 3\r"}}, {"RV2", {"CV002=009"}}}
             << QByteArray("CV1=3\nCV2=9\n") << "";
-        QTest::newRow("many do not answer: only the count")
-            << 1 << 30
-            << readsAnswered(
-                   1, 30, [](int cv) { return cv % 3 ? QByteArrayList {} : QByteArrayList {cvLine(cv, 1)}; })
+        const auto everyThird = [](int cv) { return cv % 3 ? QByteArrayList {} : QByteArrayList {cvLine(cv, 1)}; };
+        QTest::newRow("twenty gaps, all named")
+            << 1 << 30 << readsAnswered(1, 30, everyThird)
             << QByteArray("CV3=1\nCV6=1\nCV9=1\nCV12=1\nCV15=1\nCV18=1\nCV21=1\nCV24=1\nCV27=1\nCV30=1\n")
-            << "20 of 30 CVs did not answer and are not in the file.";
+            << "20 of 30 CVs did not answer and are not in the file: 1, 2, 4, 5, 7, 8, 10, 11, 13, 14, 16, "
+               "17, 19, 20, 22, 23, 25, 26, 28, 29.";
+        QByteArray thirds;
+        for (int cv = 3; cv <= 90; cv += 3)
+            thirds += cvLine(cv, 1) + '\n';
+        QTest::newRow("more gaps: the first twenty named, the rest counted")
+            << 1 << 90 << readsAnswered(1, 90, everyThird) << thirds
+            << "60 of 90 CVs did not answer and are not in the file: 1, 2, 4, 5, 7, 8, 10, 11, 13, 14, 16, "
+               "17, 19, 20, 22, 23, 25, 26, 28, 29 and 40 more.";
         QTest::newRow("nobody answers: the old file stays")
             << 1 << 6 << Answers {} << OldFile << "No CV answered: %1 was not written.";
         QTest::newRow("only wrong CVs answer: the old file stays")
@@ -385,33 +397,50 @@ private slots:
         checkDialogs();
     }
 
+    // Writes without "OK" are counted; ten in a row mean the controller
+    // does not take them, and the run stops there, whatever lines came.
     void writesWithoutOkAreCounted_data()
     {
         QTest::addColumn<TOperation>("operation");
         QTest::addColumn<QByteArrayList>("refused"); // commands answered with an error line
+        QTest::addColumn<int>("sent");
         QTest::addColumn<MsgKind>("kind");
         QTest::addColumn<QString>("report");
         const QString skipped
             = QStringLiteral("1 line of the CV file was skipped: it is not of the form CV number = value.");
+        QByteArrayList nine;
+        for (int cv = 67; cv <= 75; ++cv)
+            nine << "WV" + QByteArray::number(cv) + '=' + QByteArray::number(cv - 67);
         QTest::newRow("speed table, all confirmed")
-            << TOperation::write_speed_table << QByteArrayList {} << MsgKind::Warning << "";
+            << TOperation::write_speed_table << QByteArrayList {} << 28 << MsgKind::Warning << "";
         QTest::newRow("speed table, two refused")
-            << TOperation::write_speed_table << QByteArrayList {"WV70=3", "WV94=27"} << MsgKind::Warning
+            << TOperation::write_speed_table << QByteArrayList {"WV70=3", "WV94=27"} << 28 << MsgKind::Warning
             << "2 of 28 writes were not confirmed by the controller.";
+        QTest::newRow("speed table, nine in a row refused")
+            << TOperation::write_speed_table << nine << 28 << MsgKind::Warning
+            << "9 of 28 writes were not confirmed by the controller.";
+        QTest::newRow("speed table, ten in a row refused")
+            << TOperation::write_speed_table << nine + QByteArrayList {"WV76=9"} << 10 << MsgKind::Warning
+            << "No \"OK\" for 10 writes in a row: the controller does not take the writes, and the run was "
+               "stopped after CV 76.\n10 of 10 writes were not confirmed by the controller.";
         QTest::newRow("CV file, all confirmed")
-            << TOperation::write_cv_file << QByteArrayList {} << MsgKind::Information << skipped;
+            << TOperation::write_cv_file << QByteArrayList {} << 19 << MsgKind::Information << skipped;
         QTest::newRow("CV file, one refused")
-            << TOperation::write_cv_file << QByteArrayList {"WV7=42"} << MsgKind::Warning
+            << TOperation::write_cv_file << QByteArrayList {"WV7=42"} << 19 << MsgKind::Warning
             << "1 of 19 writes was not confirmed by the controller.\n" + skipped;
+        // CV 8 is not sent, so the tenth write is CV 11's.
         QTest::newRow("CV file, all refused")
-            << TOperation::write_cv_file << QByteArrayList {"*"} << MsgKind::Warning
-            << "19 of 19 writes were not confirmed by the controller.\n" + skipped;
+            << TOperation::write_cv_file << QByteArrayList {"*"} << 10 << MsgKind::Warning
+            << "No \"OK\" for 10 writes in a row: the controller does not take the writes, and the run was "
+               "stopped after CV 11.\n10 of 10 writes were not confirmed by the controller.\n"
+                + skipped;
     }
 
     void writesWithoutOkAreCounted()
     {
         QFETCH(TOperation, operation);
         QFETCH(QByteArrayList, refused);
+        QFETCH(int, sent);
         QFETCH(MsgKind, kind);
         QFETCH(QString, report);
         FakeHost host;
@@ -428,35 +457,37 @@ private slots:
         if (!report.isEmpty())
             dialogs->expectMessage(kind, report, MsgButtons::Ok);
         MultiCVRun(host).Run(operation, 0, 0, path("load.cvs"));
-        QCOMPARE(host.wire.size(), operation == TOperation::write_cv_file ? 19 : 28);
+        QCOMPARE(host.wire.size(), sent);
         checkDialogs();
     }
 
-    void nobodyAnsweringStopsEveryRun_data()
+    // Silence stops only the writing runs: a read cannot tell a decoder
+    // that lacks CVs from a controller that is gone, so it goes through its
+    // whole range and names what did not answer.
+    void silenceStopsOnlyTheWritingRuns_data()
     {
         QTest::addColumn<TOperation>("operation");
+        QTest::addColumn<int>("sent");
         QTest::addColumn<QByteArray>("lastSent");
         QTest::addColumn<QString>("report"); // %1: the file name
-        QTest::newRow("speed-table write")
-            << TOperation::write_speed_table << QByteArray("WV76=9\n")
-            << "No answer for 10 CVs in a row: the run was stopped after CV 76.\n"
-               "10 of 10 writes were not confirmed by the controller.";
-        QTest::newRow("speed-table read")
-            << TOperation::read_speed_table << QByteArray("RV76\n")
-            << "No answer for 10 CVs in a row: the run was stopped after CV 76.\n"
-               "Steps without a valid value: 1-28.";
-        QTest::newRow("CV save") << TOperation::read_cvs << QByteArray("RV10\n")
-                                 << "No answer for 10 CVs in a row: the run was stopped after CV 10.\n"
-                                    "No CV answered: %1 was not written.";
+        const QString notTaken = QStringLiteral("No \"OK\" for 10 writes in a row: the controller does not take "
+                                                "the writes, and the run was stopped after CV %1.\n"
+                                                "10 of 10 writes were not confirmed by the controller.");
+        QTest::newRow("speed-table write") << TOperation::write_speed_table << 10 << QByteArray("WV76=9\n")
+                                           << notTaken.arg(76);
+        QTest::newRow("speed-table read") << TOperation::read_speed_table << 28 << QByteArray("RV94\n")
+                                          << "Steps without a valid value: 1-28.";
+        QTest::newRow("CV save") << TOperation::read_cvs << 1024 << QByteArray("RV1024\n")
+                                 << "No CV answered: %1 was not written.";
         // CV 8 is not sent, so the tenth write is CV 11's.
-        QTest::newRow("CV file load") << TOperation::write_cv_file << QByteArray("WV11=1\n")
-                                      << "No answer for 10 CVs in a row: the run was stopped after CV 11.\n"
-                                         "10 of 10 writes were not confirmed by the controller.";
+        QTest::newRow("CV file load") << TOperation::write_cv_file << 10 << QByteArray("WV11=1\n")
+                                      << notTaken.arg(11);
     }
 
-    void nobodyAnsweringStopsEveryRun()
+    void silenceStopsOnlyTheWritingRuns()
     {
         QFETCH(TOperation, operation);
+        QFETCH(int, sent);
         QFETCH(QByteArray, lastSent);
         QFETCH(QString, report);
         FakeHost host;
@@ -475,16 +506,89 @@ private slots:
         }
         dialogs->expectMessage(MsgKind::Warning, report.arg(name), MsgButtons::Ok);
         MultiCVRun(host).Run(operation, 1, 1024, name);
-        QCOMPARE(host.wire.size(), 10);
+        QCOMPARE(host.wire.size(), sent);
         QCOMPARE(host.wire.constLast(), lastSent);
         if (operation == TOperation::read_cvs)
             QCOMPARE(readFile(name), OldFile);
         checkDialogs();
     }
 
+    // A decoder stays silent for the CVs it lacks (here CVs 1-29, 33-46,
+    // 49-64, 67-94, 105 and 106 of a sound decoder, or a speed table ten
+    // steps short); every run takes all it has.
+    void aDecoderWithGapsGivesAllItHas_data()
+    {
+        QTest::addColumn<TOperation>("operation");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("last");
+        QTest::addColumn<QList<int>>("has"); // runs of CVs, first and last
+        QTest::addColumn<int>("sent");
+        QTest::addColumn<QString>("report");
+        const QList<int> sound {1, 29, 33, 46, 49, 64, 67, 94, 105, 106};
+        QTest::newRow("save all CVs")
+            << TOperation::read_cvs << 1 << 1024 << sound << 1024
+            << "935 of 1024 CVs did not answer and are not in the file: 30-32, 47, 48, 65, 66, 95-104, "
+               "107-1024.";
+        QTest::newRow("save a range past the gap")
+            << TOperation::read_cvs << 90 << 110 << sound << 21
+            << "14 of 21 CVs did not answer and are not in the file: 95-104, 107-110.";
+        QTest::newRow("speed-table read, ten steps short")
+            << TOperation::read_speed_table << 0 << 0 << QList<int> {67, 70, 81, 94} << 28
+            << "Steps without a valid value: 5-14.";
+        // The controller confirms every write, CVs the decoder lacks too.
+        QTest::newRow("speed-table write") << TOperation::write_speed_table << 0 << 0 << sound << 28 << "";
+        QTest::newRow("CV file load") << TOperation::write_cv_file << 0 << 0 << sound << 88 << "";
+    }
+
+    void aDecoderWithGapsGivesAllItHas()
+    {
+        QFETCH(TOperation, operation);
+        QFETCH(int, first);
+        QFETCH(int, last);
+        QFETCH(QList<int>, has);
+        QFETCH(int, sent);
+        QFETCH(QString, report);
+        FakeHost host;
+        QByteArray file;
+        for (int cv = 1; cv <= 1024; ++cv) {
+            host.cvs[cv] = cv % 256;
+            bool present = false;
+            for (qsizetype run = 0; run + 1 < has.size(); run += 2)
+                present = present || (cv >= has.at(run) && cv <= has.at(run + 1));
+            if (!present)
+                host.silent.insert(cv);
+            else if (cv >= first && cv <= last)
+                file += cvLine(cv, cv % 256) + '\n';
+        }
+        for (int row = 1; row <= SpeedTableSteps; ++row)
+            host.grid[row] = QString::number(row);
+        const QString name = path("decoder.cvs");
+        if (operation == TOperation::write_cv_file) {
+            // What a save of the whole decoder wrote: its 89 CVs, the maker's among them.
+            dialogs->expectMessage(MsgKind::Warning,
+                QStringLiteral("935 of 1024 CVs did not answer and are not in the file: 30-32, 47, 48, 65, 66, "
+                               "95-104, 107-1024."),
+                MsgButtons::Ok);
+            MultiCVRun(host).ReadCVsToFile(1, 1024, name);
+            QCOMPARE(readFile(name).count('\n'), 89);
+            host.wire.clear();
+        }
+        if (!report.isEmpty())
+            dialogs->expectMessage(MsgKind::Warning, report, MsgButtons::Ok);
+        MultiCVRun(host).Run(operation, first, last, name);
+        QCOMPARE(host.wire.size(), sent);
+        if (operation == TOperation::read_cvs)
+            QCOMPARE(readFile(name), file);
+        if (operation == TOperation::read_speed_table) {
+            for (int row = 1; row <= SpeedTableSteps; ++row)
+                QCOMPARE(host.grid[row], row >= 5 && row <= 14 ? QString() : QString::number(66 + row));
+        }
+        checkDialogs();
+    }
+
     void anyLineFromTheControllerKeepsTheRunGoing()
     {
-        // A controller that answers, however wrongly, is not a silent one.
+        // A read goes through its whole range, whatever lines come.
         FakeHost host;
         host.respond = [](const QByteArray &) { return QByteArrayList {"!Busy"}; };
         dialogs->expectMessage(

@@ -13,6 +13,28 @@ class TestSmValues : public QObject
     Q_OBJECT
 
 private slots:
+    // How the run reports name CVs and steps: runs of three or more as a
+    // range, and past the cap the rest only counted.
+    void numberLists_data()
+    {
+        QTest::addColumn<QList<int>>("numbers");
+        QTest::addColumn<int>("maxParts");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << QList<int> {} << -1 << "";
+        QTest::newRow("runs and pairs") << QList<int> {1, 3, 4, 5, 6, 9, 10} << -1 << "1, 3-6, 9, 10";
+        QTest::newRow("within the cap") << QList<int> {1, 3, 4, 5, 6, 9} << 3 << "1, 3-6, 9";
+        QTest::newRow("past the cap, in a pair") << QList<int> {1, 3, 4, 5, 6, 9, 10} << 3 << "1, 3-6, 9 and 1 more";
+        QTest::newRow("past the cap, a range left") << QList<int> {1, 3, 5, 6, 7, 8} << 2 << "1, 3 and 4 more";
+    }
+
+    void numberLists()
+    {
+        QFETCH(QList<int>, numbers);
+        QFETCH(int, maxParts);
+        QFETCH(QString, text);
+        QCOMPARE(NumberList(numbers, maxParts), text);
+    }
+
     void cvValuesTyped_data()
     {
         QTest::addColumn<QString>("text");

@@ -37,17 +37,17 @@ private slots:
         QTest::newRow("carriage return, then a second value")
             << QByteArray("9 8\r10\r") << rows({"9", "10"}) << false;
         QTest::newRow("the byte's ends") << QByteArray("0\n255\n") << rows({"0", "255"}) << false;
-        QTest::newRow("negative") << QByteArray("4\n-1\n") << QStringList {"4"} << true;
+        QTest::newRow("negative") << QByteArray("4\n-1\n") << QStringList {} << true;
         QTest::newRow("lowest integer") << QByteArray("-2147483648\n") << QStringList {} << true;
-        QTest::newRow("above a byte") << QByteArray("1\n2\n300\n4\n") << QStringList {"1", "2"} << true;
+        QTest::newRow("above a byte") << QByteArray("1\n2\n300\n4\n") << QStringList {} << true;
         QTest::newRow("256") << QByteArray("256") << QStringList {} << true;
         QTest::newRow("tabs and leading blanks") << QByteArray("\t 4\n   5") << rows({"4", "5"}) << false;
         QTest::newRow("leading zeros") << QByteArray("007\n") << rows({"7"}) << false;
-        QTest::newRow("word in fifth place")
-            << QByteArray("1\n2\n3\n4\nfast\n6\n") << QStringList {"1", "2", "3", "4"} << true;
+        // A refused file gives no rows at all, so nothing of it can be taken.
+        QTest::newRow("word in fifth place") << QByteArray("1\n2\n3\n4\nfast\n6\n") << QStringList {} << true;
         QTest::newRow("digits then letters") << QByteArray("1x\n") << QStringList {} << true;
         QTest::newRow("a sign alone") << QByteArray("-\n") << QStringList {} << true;
-        QTest::newRow("too large") << QByteArray("1\n99999999999\n") << QStringList {"1"} << true;
+        QTest::newRow("too large") << QByteArray("1\n99999999999\n") << QStringList {} << true;
         QStringList many;
         QByteArray text;
         for (int i = 1; i <= 30; ++i) {
@@ -131,6 +131,23 @@ private slots:
         QCOMPARE(fill.values.constFirst(), first);
         QCOMPARE(fill.values.constLast(), last);
         QCOMPARE(fill.overflow, overflow);
+    }
+
+    // What a fill, an edit or a save must name: any step whose text is no
+    // value a CV holds.
+    void stepsOutOfRange()
+    {
+        QStringList values = rows({"0", "255"}, "7");
+        QCOMPARE(StepsOutOfRange(values), QList<int> {});
+        values[2] = QStringLiteral("256");
+        values[3] = QStringLiteral("-1");
+        values[9] = QString(); // an empty cell is written as 0
+        values[26] = QStringLiteral("fast");
+        values[27] = QStringLiteral("273");
+        QCOMPARE(StepsOutOfRange(values), (QList<int> {3, 4, 27, 28}));
+        // Linear Fill with step 10 from 3, and the Part's own step -5 from 100.
+        QCOMPARE(StepsOutOfRange(LinearFill(3, 10).values), (QList<int> {27, 28}));
+        QCOMPARE(StepsOutOfRange(LinearFill(100, -5).values), (QList<int> {22, 23, 24, 25, 26, 27, 28}));
     }
 
     void cellsBeforeAWriteRun_data()

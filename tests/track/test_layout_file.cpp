@@ -321,11 +321,15 @@ private slots:
         for (int n = 0; n < 150; ++n)
             text += "[Engine_Window_" + QByteArray::number(n) + "]\nAddress=" + QByteArray::number(n + 1)
                 + "\n";
-        const LayoutSettings layout = read(text);
+        Track::LayoutReadReport report;
+        const LayoutSettings layout = ReadLayout(IniFile::fromText(text), LayoutSettings(), &report);
         QCOMPARE(layout.points.size(), MaxLayoutCount);
         QCOMPARE(layout.engineWindowCount, 150);
         QCOMPARE(layout.engineWindows.size(), MaxEngineWindows);
         QCOMPARE(layout.engineWindows.last().address, TEngineAddress(MaxEngineWindows));
+        // The window says how many it did not open.
+        QCOMPARE(report.engineWindowsNotOpened, 50);
+        QCOMPARE(report.textsCut, 0);
     }
 
     // Positions far beyond any screen are clamped before the window adds a

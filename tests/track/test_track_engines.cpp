@@ -855,6 +855,8 @@ private slots:
             QCOMPARE(TTrackForm::Tag(button), n + 1);
             QCOMPARE(button->toolTip(), QStringLiteral("Address %1").arg(n + 1));
             QCOMPARE(button->geometry(), QRect(8, 2 + n * (h + 2), clientWidth - 16, h));
+            // As high as the button itself would be, its label not laid out for it.
+            QCOMPARE(h, button->sizeHint().height());
             QVERIFY(button->isVisible());
             QVERIFY(!button->autoDefault());
         }

@@ -7,6 +7,7 @@
 #include "coordinates.h"
 #include "eng_form.h"
 #include "ini_file.h"
+#include "layout_file.h"
 #include "text_file.h"
 #include "track_control.h"
 #include "track_form.h"
@@ -18,12 +19,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 using Common::MsgKind;
 using Common::MsgButtons;
@@ -94,13 +99,53 @@ private:
 
     void verifyDialogs() { TrackWindowTest::verifyDialogsAnswered(*fixture); }
 
-    // Writes the file and loads it with "Load Settings", as the operator would.
-    void load(const QString &name, const QByteArray &text)
+    // Writes the file and loads it with "Load Settings", as the operator
+    // would; the load must end with the warning given, if any.
+    void load(const QString &name, const QByteArray &text, const QString &warning = {})
     {
         writeFile(path(name), text);
         fixture->dialogs.expectOpenFile(path(name));
+        if (!warning.isEmpty())
+            fixture->dialogs.expectMessage(MsgKind::Warning, warning, MsgButtons::Ok);
         QTest::mouseClick(ui().btnLoadSettings, Qt::LeftButton);
     }
+
+    void save(const QString &name)
+    {
+        fixture->dialogs.expectSaveFile(path(name));
+        QTest::mouseClick(ui().btnSaveSettings, Qt::LeftButton);
+    }
+
+    // A plan of one colour, of the given pixel size.
+    QString picture(const QSize &size)
+    {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        const QString file = path(QStringLiteral("plan.png"));
+        return image.save(file) ? file : QString();
+    }
+
+    // The layout file's text as a save would write it now.
+    static QByteArray layoutText()
+    {
+        IniFile ini;
+        WriteLayout(ini, TrackForm->CurrentLayout());
+        return ini.toText();
+    }
+
+    // Labels every function of every engine address with its own label of
+    // length characters, plus one more character on the first extra ones.
+    static void labelEveryFunction(int length, qsizetype extra = 0)
+    {
+        qsizetype n = 0;
+        for (int address = 1; address <= MaxLongEngineAddress; ++address) {
+            for (int function = 0; function < TTrackForm::FunctionCount; ++function, ++n)
+                TrackForm->Engines.SetFunctionLabel(
+                    address, function, QString(length + (n < extra ? 1 : 0), QLatin1Char('x')));
+        }
+    }
+
+    static constexpr qsizetype FunctionSlots = qsizetype(MaxLongEngineAddress) * TTrackForm::FunctionCount;
 
 private slots:
     void init()
@@ -383,35 +428,42 @@ private slots:
 
     // Image_Width and Image_Height are the picture's zoom: shown only within
     // the bounds the picture may be shown at (eight times its own size on
-    // each side), else at its own size, so that painting it stretched can
-    // never ask for gigabytes.
+    // each side), so that painting it stretched can never ask for
+    // gigabytes. A zoom past them comes down to the largest of its aspect
+    // within them, said once; a size no picture was shown at gives its own.
     void thePicturesSizeFromTheFileIsBounded_data()
     {
         QTest::addColumn<QByteArray>("keys");
         QTest::addColumn<QSize>("shown");
-        QTest::newRow("zoomed in") << QByteArray("Image_Width=300\nImage_Height=200\n") << QSize(300, 200);
-        QTest::newRow("eight times") << QByteArray("Image_Width=320\nImage_Height=240\n") << QSize(320, 240);
-        QTest::newRow("beyond eight times")
-            << QByteArray("Image_Width=321\nImage_Height=240\n") << QSize(40, 30);
+        QTest::addColumn<QString>("warning");
+        const QString reduced = QStringLiteral("The track picture was saved at %1, larger than it may be shown: "
+                                               "its zoom was reduced to %2, and its controls moved with it.");
+        QTest::newRow("zoomed in") << QByteArray("Image_Width=300\nImage_Height=200\n") << QSize(300, 200)
+                                   << QString();
+        QTest::newRow("eight times") << QByteArray("Image_Width=320\nImage_Height=240\n") << QSize(320, 240)
+                                     << QString();
+        QTest::newRow("beyond eight times") << QByteArray("Image_Width=321\nImage_Height=240\n") << QSize(320, 239)
+                                            << reduced.arg(QStringLiteral("321 x 240"), QStringLiteral("320 x 239"));
         QTest::newRow("largest int") << QByteArray("Image_Width=2147483647\nImage_Height=2147483647\n")
-                                     << QSize(40, 30);
+                                     << QSize(40, 30) << QString();
         QTest::newRow("20000 square")
-            << QByteArray("Image_Width=20000\nImage_Height=20000\n") << QSize(40, 30);
-        QTest::newRow("zero") << QByteArray("Image_Width=0\nImage_Height=200\n") << QSize(40, 30);
-        QTest::newRow("negative") << QByteArray("Image_Width=-300\nImage_Height=-200\n") << QSize(40, 30);
+            << QByteArray("Image_Width=20000\nImage_Height=20000\n") << QSize(240, 240)
+            << reduced.arg(QStringLiteral("20000 x 20000"), QStringLiteral("240 x 240"));
+        QTest::newRow("zero") << QByteArray("Image_Width=0\nImage_Height=200\n") << QSize(40, 30) << QString();
+        QTest::newRow("negative") << QByteArray("Image_Width=-300\nImage_Height=-200\n") << QSize(40, 30)
+                                  << QString();
     }
 
     void thePicturesSizeFromTheFileIsBounded()
     {
         QFETCH(QByteArray, keys);
         QFETCH(QSize, shown);
+        QFETCH(QString, warning);
         open();
-        QImage image(40, 30, QImage::Format_RGB32);
-        image.fill(Qt::darkGreen);
-        const QString picture = path(QStringLiteral("track.png"));
-        QVERIFY(image.save(picture));
-        load(QStringLiteral("p.dsf"), "[Track]\nImage=" + picture.toUtf8() + "\n" + keys);
-        QCOMPARE(TrackForm->TrackImageFile, picture);
+        const QString plan = picture(QSize(40, 30));
+        QVERIFY(!plan.isEmpty());
+        load(QStringLiteral("p.dsf"), "[Track]\nImage=" + plan.toUtf8() + "\n" + keys, warning);
+        QCOMPARE(TrackForm->TrackImageFile, plan);
         QCOMPARE(ui().imTrack->size(), shown);
         // It paints.
         QVERIFY(!ui().imTrack->grab().isNull());
@@ -642,6 +694,287 @@ private slots:
         QTest::mouseClick(ui().btnSaveSettings, Qt::LeftButton);
         QCOMPARE(QString::fromUtf8(contents(path(QStringLiteral("i.dsf")))).split(QLatin1Char('\n')),
             QString::fromUtf8(saved).split(QLatin1Char('\n')));
+    }
+
+    // --- Older zooms, sizes and counts at their bounds -------------------------------------------
+
+    // A 1500 x 1000 plan an older version zoomed in seven times (34.1
+    // million pixels, past the bound): shown at the largest size of its
+    // aspect within the bound, every control moved with it to its spot on
+    // the picture, said once; saved so, it loads back as it is.
+    void anOlderZoomPastTheBoundIsReducedWithItsControls()
+    {
+        open();
+        const QString plan = picture(QSize(1500, 1000));
+        QVERIFY(!plan.isEmpty());
+        load(QStringLiteral("older.dsf"),
+            "[Track]\nImage=" + plan.toUtf8()
+                + "\nImage_Width=7152\nImage_Height=4765\n"
+                  "[Point_Control]\nCount=1\n[Point_1]\nLabel=Far\nAddress=30\nValue=1\nX=7000\nY=4600\n"
+                  "[Packet_Control]\nCount=1\n[Packet_1]\nLabel=Stop\nPQ=H\nX=3576\nY=2383\n",
+            QStringLiteral("The track picture was saved at 7152 x 4765, larger than it may be shown: its zoom "
+                           "was reduced to 7096 x 4728, and its controls moved with it."));
+        QCOMPARE(ui().imTrack->size(), QSize(7096, 4728));
+        QCOMPARE(TrackForm->PointControls.value(0)->pos(), QPoint(6945, 4564));
+        QCOMPARE(TrackForm->PacketControls.value(0)->pos(), QPoint(3548, 2364));
+        QVERIFY(!TrackForm->Modified);
+        // At the bound: Zoom In goes no further, for the picture or its controls.
+        QTest::mouseClick(ui().btnZoomIn, Qt::LeftButton);
+        QCOMPARE(ui().imTrack->size(), QSize(7096, 4728));
+        QCOMPARE(TrackForm->PointControls.value(0)->pos(), QPoint(6945, 4564));
+
+        save(QStringLiteral("reduced.dsf"));
+        const QByteArray saved = contents(path(QStringLiteral("reduced.dsf")));
+        QVERIFY(saved.contains("Image_Width=7096\nImage_Height=4728\n"));
+        QVERIFY(saved.contains("[Point_1]\nLabel=Far\nAddress=30\nValue=1\nX=6945\nY=4564\n"));
+        QVERIFY(saved.contains("[Packet_1]\nLabel=Stop\nPQ=H\nX=3548\nY=2364\n"));
+        load(QStringLiteral("reduced.dsf"), saved);
+        QCOMPARE(ui().imTrack->size(), QSize(7096, 4728));
+        QCOMPARE(TrackForm->PointControls.value(0)->pos(), QPoint(6945, 4564));
+        verifyWorking();
+    }
+
+    // The deepest zoom Zoom In reaches (six times for that plan) is within
+    // the bound, and a save of it loads back exactly, without a word.
+    void theDeepestZoomInComesBackExactly()
+    {
+        open();
+        const QString plan = picture(QSize(1500, 1000));
+        QVERIFY(!plan.isEmpty());
+        load(QStringLiteral("plan.dsf"),
+            "[Track]\nImage=" + plan.toUtf8()
+                + "\nImage_Width=1500\nImage_Height=1000\n"
+                  "[Point_Control]\nCount=1\n[Point_1]\nAddress=30\nX=1479\nY=987\n");
+        QSize size = ui().imTrack->size();
+        int zooms = 0;
+        for (;; ++zooms) {
+            QTest::mouseClick(ui().btnZoomIn, Qt::LeftButton);
+            if (ui().imTrack->size() == size)
+                break;
+            size = ui().imTrack->size();
+        }
+        QCOMPARE(zooms, 6);
+        QCOMPARE(size, QSize(5722, 3812));
+        const QPoint far = TrackForm->PointControls.value(0)->pos();
+        QCOMPARE(far, QPoint(5642, 3765));
+
+        save(QStringLiteral("deep.dsf"));
+        load(QStringLiteral("deep.dsf"), contents(path(QStringLiteral("deep.dsf"))));
+        QCOMPARE(ui().imTrack->size(), QSize(5722, 3812));
+        QCOMPARE(TrackForm->PointControls.value(0)->pos(), far);
+        verifyWorking();
+    }
+
+    // What the program saves, it loads: a layout whose file would pass the
+    // read limit (long labels on every function of every engine) is not
+    // written, and the old file stays; the largest that fits is saved and
+    // loads back whole.
+    void aLayoutTheLoadWouldRefuseIsNotSaved()
+    {
+        open();
+        labelEveryFunction(1);
+        const qsizetype shortest = layoutText().size();
+        // Each character more on every label adds one byte a slot.
+        const qsizetype room = MaxReadFileSize - shortest;
+        const int length = 1 + int(room / FunctionSlots);
+        labelEveryFunction(length, room % FunctionSlots);
+        QCOMPARE(layoutText().size(), MaxReadFileSize);
+        save(QStringLiteral("largest.dsf"));
+        QCOMPARE(QFileInfo(path(QStringLiteral("largest.dsf"))).size(), MaxReadFileSize);
+        QVERIFY(!TrackForm->Modified);
+
+        // One character more is one byte past the limit.
+        TrackForm->Engines.SetFunctionLabel(
+            MaxLongEngineAddress, 28, TrackForm->Engines.FunctionLabel(MaxLongEngineAddress, 28) + 'x');
+        TrackForm->Modified = true;
+        const QByteArray old = contents(path(QStringLiteral("largest.dsf")));
+        fixture->dialogs.expectSaveFile(path(QStringLiteral("largest.dsf")));
+        fixture->dialogs.expectMessage(MsgKind::Error,
+            QStringLiteral("The layout was not saved to %1: its settings file would take %2 bytes, more than "
+                           "the %3 a settings file may have. Shorter or fewer labels make it smaller.")
+                .arg(path(QStringLiteral("largest.dsf")))
+                .arg(MaxReadFileSize + 1)
+                .arg(MaxReadFileSize),
+            MsgButtons::Ok);
+        QTest::mouseClick(ui().btnSaveSettings, Qt::LeftButton);
+        QVERIFY(contents(path(QStringLiteral("largest.dsf"))) == old);
+        QVERIFY(TrackForm->Modified);
+
+        // The one saved loads back with every label.
+        TrackForm->Modified = false;
+        TrackForm->Engines.Reset();
+        fixture->dialogs.expectOpenFile(path(QStringLiteral("largest.dsf")));
+        QTest::mouseClick(ui().btnLoadSettings, Qt::LeftButton);
+        QCOMPARE(TrackForm->Engines.ChangedLabels().size(), FunctionSlots);
+        QCOMPARE(TrackForm->Engines.FunctionLabel(1, 0), QString(length + 1, QLatin1Char('x')));
+        QCOMPARE(TrackForm->Engines.FunctionLabel(MaxLongEngineAddress, 28), QString(length, QLatin1Char('x')));
+        verifyWorking();
+    }
+
+    // A file opens at most 100 engine windows; those it holds beyond are
+    // named in one warning, and a save does not keep them.
+    void engineWindowsPastTheCapAreReported_data()
+    {
+        QTest::addColumn<int>("sections");
+        QTest::addColumn<int>("badAddresses"); // of the first sections
+        QTest::addColumn<int>("opened");
+        QTest::addColumn<QString>("warning");
+        const QString cap = QStringLiteral(" of the settings file %1 not opened (at most 100 open from one file, "
+                                           "each for an engine address of 1 to 10239), and a save will not keep %2.");
+        QTest::newRow("100") << 100 << 0 << 100 << QString();
+        QTest::newRow("101") << 101 << 0 << 100
+                             << QStringLiteral("1 engine window") + cap.arg(QStringLiteral("was"), QStringLiteral("it"));
+        QTest::newRow("103, one for no engine")
+            << 103 << 1 << 100 << QStringLiteral("3 engine windows") + cap.arg(QStringLiteral("were"), QStringLiteral("them"));
+    }
+
+    void engineWindowsPastTheCapAreReported()
+    {
+        QFETCH(int, sections);
+        QFETCH(int, badAddresses);
+        QFETCH(int, opened);
+        QFETCH(QString, warning);
+        open();
+        QByteArray text = "[Engine_Forms]\nCount=" + QByteArray::number(sections) + '\n';
+        for (int n = 0; n < sections; ++n)
+            text += "[Engine_Window_" + QByteArray::number(n) + "]\nAddress="
+                + QByteArray::number(n < badAddresses ? 0 : 3 + n) + "\nTitle=W" + QByteArray::number(n)
+                + "\nButtons=1\nButton_1_Caption=F2\n";
+        fixture->recorder.clear();
+        load(QStringLiteral("windows.dsf"), text, warning);
+        QCOMPARE(TrackForm->EngineWindows.size(), opened);
+        // Each window asked for its engine as it opened, while the load ran
+        // and the tick stood still: the queries went out at once.
+        const TrackWindowTest::Writes writes = TrackWindowTest::takeWrites(*fixture);
+        QCOMPARE(std::count_if(writes.begin(), writes.end(), [](const QByteArray &write) { return write.endsWith('Q'); }),
+            opened);
+        QCOMPARE(writes.constLast(),
+            "E" + QByteArray::number(TrackForm->EngineWindows.constLast()->engineAddress()) + "\nQ");
+        QCOMPARE(TrackForm->EngineWindows.constFirst()->title(), QStringLiteral("W%1").arg(badAddresses));
+        QCOMPARE(TrackForm->EngineWindows.constLast()->title(), QStringLiteral("W%1").arg(badAddresses + 99));
+        for (const TEngineForm *window : TrackForm->EngineWindows)
+            QVERIFY(window->isVisible());
+        verifyWorking();
+
+        save(QStringLiteral("kept.dsf"));
+        const IniFile saved(path(QStringLiteral("kept.dsf")));
+        QCOMPARE(saved.readInteger(QStringLiteral("Engine_Forms"), QStringLiteral("Count"), 0), opened);
+        QVERIFY(saved.sectionExists(QStringLiteral("Engine_Window_99")));
+        QVERIFY(!saved.sectionExists(QStringLiteral("Engine_Window_100")));
+    }
+
+    // Controls out of view when they are made are painted once scrolled
+    // into it, and those in view at once: what the screen shows, not a
+    // fresh rendering.
+    void controlsArePaintedInViewAndWhenScrolledIntoIt()
+    {
+        open();
+        TrackForm->resize(700, 520);
+        const QString plan = picture(QSize(2000, 1600));
+        QVERIFY(!plan.isEmpty());
+        load(QStringLiteral("wide.dsf"),
+            "[Track]\nImage=" + plan.toUtf8()
+                + "\nImage_Width=2000\nImage_Height=1600\n"
+                  "[Point_Control]\nCount=2\n[Point_1]\nAddress=30\nX=20\nY=20\n"
+                  "[Point_2]\nAddress=31\nX=1900\nY=1500\n");
+        const auto shownColour = [](TrackControl *control) {
+            for (int pass = 0; pass < 3; ++pass)
+                QCoreApplication::processEvents();
+            const QPoint centre = control->mapTo(TrackForm.get(), control->rect().center());
+            const QImage screen = TrackForm->screen()->grabWindow(TrackForm->winId()).toImage();
+            return screen.pixelColor(centre);
+        };
+        TrackControl *near = TrackForm->PointControls.value(0);
+        TrackControl *far = TrackForm->PointControls.value(1);
+        QVERIFY(near->isVisible() && far->isVisible());
+        QCOMPARE(shownColour(near), QColor(TTrackForm::Silver));
+        ui().ScrollBox1->ensureWidgetVisible(far);
+        QCOMPARE(shownColour(far), QColor(TTrackForm::Silver));
+        verifyWorking();
+    }
+
+    // A text as long as the operator can type (the line edit's 32767
+    // characters) is kept whole; a longer one, which only a hand-made or
+    // damaged file holds (a 16 MiB label would take seconds and hundreds of
+    // megabytes to lay out), is cut to that length, said once.
+    void longTextsAreCutToWhatCanBeTyped_data()
+    {
+        QTest::addColumn<int>("labelLength");
+        QTest::addColumn<int>("otherLength"); // every other text of the file
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("the longest typed") << 32767 << 32767 << QString();
+        QTest::newRow("one 16 MiB label")
+            << int(MaxReadFileSize - 400) << 1 << QStringLiteral("1 text of the settings file was longer than 32767 "
+                                                                 "characters and was cut to that length.");
+        QTest::newRow("every text too long")
+            << 32768 << 32768
+            << QStringLiteral("7 texts of the settings file were longer than 32767 characters and were cut to "
+                              "that length.");
+    }
+
+    void longTextsAreCutToWhatCanBeTyped()
+    {
+        QFETCH(int, labelLength);
+        QFETCH(int, otherLength);
+        QFETCH(QString, warning);
+        open();
+        const QByteArray label(labelLength, 'L');
+        const QByteArray other(otherLength, 'o');
+        load(QStringLiteral("long.dsf"),
+            "[Engine]\nCount=1\n[Eng_1]\nLabel=" + other + "\nAddress=3\n"
+                "[Point_Control]\nCount=1\n[Point_1]\nLabel=" + other + "\nValue=" + other + "\n"
+                "[Packet_Control]\nCount=1\n[Packet_1]\nLabel=" + other + "\nPQ=" + other + "\n"
+                "[Functions]\nFL_Label_Eng_3=" + label + "\n"
+                "[Engine_Window_0]\nTitle=" + other + "\n[Engine_Forms]\nCount=1\n",
+            warning);
+        const qsizetype kept = std::min<qsizetype>(labelLength, MaxLayoutTextLength);
+        const QString keptOther(std::min<qsizetype>(otherLength, MaxLayoutTextLength), QLatin1Char('o'));
+        QCOMPARE(TrackForm->Engines.FunctionLabel(3, 0), QString(kept, QLatin1Char('L')));
+        QCOMPARE(ui().pnFL->text(), QString(kept, QLatin1Char('L')));
+        QCOMPARE(TTrackForm::EngineButtonLabel(TrackForm->EngineButtons.value(0)), keptOther);
+        QCOMPARE(TrackForm->PointControls.value(0)->hint(), keptOther);
+        QCOMPARE(TrackForm->PacketControls.value(0)->caption(), keptOther);
+        QCOMPARE(TrackForm->EngineWindows.value(0)->title(), keptOther);
+        verifyWorking();
+
+        // Saved as it stands: the longest typed label whole.
+        save(QStringLiteral("again.dsf"));
+        const IniFile saved(path(QStringLiteral("again.dsf")));
+        QCOMPARE(saved.readString(QStringLiteral("Functions"), QStringLiteral("FL_Label_Eng_3"), {}),
+            QString(kept, QLatin1Char('L')));
+    }
+
+    // Bytes of a hand-edited file that are no UTF-8 (a Latin-1 "\xE9") go
+    // back to the file as they were while nobody changes the text; an
+    // edited text is written as UTF-8.
+    void bytesThatAreNoUtf8AreKeptUntilTheTextIsEdited()
+    {
+        open();
+        load(QStringLiteral("latin1.dsf"),
+            "[Engine]\nCount=1\n[Eng_1]\nLabel=Locomotive \xe9lectrique\nAddress=3\n"
+            "[Point_Control]\nCount=2\n[Point_1]\nLabel=Entr\xe9\x65 gare\nAddress=30\n"
+            "[Point_2]\nLabel=Caf\xe9\nAddress=31\n"
+            "[Functions]\nF1_Label_Eng_3=Sifflet \xab\xbb\n"
+            "[Engine_Window_0]\nAddress=3\nTitle=R\xe9seau\n[Engine_Forms]\nCount=1\n");
+        QCOMPARE(TrackForm->PointControls.size(), 2);
+        // The operator edits the second point's hint, keeping what it showed.
+        TrackControl *cafe = TrackForm->PointControls.value(1);
+        emit cafe->customContextMenuRequested(QPoint(4, 4));
+        ui().pumuPointOptions->hide();
+        const QString shown = cafe->hint();
+        QCOMPARE(shown.size(), 4);
+        fixture->dialogs.expectInput(QStringLiteral("Point Hint"), QStringLiteral("Enter new hint :"), true,
+            shown + QStringLiteral(" cr\u00e8me"));
+        ui().MenuItem5->trigger();
+
+        save(QStringLiteral("again.dsf"));
+        const QByteArray saved = contents(path(QStringLiteral("again.dsf")));
+        QVERIFY(saved.contains("[Eng_1]\nSteps=28\nLabel=Locomotive \xe9lectrique\nAddress=3\n"));
+        QVERIFY(saved.contains("[Point_1]\nLabel=Entr\xe9\x65 gare\n"));
+        QVERIFY(saved.contains("F1_Label_Eng_3=Sifflet \xab\xbb\n"));
+        QVERIFY(saved.contains("Title=R\xe9seau\n"));
+        // Edited: UTF-8 alone, the byte it could not show as the replacement character.
+        QVERIFY(saved.contains("[Point_2]\nLabel=Caf\xef\xbf\xbd cr\xc3\xa8me\n"));
     }
 };
 

@@ -75,8 +75,79 @@ private slots:
         QFETCH(QSize, saved);
         QFETCH(bool, fits);
         QCOMPARE(TrackPicture::PictureSizeFits(own, saved), fits);
-        if (!own.isEmpty())
-            QCOMPARE(TrackPicture::LoadedPictureSize(own, saved), fits ? saved : own);
+        if (fits) {
+            const TrackPicture::LoadedZoom zoom = TrackPicture::LoadedPictureZoom(own, saved);
+            QCOMPARE(zoom.size, saved);
+            QVERIFY(!zoom.reduced);
+        }
+    }
+
+    // A saved size beyond the bound (a layout an older version zoomed
+    // further) comes down to the largest size within it of the same aspect;
+    // a size no picture could have been shown at gives the picture's own.
+    void aZoomBeyondTheBoundIsReducedKeepingItsAspect_data()
+    {
+        QTest::addColumn<QSize>("own");
+        QTest::addColumn<QSize>("saved");
+        QTest::addColumn<QSize>("shown");
+        QTest::addColumn<bool>("reduced");
+        // Seven Zoom Ins of a 1500 x 1000 plan, 34.1 million pixels.
+        QTest::newRow("past the pixels") << QSize(1500, 1000) << QSize(7152, 4765) << QSize(7096, 4728) << true;
+        QTest::newRow("the deepest zoom within") << QSize(1500, 1000) << QSize(5722, 3812) << QSize(5722, 3812)
+                                                 << false;
+        QTest::newRow("wider than eight times") << QSize(64, 48) << QSize(513, 384) << QSize(512, 383) << true;
+        QTest::newRow("square on a wide picture") << QSize(64, 48) << QSize(20000, 20000) << QSize(384, 384)
+                                                  << true;
+        QTest::newRow("a large picture zoomed in") << QSize(9000, 6000) << QSize(9001, 6000) << QSize(9000, 5999)
+                                                   << true;
+        QTest::newRow("one side at its least")
+            << QSize(40, 30) << QSize(16777215, 1) << QSize(320, 1) << true;
+        QTest::newRow("largest int") << QSize(64, 48) << QSize(2147483647, 2147483647) << QSize(64, 48) << false;
+        QTest::newRow("beyond a widget") << QSize(64, 48) << QSize(16777216, 100) << QSize(64, 48) << false;
+        QTest::newRow("zero") << QSize(64, 48) << QSize(0, 48) << QSize(64, 48) << false;
+        QTest::newRow("negative") << QSize(64, 48) << QSize(64, -1) << QSize(64, 48) << false;
+    }
+
+    void aZoomBeyondTheBoundIsReducedKeepingItsAspect()
+    {
+        QFETCH(QSize, own);
+        QFETCH(QSize, saved);
+        QFETCH(QSize, shown);
+        QFETCH(bool, reduced);
+        const TrackPicture::LoadedZoom zoom = TrackPicture::LoadedPictureZoom(own, saved);
+        QCOMPARE(zoom.size, shown);
+        QCOMPARE(zoom.reduced, reduced);
+        QVERIFY(TrackPicture::PictureSizeFits(own, zoom.size));
+        // Zoom In stops there.
+        if (reduced)
+            QVERIFY(!TrackPicture::PictureSizeFits(
+                own, QSize(TrackPicture::ZoomIn(shown.width()), TrackPicture::ZoomIn(shown.height()))));
+    }
+
+    void positionsFollowTheReducedZoom_data()
+    {
+        QTest::addColumn<QPoint>("position");
+        QTest::addColumn<QSize>("saved");
+        QTest::addColumn<QSize>("shown");
+        QTest::addColumn<QPoint>("scaled");
+        QTest::newRow("the issue's point")
+            << QPoint(7000, 4600) << QSize(7152, 4765) << QSize(7096, 4728) << QPoint(6945, 4564);
+        QTest::newRow("the corner stays") << QPoint(0, 0) << QSize(7152, 4765) << QSize(7096, 4728) << QPoint(0, 0);
+        QTest::newRow("the far corner") << QPoint(7152, 4765) << QSize(7152, 4765) << QSize(7096, 4728)
+                                        << QPoint(7096, 4728);
+        QTest::newRow("left of and above the picture")
+            << QPoint(-40, -30) << QSize(1000, 1000) << QSize(500, 500) << QPoint(-20, -15);
+        QTest::newRow("halves to even") << QPoint(5, 7) << QSize(100, 100) << QSize(50, 50) << QPoint(2, 4);
+        QTest::newRow("unchanged") << QPoint(123, 456) << QSize(300, 200) << QSize(300, 200) << QPoint(123, 456);
+    }
+
+    void positionsFollowTheReducedZoom()
+    {
+        QFETCH(QPoint, position);
+        QFETCH(QSize, saved);
+        QFETCH(QSize, shown);
+        QFETCH(QPoint, scaled);
+        QCOMPARE(TrackPicture::ScaledPosition(position, saved, shown), scaled);
     }
 
     void centring()
