@@ -115,6 +115,12 @@ void TServiceModeForm::btnSaveSpeedTableClick()
             MsgKind::Error, MsgButtons::Ok);
         return;
     }
+    const QList<int> empty = StepsWithoutValue(values);
+    if (!empty.isEmpty()) {
+        MessageDlg(QStringLiteral("Speed table not saved: no value") + stepsText(empty), MsgKind::Error,
+            MsgButtons::Ok);
+        return;
+    }
     const QString fileName = SaveFileName(saveSpeedTableRequest());
     if (fileName.isEmpty())
         return;

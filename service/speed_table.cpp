@@ -80,6 +80,16 @@ std::optional<int> SpeedTableCellValue(const QString &text)
     return CVValueFromText(text);
 }
 
+QList<int> StepsWithoutValue(const QStringList &values)
+{
+    QList<int> steps;
+    for (int row = 0; row < SpeedTableSteps; ++row) {
+        if (row >= values.size() || values.at(row).isEmpty())
+            steps << row + 1;
+    }
+    return steps;
+}
+
 QList<int> StepsOutOfRange(const QStringList &values)
 {
     QList<int> steps;

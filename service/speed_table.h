@@ -61,3 +61,8 @@ std::optional<int> SpeedTableCellValue(const QString &text);
 // value a CV holds (SpeedTableCellValue): what a fill or an edit must say at
 // once, and what a save must not write, since the file would not load.
 QList<int> StepsOutOfRange(const QStringList &values);
+
+// The steps (1 to 28, ascending) whose cell is empty. A save must not write
+// them: the file's empty line would be passed over by the load, moving every
+// later step up by one row.
+QList<int> StepsWithoutValue(const QStringList &values);

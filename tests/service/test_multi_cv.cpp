@@ -752,23 +752,39 @@ private slots:
     {
         open();
         fillGrid([](int row) { return QString::number(row + 2); });
+        // An empty step would be an empty line, which the load passes over:
+        // every later step would come back one row up. Such a table is not
+        // saved, and an old file stays.
+        const QByteArray old = "7\n";
+        writeFile(path("table.spt"), old);
         ServiceModeForm->SetSpeedTableValue(7, QString());
+        ServiceModeForm->SetSpeedTableValue(20, QString());
+        dialogs->expectMessage(
+            MsgKind::Error, QStringLiteral("Speed table not saved: no value in steps 7, 20."), MsgButtons::Ok);
+        QTest::mouseClick(ui().btnSaveSpeedTable, Qt::LeftButton);
+        QCOMPARE(readFile(path("table.spt")), old);
+        checkDialogs();
+
+        ServiceModeForm->SetSpeedTableValue(7, QStringLiteral("9"));
+        ServiceModeForm->SetSpeedTableValue(20, QStringLiteral("22"));
         dialogs->expectSaveFile(path("table.spt"));
         QTest::mouseClick(ui().btnSaveSpeedTable, Qt::LeftButton);
         const QByteArray text = readFile(path("table.spt"));
         QCOMPARE(text.count('\n'), 28);
-        QVERIFY(text.startsWith("3\n4\n5\n6\n7\n8\n\n10\n"));
+        QVERIFY(text.startsWith("3\n4\n5\n6\n7\n8\n9\n10\n"));
         QCOMPARE(dialogs->fileRequests().constLast().title, QStringLiteral("Save Speed Table To File"));
         QCOMPARE(dialogs->fileRequests().constLast().filter,
             QStringLiteral("Speed Table Files (*.spt);;All Files (*)"));
         QCOMPARE(dialogs->fileRequests().constLast().defaultExt, QStringLiteral("spt"));
 
-        // Loading it back moves the values after the empty row up by one.
+        // It loads back as it was saved, every step in its row.
+        fillGrid([](int) { return QStringLiteral("old"); });
         dialogs->expectOpenFile(path("table.spt"));
         QTest::mouseClick(ui().btnLoadSpeedTable, Qt::LeftButton);
-        QCOMPARE(grid().at(6), QStringLiteral("10"));
-        QCOMPARE(grid().at(26), QStringLiteral("30"));
-        QCOMPARE(grid().at(27), QStringLiteral("0"));
+        QStringList expected;
+        for (int row = 1; row <= 28; ++row)
+            expected << QString::number(row + 2);
+        QCOMPARE(grid(), expected);
         QCOMPARE(dialogs->fileRequests().constLast().title, QStringLiteral("Read Speed Table From File"));
         QCOMPARE(dialogs->fileRequests().constLast().filter,
             QStringLiteral("Speed Table Files (*.spt);;All Files (*)"));

@@ -1,8 +1,10 @@
 #include "commport.h"
 #include "eng_event.h"
+#include "ini_file.h"
 #include "point_event.h"
 #include "text_file.h"
 #include "time_table.h"
+#include "timetable_file.h"
 #include "timetable_golden.h"
 #include "timetable_window.h"
 #include "ui_eng_event.h"
@@ -20,6 +22,7 @@ using Common::MsgKind;
 using Common::MsgButtons;
 using Common::MsgResult;
 using Common::FileDialogRequest;
+using Common::IniFile;
 using Timetable::TimetableEvent;
 
 namespace {
@@ -287,6 +290,49 @@ private slots:
         TimeTableForm->SetEvents(rows);
         saveAndLoadBack("full.ttf");
         QCOMPARE(TimeTableForm->EventCount, 10000);
+    }
+
+    // Comments long enough to make the file larger than a load reads: the
+    // save is refused and the old file stays; one byte less saves and loads
+    // back whole.
+    void aTableWhoseFileTheLoadWouldRefuseIsNotSaved()
+    {
+        const QString comment(30000, QLatin1Char('c'));
+        QList<TimetableEvent> rows;
+        for (qint64 i = 0; i <= MaxReadFileSize / comment.size(); ++i)
+            rows.append({"1.00", DecoderPoints, "1", "1", comment});
+        const auto fileSize = [&rows] {
+            IniFile ini;
+            WriteTimetable(ini, PointEventForm->Names(), EngineEventForm->Names(),
+                EngineEventForm->MaxEngineAddress, rows);
+            return qint64(ini.toText().size());
+        };
+        // Exactly one byte past the limit.
+        while (fileSize() - comment.size() > MaxReadFileSize)
+            rows.removeLast();
+        rows.last().Comment.chop(int(fileSize() - MaxReadFileSize - 1));
+        QCOMPARE(fileSize(), MaxReadFileSize + 1);
+        TimeTableForm->SetEvents(rows);
+        TimeTableForm->Modified = true;
+        writeFile(path("kept.ttf"), "[Old]\nKey=1\n");
+        fixture->dialogs.expectSaveFile(path("kept.ttf"));
+        fixture->dialogs.expectMessage(MsgKind::Error,
+            QStringLiteral("The time table was not saved to %1: its file would take %2 bytes, more than the %3 "
+                           "a time table file may have. Shorter or fewer comments make it smaller.")
+                .arg(path("kept.ttf"))
+                .arg(MaxReadFileSize + 1)
+                .arg(MaxReadFileSize),
+            MsgButtons::Ok);
+        QVERIFY(!TimeTableForm->btnSaveTimeTableClick());
+        QCOMPARE(contents(path("kept.ttf")), QByteArray("[Old]\nKey=1\n"));
+        QVERIFY(TimeTableForm->Modified);
+        QVERIFY(fixture->dialogsAnswered());
+
+        rows.last().Comment.chop(1);
+        QCOMPARE(fileSize(), MaxReadFileSize);
+        TimeTableForm->SetEvents(rows);
+        saveAndLoadBack("full.ttf");
+        QCOMPARE(TimeTableForm->Events(), rows);
     }
 
     void aFileForLongAddressesExtendsTheEngineList()
