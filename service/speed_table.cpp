@@ -83,9 +83,14 @@ std::optional<int> SpeedTableCellValue(const QString &text)
 QList<int> StepsWithoutValue(const QStringList &values)
 {
     QList<int> steps;
-    for (int row = 0; row < SpeedTableSteps; ++row) {
-        if (row >= values.size() || values.at(row).isEmpty())
-            steps << row + 1;
+    QList<int> emptySinceText;
+    for (qsizetype row = 0; row < values.size() && row < SpeedTableSteps; ++row) {
+        if (values.at(row).isEmpty()) {
+            emptySinceText << int(row) + 1;
+        } else {
+            steps << emptySinceText;
+            emptySinceText.clear();
+        }
     }
     return steps;
 }

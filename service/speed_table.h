@@ -62,7 +62,8 @@ std::optional<int> SpeedTableCellValue(const QString &text);
 // once, and what a save must not write, since the file would not load.
 QList<int> StepsOutOfRange(const QStringList &values);
 
-// The steps (1 to 28, ascending) whose cell is empty. A save must not write
-// them: the file's empty line would be passed over by the load, moving every
-// later step up by one row.
+// The steps (1 to 28, ascending) whose cell is empty while a later step
+// holds text. A save must not write them: the load passes over an empty
+// line, so every later step would come back one row up. Empty steps at the
+// end are no such trouble: they load as 0, what a write run sends for them.
 QList<int> StepsWithoutValue(const QStringList &values);

@@ -145,9 +145,44 @@ private slots:
         values[26] = QStringLiteral("fast");
         values[27] = QStringLiteral("273");
         QCOMPARE(StepsOutOfRange(values), (QList<int> {3, 4, 27, 28}));
-        // Linear Fill with step 10 from 3, and the Part's own step -5 from 100.
+        // Linear Fill with step 10 from 3, and a falling fill of step -5 from 100.
         QCOMPARE(StepsOutOfRange(LinearFill(3, 10).values), (QList<int> {27, 28}));
         QCOMPARE(StepsOutOfRange(LinearFill(100, -5).values), (QList<int> {22, 23, 24, 25, 26, 27, 28}));
+    }
+
+    // What a save must refuse: an empty step that the load would pass over,
+    // moving the later steps up. Empty steps at the end load in place as 0.
+    void stepsWithoutValue_data()
+    {
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<QList<int>>("steps");
+        QTest::newRow("all full") << rows({}, "9") << QList<int> {};
+        QTest::newRow("all empty") << rows({}, "") << QList<int> {};
+        QTest::newRow("empty at the end") << rows({"1", "2", "3"}, "") << QList<int> {};
+        QStringList gaps = rows({}, "5");
+        gaps[0] = gaps[6] = gaps[7] = gaps[27] = QString();
+        QTest::newRow("gaps, and the last step empty") << gaps << QList<int> {1, 7, 8};
+        QStringList last = rows({}, "");
+        last[27] = QStringLiteral("4");
+        QTest::newRow("only the last step full") << last << [] {
+            QList<int> steps;
+            for (int step = 1; step <= 27; ++step)
+                steps << step;
+            return steps;
+        }();
+    }
+
+    void stepsWithoutValue()
+    {
+        QFETCH(QStringList, values);
+        QFETCH(QList<int>, steps);
+        QCOMPARE(StepsWithoutValue(values), steps);
+        // Whatever a save lets through comes back in its rows.
+        if (steps.isEmpty() && StepsOutOfRange(values).isEmpty()) {
+            const SpeedTableFile read = ReadSpeedTableFile(SpeedTableFileText(values));
+            for (int row = 0; row < SpeedTableSteps; ++row)
+                QCOMPARE(read.values.at(row), values.at(row).isEmpty() ? QStringLiteral("0") : values.at(row));
+        }
     }
 
     void cellsBeforeAWriteRun_data()

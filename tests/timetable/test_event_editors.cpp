@@ -308,8 +308,8 @@ private slots:
         }
     }
 
-    // Every list shows whole rows only, within the room of the Part's
-    // layout, and the engine editor's two lists are titled.
+    // Every list shows whole rows only, within the room the editors'
+    // design gives them, and the engine editor's two lists are titled.
     void theListsShowWholeRowsUnderTheirTitles()
     {
         EngineEventForm->MaxEngineAddress = 127;
