@@ -44,7 +44,7 @@ qint64 stampMicroseconds(const QByteArray &stamp)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QuietenSizeHintWarnings();
+    QuietenOffscreenWarnings();
     QApplication app(argc, argv);
     QTemporaryDir dir;
     const QString log = dir.filePath("sim.log");

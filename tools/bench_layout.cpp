@@ -29,6 +29,7 @@
 // bench-layout [--rounds N]
 
 #include "commport.h"
+#include "bench_quiet.h"
 #include "bench_report.h"
 #include "fake_runner.h"
 #include "ini_file.h"
@@ -61,16 +62,6 @@ using Track::EngineWindowSetting;
 using Track::LayoutSettings;
 
 namespace {
-
-// The offscreen platform says for every window that it cannot do what only
-// a real display does (propagateSizeHints(), raise() for each of a hundred
-// engine windows); those lines would drown the figures.
-void quietOffscreenWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type == QtWarningMsg && message.startsWith(QLatin1String("This plugin does not support ")))
-        return;
-    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
-}
 
 // A field of /proc/self/status in kB ("VmRSS", "VmHWM"), 0 when it cannot be read.
 long statusKilobytes(const char *field)
@@ -342,7 +333,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(quietOffscreenWarnings);
+    QuietenOffscreenWarnings();
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.value(1) == QLatin1String("--child"))

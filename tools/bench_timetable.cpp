@@ -140,7 +140,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QuietenSizeHintWarnings();
+    QuietenOffscreenWarnings();
     QApplication app(argc, argv);
     int events = 50;
     int spacingMs = 173; // not a multiple of the tick, so events fall at every phase of it

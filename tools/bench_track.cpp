@@ -333,7 +333,7 @@ int main(int argc, char *argv[])
     // measures on one. The baseline run inherits the choice.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QuietenSizeHintWarnings();
+    QuietenOffscreenWarnings();
     if (argc > 1 && QByteArray(argv[1]) == "--empty-window")
         return emptyWindow(argc, argv);
 
