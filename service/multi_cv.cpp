@@ -1,7 +1,6 @@
 #include "multi_cv.h"
 #include "ui_multi_cv.h"
 
-#include "clock.h"
 #include "commport.h"
 #include "os_utils.h"
 
@@ -68,15 +67,9 @@ void TMultiCVForm::SendCommand(const QByteArray &command)
     ComPortForm->SendCommand(command);
 }
 
-QByteArray TMultiCVForm::ReadLine()
+bool TMultiCVForm::ReadLine(QByteArray &line)
 {
-    // A line feed by itself is no run's reply: passed over, so that the
-    // lines behind it are read in the same try, within the read budget.
-    QByteArray line;
-    const qint64 start = MonotonicMs();
-    while (ComPortForm->ReadLine(line) && line.isEmpty()
-        && MonotonicMs() - start < Link::ControllerLink::ReadBudgetMs) { }
-    return line;
+    return ComPortForm->ReadLine(line);
 }
 
 bool TMultiCVForm::ControllerAnswers() const

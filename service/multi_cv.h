@@ -49,7 +49,7 @@ protected:
 private:
     // What a run needs of the window.
     void SendCommand(const QByteArray &command) override;
-    QByteArray ReadLine() override;
+    bool ReadLine(QByteArray &line) override;
     void ProcessEvents() override;
     bool StopRequested() const override { return stopRequested; }
     bool ControllerAnswers() const override;

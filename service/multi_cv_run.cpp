@@ -82,11 +82,7 @@ bool MultiCVRun::waitFor(QByteArray &reply, int tries, const std::function<bool(
         // Every line waiting, not one a try: behind a stream of other lines
         // the reply would fall further back with every try.
         bool found = false;
-        ControllerLink::ReadWaitingLines(
-            [this](QByteArray &line) {
-                line = host.ReadLine();
-                return !line.isEmpty();
-            },
+        ControllerLink::ReadWaitingLines([this](QByteArray &line) { return host.ReadLine(line); },
             [&](const QByteArray &line) {
                 found = accept(line);
                 if (found)

@@ -22,7 +22,9 @@ public:
     virtual ~MultiCVHost() = default;
 
     virtual void SendCommand(const QByteArray &command) = 0;
-    virtual QByteArray ReadLine() = 0;
+    // The link's ReadLine: true when it took a line (also an empty one);
+    // false when no complete line is waiting.
+    virtual bool ReadLine(QByteArray &line) = 0;
     virtual void ProcessEvents() = 0;
     virtual bool StopRequested() const = 0;
     // A reply can still come: the link is not lost and the controller has

@@ -57,14 +57,15 @@ public:
             groups.pop_front();
         }
     }
-    QByteArray ReadLine() override
+    // An empty entry is a read that finds no line waiting yet.
+    bool ReadLine(QByteArray &line) override
     {
         if (pending.empty())
-            return {};
-        const QByteArray line = pending.front();
+            return false;
+        line = pending.front();
         pending.pop_front();
         reads.push_back({wire.size() - 1, line});
-        return line;
+        return !line.isEmpty();
     }
     void ProcessEvents() override { }
     bool StopRequested() const override { return stopAfterCommands > 0 && wire.size() >= stopAfterCommands; }

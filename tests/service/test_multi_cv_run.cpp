@@ -75,13 +75,14 @@ public:
             pending.push_back({});
         pending.push_back(line);
     }
-    QByteArray ReadLine() override
+    // An empty entry is a read that finds no line waiting yet.
+    bool ReadLine(QByteArray &line) override
     {
         if (pending.empty())
-            return {};
-        const QByteArray line = pending.front();
+            return false;
+        line = pending.front();
         pending.pop_front();
-        return line;
+        return !line.isEmpty();
     }
     void ProcessEvents() override
     {
