@@ -67,102 +67,57 @@ namespace {
 // which is 0x80 or more (an ASCII byte is always valid UTF-8).
 constexpr char16_t KeptByteBase = 0xDC00;
 
-bool isContinuation(unsigned char byte)
-{
-    return (byte & 0xC0) == 0x80;
-}
-
-// The length of the valid UTF-8 sequence that starts at bytes[at] and its
-// code point, or 0 when none starts there: no overlong forms, no surrogates,
-// nothing above U+10FFFF.
-int validSequence(QByteArrayView bytes, qsizetype at, char32_t &codePoint)
-{
-    const auto byte = [&](qsizetype i) { return static_cast<unsigned char>(bytes[at + i]); };
-    const qsizetype left = bytes.size() - at;
-    const unsigned char lead = byte(0);
-    if (lead < 0x80) {
-        codePoint = lead;
-        return 1;
-    }
-    int length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0;
-        else if (lead == 0xED)
-            high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90;
-        else if (lead == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (left < length || byte(1) < low || byte(1) > high)
-        return 0;
-    char32_t value = lead & (0x7F >> length);
-    for (int i = 1; i < length; ++i) {
-        if (!isContinuation(byte(i)))
-            return 0;
-        value = (value << 6) | (byte(i) & 0x3F);
-    }
-    codePoint = value;
-    return length;
-}
-
 bool isKeptByte(char16_t c)
 {
     return c >= KeptByteBase + 0x80 && c <= KeptByteBase + 0xFF;
 }
 
-void appendUtf8(QByteArray &out, char32_t c)
+// The length of the UTF-8 sequence that a byte begins, 0 for a byte that
+// begins none (a continuation byte, or a lead no valid sequence has).
+int sequenceLength(unsigned char lead)
 {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    return 0;
+}
+
+// Valid UTF-8 as the toolkit decodes it, a byte order mark kept as the
+// character it is (the INI reader takes it off a file's start).
+QString decodeValid(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
 }
 
 } // namespace
 
 QString DecodeKeepingBytes(QByteArrayView bytes)
 {
-    // The files are valid UTF-8 nearly always: the toolkit's own decoder
-    // then, told to keep a byte order mark as the character it is (as below).
-    if (bytes.isValidUtf8()) {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-        return decoder.decode(bytes);
-    }
+    // The files are valid UTF-8 nearly always.
+    if (bytes.isValidUtf8())
+        return decodeValid(bytes);
+    // Otherwise the valid runs as ever, and each byte that is no part of a
+    // valid sequence (the toolkit's validator says which) as its stand-in.
     QString text;
     text.reserve(bytes.size());
+    qsizetype run = 0;
     for (qsizetype at = 0; at < bytes.size();) {
-        char32_t codePoint = 0;
-        const int length = validSequence(bytes, at, codePoint);
-        if (length == 0) {
-            text += QChar(char16_t(KeptByteBase + static_cast<unsigned char>(bytes[at])));
-            ++at;
+        const int length = sequenceLength(static_cast<unsigned char>(bytes[at]));
+        if (length > 0 && at + length <= bytes.size() && bytes.sliced(at, length).isValidUtf8()) {
+            at += length;
             continue;
         }
-        text += QChar::fromUcs4(codePoint);
-        at += length;
+        text += decodeValid(bytes.sliced(run, at - run));
+        text += QChar(char16_t(KeptByteBase + static_cast<unsigned char>(bytes[at])));
+        run = ++at;
     }
+    text += decodeValid(bytes.sliced(run));
     return text;
 }
 
@@ -171,21 +126,26 @@ QByteArray EncodeKeepingBytes(QStringView text)
     const auto surrogate = [](QChar c) { return c.isSurrogate(); };
     if (std::none_of(text.begin(), text.end(), surrogate))
         return text.toUtf8();
+    // The text between the stand-ins as the toolkit encodes it, each
+    // stand-in as its byte, and a lone surrogate that stands for no byte as
+    // U+FFFD.
     QByteArray out;
     out.reserve(text.size() * 3);
+    qsizetype run = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            appendUtf8(out, QChar::surrogateToUcs4(c, text[i + 1]));
             ++i;
-        } else if (isKeptByte(c.unicode())) {
-            out += char(c.unicode() - KeptByteBase);
-        } else if (c.isSurrogate()) {
-            appendUtf8(out, QChar::ReplacementCharacter);
-        } else {
-            appendUtf8(out, c.unicode());
+            continue;
         }
+        if (!c.isSurrogate())
+            continue;
+        out += text.sliced(run, i - run).toUtf8();
+        out += isKeptByte(c.unicode()) ? QByteArray(1, char(c.unicode() - KeptByteBase))
+                                        : QByteArray("\xef\xbf\xbd");
+        run = i + 1;
     }
+    out += text.sliced(run).toUtf8();
     return out;
 }
 
