@@ -23,7 +23,7 @@ void KeyPresses::questionAsked(int key, quint64 stamp)
     // The release before this press has not reached the window yet when the
     // press before it has not come either, or came and was not released.
     const bool repeat = state.down || !state.announced.empty();
-    state.announced.push_back({stamp, repeat, now});
+    state.announced.push_back({repeat, now});
 }
 
 bool KeyPresses::pressed(int key, quint64 stamp, bool markedRepeat)

@@ -60,7 +60,6 @@ public:
 private:
     struct Announcement
     {
-        quint64 stamp = 0;
         bool repeat = false;
         qint64 askedAt = 0; // on the program's monotonic clock
     };
