@@ -30,8 +30,9 @@ inline QByteArray inputBytes(const unsigned char *data, size_t size)
 }
 
 // Answers every box at once, as if the operator pressed the first button;
-// a fuzz run has nobody to answer.
-class AnswerEveryBox final : public Common::Dialogs
+// a fuzz run has nobody to answer. A target that must watch the message
+// boxes overrides messageDlg alone.
+class AnswerEveryBox : public Common::Dialogs
 {
 public:
     Common::MsgResult messageDlg(const QString &, Common::MsgKind, Common::MsgButtons) override

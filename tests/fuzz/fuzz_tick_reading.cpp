@@ -44,7 +44,7 @@ public:
 // The operator: each box stays open for the time the input says, and a
 // line handled while one is open (an engine window's timer, say) asks for
 // another box, which must be refused.
-class Operator final : public Common::Dialogs
+class Operator final : public AnswerEveryBox
 {
 public:
     FakeClock *clock = nullptr;
@@ -66,11 +66,6 @@ public:
         open = false;
         return Common::MsgResult::Ok;
     }
-    bool inputQuery(const QString &, const QString &, QString &) override { return false; }
-    QString openFileName(const Common::FileDialogRequest &) override { return {}; }
-    QString saveFileName(const Common::FileDialogRequest &) override { return {}; }
-    QString openPictureName(const Common::FileDialogRequest &) override { return {}; }
-    bool selectColor(const QString &, QColor &) override { return false; }
 };
 
 // A line of the controller: no line feed inside; an error line begins
