@@ -1008,6 +1008,25 @@ private slots:
         QVERIFY2(fixture->dialogsAnswered(&report), qPrintable(report));
     }
 
+    void serialConnectToAMissingDeviceWithTheRealSttySaysWhyInBothBoxes()
+    {
+        CommandRunner::setInstance(nullptr); // the real stty, on a path where nothing is
+        const QString missing = QDir::temp().filePath(QStringLiteral("brakmor-no-such-device"));
+        dialogs->expectMessage(MsgKind::Error,
+            QStringLiteral("stty -F %1 38400 cs8 -cstopb\nstty: %1: No such file or directory").arg(missing),
+            MsgButtons::Ok);
+        dialogs->expectMessage(MsgKind::Warning,
+            QStringLiteral("Cannot open %1: No such file or directory.").arg(missing), MsgButtons::Ok);
+        ui().cbComPort->clear();
+        ui().cbComPort->addItem(missing);
+        ui().cbComPort->setCurrentIndex(0);
+        ComPortForm->btnSerialConnectClick();
+        QCOMPARE(link().SerialHandle, InvalidHandle);
+        QVERIFY(!ui().bbOK->isEnabled());
+        QString report;
+        QVERIFY2(fixture->dialogsAnswered(&report), qPrintable(report));
+    }
+
     void serialConnectWithTheRealStty()
     {
         CommandRunner::setInstance(nullptr); // the real stty on the pseudo-terminal
