@@ -197,9 +197,12 @@ void TComPortForm::btnSerialConnectClick()
         const qsizetype dash = path.indexOf(QLatin1String(" - "));
         if (dash >= 0)
             path.truncate(dash);
-        Link.SerialHandle = OpenSerialPort(path);
+        int openError = 0;
+        Link.SerialHandle = OpenSerialPort(path, &openError);
         if (Link.SerialHandle == InvalidHandle) {
-            MessageDlg(QStringLiteral("Cannot open ") + path, MsgKind::Warning, MsgButtons::Ok);
+            MessageDlg(QStringLiteral("Cannot open ") + path + QStringLiteral(": ")
+                    + DeviceOpenFailureText(path, openError),
+                MsgKind::Warning, MsgButtons::Ok);
         } else {
             Link.IsWifi = false;
             afterConnect();
@@ -240,7 +243,7 @@ void TComPortForm::btnWifiConnectClick()
             // The socket stays open, unconnected, until the next connect or the end.
             const int error = LastSocketError();
             MessageDlg(
-                QStringLiteral("Connect error: ") + QString::number(error), MsgKind::Error, MsgButtons::Ok);
+                QStringLiteral("Connect error: ") + ErrorNumberText(error), MsgKind::Error, MsgButtons::Ok);
         } else {
             Link.IsWifi = true;
             afterConnect();

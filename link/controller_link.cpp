@@ -55,7 +55,7 @@ void ControllerLink::connectionLost(int error)
         return;
     // Set before the box: sends made while it is open are dropped quietly.
     ConnectionLost = true;
-    MessageDlg(warningPrefix() + QString::number(error), MsgKind::Warning, MsgButtons::Ok);
+    MessageDlg(warningPrefix() + ErrorNumberText(error), MsgKind::Warning, MsgButtons::Ok);
 }
 
 QString ControllerLink::warningPrefix() const

@@ -13,8 +13,10 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -78,29 +80,55 @@ public:
             argv.push_back(item.data());
         argv.push_back(nullptr);
 
+        // Its standard error too: what it says there is the program's to
+        // show (a terminal the user may not see would lose it).
+        int errorFds[2];
+        if (pipe2(errorFds, O_CLOEXEC) != 0) {
+            close(pipeFds[0]);
+            close(pipeFds[1]);
+            return result;
+        }
+
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, errorFds[1], STDERR_FILENO);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
 
         pid_t pid = -1;
         const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         close(pipeFds[1]);
+        close(errorFds[1]);
         if (spawned != 0) {
             close(pipeFds[0]);
+            close(errorFds[0]);
             return result;
         }
 
+        // Both streams at once, so a program that fills one pipe while the
+        // other is read can never stall.
+        pollfd streams[2] = {{pipeFds[0], POLLIN, 0}, {errorFds[0], POLLIN, 0}};
+        QByteArray *into[2] = {&result.output, &result.errorOutput};
         char chunk[4096];
-        for (;;) {
-            const ssize_t count = read(pipeFds[0], chunk, sizeof chunk);
-            if (count > 0)
-                result.output.append(chunk, count);
-            else if (count == 0 || errno != EINTR)
+        while (streams[0].fd >= 0 || streams[1].fd >= 0) {
+            if (poll(streams, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
                 break;
+            }
+            for (int n = 0; n < 2; ++n) {
+                if (streams[n].fd < 0 || !(streams[n].revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                const ssize_t count = read(streams[n].fd, chunk, sizeof chunk);
+                if (count > 0)
+                    into[n]->append(chunk, count);
+                else if (count == 0 || errno != EINTR)
+                    streams[n].fd = -1; // poll passes over a negative descriptor
+            }
         }
         close(pipeFds[0]);
+        close(errorFds[0]);
 
         int status = 0;
         while (waitpid(pid, &status, 0) < 0) {
@@ -175,22 +203,70 @@ void ListSerialPorts(QStringList &list, const QString &directory)
     closedir(dir);
 }
 
-int OpenSerialPort(const QString &device)
+int OpenSerialPort(const QString &device, int *openError)
 {
-    const QString commandLine = QStringLiteral("stty -F ") + device + QStringLiteral(" 38400 cs8 -cstopb");
-    QByteArray output;
-    if (!RunCommand(QStringLiteral("stty"),
-            {QStringLiteral("-F"), device, QStringLiteral("38400"), QStringLiteral("cs8"),
-                QStringLiteral("-cstopb")},
-            output)) {
-        MessageDlg(commandLine, MsgKind::Error, MsgButtons::Ok);
-    }
+    const CommandResult stty = CommandRunner::instance().run(QStringLiteral("stty"),
+        {QStringLiteral("-F"), device, QStringLiteral("38400"), QStringLiteral("cs8"),
+            QStringLiteral("-cstopb")});
+    if (!stty.succeeded())
+        MessageDlg(SttyFailureText(device, stty), MsgKind::Error, MsgButtons::Ok);
     const int fd = open(device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_SYNC | O_CLOEXEC, 0666);
-    if (fd < 0)
+    if (fd < 0) {
+        if (openError)
+            *openError = errno;
         return InvalidHandle;
+    }
     // Set after the open, which stays as it was: only the writes change.
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     return fd;
+}
+
+QString SttyFailureText(const QString &device, const CommandResult &result)
+{
+    QString text = QStringLiteral("stty -F ") + device + QStringLiteral(" 38400 cs8 -cstopb");
+    const QString said = QString::fromLocal8Bit(result.errorOutput).trimmed();
+    if (!result.started)
+        text += QStringLiteral("\nThe program stty could not be started.");
+    else if (!said.isEmpty())
+        text += QLatin1Char('\n') + said;
+    else
+        text += QStringLiteral("\nstty ended with status %1.").arg(result.exitStatus);
+    if (said.contains(QLatin1String("Permission denied"))
+        || said.contains(QLatin1String("Operation not permitted")))
+        text += QLatin1Char('\n') + DeviceGroupAdvice(device);
+    return text;
+}
+
+QString DeviceOpenFailureText(const QString &device, int error)
+{
+    QString text = ErrorDescription(error);
+    if (text.isEmpty())
+        text = QStringLiteral("error %1").arg(error);
+    text += QLatin1Char('.');
+    if (error == EACCES || error == EPERM)
+        text += QLatin1Char('\n') + DeviceGroupAdvice(device);
+    return text;
+}
+
+QString DeviceGroupAdvice(const QString &device)
+{
+    QString groupName;
+    struct stat info;
+    if (stat(device.toLocal8Bit().constData(), &info) == 0) {
+        // Only the program's own thread asks, so the shared result of
+        // getgrgid is safe to read here.
+        if (const struct group *found = getgrgid(info.st_gid))
+            groupName = QString::fromLocal8Bit(found->gr_name);
+        else
+            groupName = QString::number(info.st_gid);
+    }
+    if (groupName.isEmpty()) {
+        return QStringLiteral("You must be a member of the group that owns the device (usually dialout); "
+                              "then log out and in again.");
+    }
+    return QStringLiteral("You must be a member of the group \"%1\", which owns the device: add yourself "
+                          "with \"sudo usermod -aG %1 $USER\", then log out and in again.")
+        .arg(groupName);
 }
 
 void CloseSerialPort(int fd)
@@ -323,6 +399,32 @@ FarEnd LinkFarEnd(int fd, int &error)
 int LastSocketError()
 {
     return errno;
+}
+
+QString ErrorDescription(int error)
+{
+    if (error == 0)
+        return {};
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 32))
+    // The program speaks English; so does this, whatever the locale, and
+    // it never changes a shared buffer.
+    const char *text = strerrordesc_np(error);
+    return text ? QString::fromLatin1(text) : QString();
+#else
+    char buffer[256] = {};
+    // The POSIX form gives 0 when it found a text.
+    if (::strerror_r(error, buffer, sizeof buffer) != 0)
+        return {};
+    return QString::fromLocal8Bit(buffer);
+#endif
+}
+
+QString ErrorNumberText(int error)
+{
+    const QString description = ErrorDescription(error);
+    if (description.isEmpty())
+        return QString::number(error);
+    return QString::number(error) + QStringLiteral(" (") + description + QLatin1Char(')');
 }
 
 bool IsDottedIPv4(const QString &text)

@@ -26,6 +26,7 @@ struct CommandResult
     bool started = false;
     int exitStatus = -1;
     QByteArray output; // standard output
+    QByteArray errorOutput; // standard error
 
     // A run counts only when the program started and exited with status 0.
     bool succeeded() const { return started && exitStatus == 0; }
@@ -59,10 +60,25 @@ bool RunCommand(const QString &program, const QStringList &arguments, QByteArray
 void ListSerialPorts(QStringList &list, const QString &directory = QStringLiteral("/dev"));
 // Runs "stty -F <device> 38400 cs8 -cstopb", then opens the device
 // read-write, synchronous, not as controlling terminal. A failed stty is
-// reported with its command line and the open goes on. The descriptor is
-// non-blocking, so no write on it can hold the program (SerialWrite waits
-// for the device itself, within a bound).
-int OpenSerialPort(const QString &device);
+// reported with its command line and what stty said (SttyFailureText) and
+// the open goes on. The descriptor is non-blocking, so no write on it can
+// hold the program (SerialWrite waits for the device itself, within a
+// bound). When the open fails, openError (when given) receives its error
+// number.
+int OpenSerialPort(const QString &device, int *openError = nullptr);
+// The text of the box for a failed stty run: its command line, then why it
+// failed (what it wrote to its standard error, or that it could not be
+// started or how it ended), and for a refused access the group the user
+// must be in (DeviceGroupAdvice).
+QString SttyFailureText(const QString &device, const Link::CommandResult &result);
+// Why the device cannot be opened, after "Cannot open " and its path: the
+// system's text for the error number, and for a refused access
+// (EACCES, EPERM) the group the user must be in.
+QString DeviceOpenFailureText(const QString &device, int error);
+// That the user must be a member of the group owning the device (by its
+// name, from the device's owner), how to become one, and that it takes a
+// new login.
+QString DeviceGroupAdvice(const QString &device);
 void CloseSerialPort(int fd);
 // How long SerialWrite waits in all for a device to take a text.
 constexpr int SerialWriteWaitMs = 100;
@@ -93,6 +109,13 @@ void SetSocketTimeouts(int socket);
 void SetSocketNoDelay(int socket);
 int SocketBytesAvailable(int socket);
 int LastSocketError();
+// An error number for a message: the number, then the system's text for it
+// in brackets, as "111 (Connection refused)". The number alone when the
+// system has no text for it (0 included).
+QString ErrorNumberText(int error);
+// The system's text for an error number ("Permission denied"); empty when
+// it has none.
+QString ErrorDescription(int error);
 
 // What a serial descriptor or a socket with nothing waiting to be read says
 // of its far end.

@@ -268,6 +268,10 @@ void TServiceModeForm::TimerTimer()
 {
     Timer->stop();
     Path.Tick();
+    // An error line kept back by the quiet after the last box is shown once
+    // the quiet is over, whether or not another line comes: here it may be
+    // the operator's only word that a command was refused.
+    errorBox.ShowHeld();
     // A box opened from the reply, or anything run meanwhile, may have
     // stopped the timer for good (the window closed, a transfer took over).
     if (timerWanted)

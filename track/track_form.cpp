@@ -422,6 +422,13 @@ void TTrackForm::ControllerError(const QByteArray &line)
     errorBox.Show(line);
 }
 
+void TTrackForm::RepliesRead()
+{
+    // An error line kept back by the quiet after the last box is shown
+    // once the quiet is over, whether or not another line comes.
+    errorBox.ShowHeld();
+}
+
 void TTrackForm::QueuedOtherThanAccessory()
 {
     // The accessory learn setup stays available only until the window

@@ -248,6 +248,7 @@ private:
     void EngineStatusLine(const QByteArray &line) override { ParseEngineStatus(line); }
     void AnalogSpeedLine(const QByteArray &line) override { ParseAnalogSpeed(line); }
     void ControllerError(const QByteArray &line) override;
+    void RepliesRead() override;
     void QueuedOtherThanAccessory() override;
     bool TimerRunning() const override { return Timer.isActive(); }
     bool WindowShown() const override { return isVisible(); }

@@ -248,6 +248,7 @@ void TrackTick::Run()
             dispatch(line);
             return true;
         });
+    host.RepliesRead();
 }
 
 void TrackTick::reselect(int address)

@@ -41,6 +41,9 @@ public:
     virtual void EngineStatusLine(const QByteArray &line) = 0;
     virtual void AnalogSpeedLine(const QByteArray &line) = 0;
     virtual void ControllerError(const QByteArray &line) = 0;
+    // The end of every tick, after its reply lines (also when none came):
+    // may open a message box, as a reply handler may.
+    virtual void RepliesRead() { }
 
     // A text that is not an accessory command went into the queue.
     virtual void QueuedOtherThanAccessory() = 0;

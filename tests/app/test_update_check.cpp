@@ -162,7 +162,7 @@ public:
         eventsProcessed = postedEventHandled;
         if (!answers)
             return {};
-        return {true, 0, "2 packets transmitted, 2 received, 0% packet loss\n"};
+        return {true, 0, "2 packets transmitted, 2 received, 0% packet loss\n", {}};
     }
 
     bool answers = true;

@@ -5,7 +5,9 @@
 // or the read budget has passed (at least one when one waits), every line
 // reaches the communications log once, and the error box follows its rule
 // exactly: never two at a time, none within five seconds of the last one
-// closing, and one for the first error line after that.
+// closing, one for the first error line after that, and none lost: the
+// latest line that the quiet kept back is shown with the first tick after
+// it (or with the next line, then counted), with the number of the others.
 
 #include "controller_error_box.h"
 #include "controller_link.h"
@@ -41,18 +43,64 @@ public:
     std::deque<QByteArray> logged;
 };
 
+// The box's rule, told over again: when a box is due, and its text. Error
+// lines that come while a box is open or within the quiet after one are
+// kept: the latest, and how many.
+struct BoxRule
+{
+    std::optional<qint64> closedAt; // when the last box closed
+    QByteArray held;
+    int heldCount = 0;
+
+    bool mayShow(bool open, qint64 now) const
+    {
+        return !open && !(closedAt && now - *closedAt < ControllerErrorBox::QuietAfterMs);
+    }
+    static QString text(const QByteArray &line, int more)
+    {
+        QString text = QStringLiteral("Controller error: ") + QString::fromLatin1(line);
+        if (more > 0)
+            text += QStringLiteral(" (and ") + QString::number(more)
+                + QStringLiteral(" more since the last box)");
+        return text;
+    }
+    // An error line: the text of the box it opens, or none (then kept).
+    std::optional<QString> line(const QByteArray &line, bool open, qint64 now)
+    {
+        if (!mayShow(open, now)) {
+            held = line;
+            ++heldCount;
+            return std::nullopt;
+        }
+        const QString shown = text(line, heldCount);
+        heldCount = 0;
+        return shown;
+    }
+    // The end of a tick: the text of the box for the line kept, or none.
+    std::optional<QString> tick(bool open, qint64 now)
+    {
+        if (heldCount == 0 || !mayShow(open, now))
+            return std::nullopt;
+        const QString shown = text(held, heldCount - 1);
+        heldCount = 0;
+        return shown;
+    }
+};
+
 // The operator: each box stays open for the time the input says, and a
 // line handled while one is open (an engine window's timer, say) asks for
-// another box, which must be refused.
+// another box, which must be refused and kept for later.
 class Operator final : public AnswerEveryBox
 {
 public:
     FakeClock *clock = nullptr;
     ControllerErrorBox *box = nullptr;
+    BoxRule *rule = nullptr;
     int openMs = 0;
     bool nestedTry = false;
     int shown = 0;
     bool open = false;
+    QString lastText;
 
     Common::MsgResult messageDlg(const QString &text, Common::MsgKind, Common::MsgButtons) override
     {
@@ -60,13 +108,48 @@ public:
         FUZZ_REQUIRE(text.startsWith(QStringLiteral("Controller error: !")));
         open = true;
         ++shown;
-        if (nestedTry)
+        lastText = text;
+        if (nestedTry) {
+            FUZZ_REQUIRE(!rule->line("!while a box is open", true, clock->monotonicMs()));
             FUZZ_REQUIRE(!box->Show("!while a box is open"));
+            FUZZ_REQUIRE(!box->ShowHeld());
+        }
         clock->advance(openMs);
         open = false;
         return Common::MsgResult::Ok;
     }
 };
+
+// Whether a box comes and what it says, for the rule's expectation and
+// what the box did; the box closed now when one came.
+void checkBox(
+    const std::optional<QString> &expected, bool shown, int shownBefore, Operator &op, BoxRule &rule)
+{
+    FUZZ_REQUIRE(shown == expected.has_value());
+    FUZZ_REQUIRE(op.shown == shownBefore + (shown ? 1 : 0));
+    if (!shown)
+        return;
+    FUZZ_REQUIRE(op.lastText == *expected);
+    rule.closedAt = op.clock->monotonicMs();
+}
+
+// An error line handled in a tick.
+void checkErrorLine(const QByteArray &line, ControllerErrorBox &box, Operator &op, BoxRule &rule)
+{
+    const int before = op.shown;
+    const std::optional<QString> expected = rule.line(line, false, op.clock->monotonicMs());
+    checkBox(expected, box.Show(line), before, op, rule);
+    FUZZ_REQUIRE(box.Holding() == (rule.heldCount > 0));
+}
+
+// The end of a tick, where the windows show a line kept back.
+void checkTickEnd(ControllerErrorBox &box, Operator &op, BoxRule &rule)
+{
+    const int before = op.shown;
+    const std::optional<QString> expected = rule.tick(false, op.clock->monotonicMs());
+    checkBox(expected, box.ShowHeld(), before, op, rule);
+    FUZZ_REQUIRE(box.Holding() == (rule.heldCount > 0));
+}
 
 // A line of the controller: no line feed inside; an error line begins
 // "!". Most are of a few kinds, numbered, so that an input of a few bytes
@@ -112,15 +195,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return made;
     }();
     Operator &op = *theOperator;
+    BoxRule rule;
     op.clock = &clock;
     op.box = &box;
+    op.rule = &rule;
     op.shown = 0;
     op.open = false;
 
     FuzzedDataProvider input(data, size);
     std::deque<QByteArray> waiting; // sent, not yet read, empty lines included
     qsizetype bytesWaiting = 0;
-    std::optional<qint64> closedAt; // when the last box closed
     bool inSync = true;
     int counter = 0;
     for (int step = 0; step < 4000 && inSync && input.remaining_bytes() > 0; ++step) {
@@ -178,16 +262,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                     // Only the line just read, and never a line feed alone.
                     FUZZ_REQUIRE(!line.isEmpty() && line == lastRead);
                     clock.advance(handleMs);
-                    if (line.startsWith('!')) {
-                        const qint64 now = clock.monotonicMs();
-                        const int before = op.shown;
-                        const bool quiet = closedAt && now - *closedAt < ControllerErrorBox::QuietAfterMs;
-                        const bool shown = box.Show(line);
-                        FUZZ_REQUIRE(shown == !quiet);
-                        FUZZ_REQUIRE(op.shown == before + (shown ? 1 : 0));
-                        if (shown)
-                            closedAt = clock.monotonicMs();
-                    }
+                    if (line.startsWith('!'))
+                        checkErrorLine(line, box, op, rule);
                     return true;
                 });
             FUZZ_REQUIRE(read <= calls);
@@ -196,6 +272,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             FUZZ_REQUIRE(!anyWaiting || read >= 1);
             if (clock.monotonicMs() - start < ControllerLink::ReadBudgetMs)
                 FUZZ_REQUIRE(waiting.empty());
+            checkTickEnd(box, op, rule);
             break;
         }
         }

@@ -6,6 +6,7 @@
 #include "fake_runner.h"
 #include "loopback_address.h"
 #include "protocol.h"
+#include "refused_device.h"
 #include "scripted_controller.h"
 #include "scripted_dialogs.h"
 #include "ui_commport.h"
@@ -16,8 +17,10 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -905,8 +908,8 @@ private slots:
         const RefusingLoopbackAddress nowhere(ControllerTcpPort);
         QVERIFY(nowhere.held());
         const QString address = nowhere.address();
-        dialogs->expectMessage(
-            MsgKind::Error, QStringLiteral("Connect error: %1").arg(ECONNREFUSED), MsgButtons::Ok);
+        dialogs->expectMessage(MsgKind::Error,
+            QStringLiteral("Connect error: %1 (Connection refused)").arg(ECONNREFUSED), MsgButtons::Ok);
         ui().edIPAddress->setText(address);
         ComPortForm->btnWifiConnectClick();
         QVERIFY(!ui().bbOK->isEnabled());
@@ -924,8 +927,8 @@ private slots:
         QVERIFY(ui().bbOK->isEnabled());
         QCOMPARE(descriptorsOpenOn(socket), 0);
         fixture->controller = nullptr;
-        dialogs->expectMessage(
-            MsgKind::Error, QStringLiteral("Connect error: %1").arg(ECONNREFUSED), MsgButtons::Ok);
+        dialogs->expectMessage(MsgKind::Error,
+            QStringLiteral("Connect error: %1 (Connection refused)").arg(ECONNREFUSED), MsgButtons::Ok);
         ui().edIPAddress->setText(address);
         ComPortForm->btnWifiConnectClick();
         QVERIFY(!ui().bbOK->isEnabled());
@@ -969,7 +972,9 @@ private slots:
         QVERIFY(!ui().bbOK->isEnabled());
 
         const QString missing = QDir::temp().filePath(QStringLiteral("brakmor-no-such-device"));
-        dialogs->expectMessage(MsgKind::Warning, QStringLiteral("Cannot open ") + missing, MsgButtons::Ok);
+        dialogs->expectMessage(MsgKind::Warning,
+            QStringLiteral("Cannot open ") + missing + QStringLiteral(": No such file or directory."),
+            MsgButtons::Ok);
         ui().cbComPort->addItem(missing + QStringLiteral(" - gone"));
         ui().cbComPort->setCurrentIndex(0);
         ComPortForm->btnSerialConnectClick();
@@ -978,6 +983,48 @@ private slots:
         QVERIFY(!ui().bbTestSerial->isEnabled());
         for (const FakeRunner::Call &call : runner->calls)
             QCOMPARE(call.program, QStringLiteral("stty"));
+    }
+
+    void serialConnectToADeviceTheUserMayNotOpenNamesItsGroup()
+    {
+        const QTemporaryDir dir;
+        const RefusedDevice device(dir.filePath(QStringLiteral("ttyUSB3")), 20);
+        QVERIFY(device.refused());
+        const QString group = geteuid() == 0 ? QStringLiteral("dialout") : QFileInfo(device.path).group();
+        dialogs->expectMessage(MsgKind::Warning,
+            QStringLiteral(
+                "Cannot open %1: Permission denied.\nYou must be a member of the group \"%2\", which "
+                "owns the device: add yourself with \"sudo usermod -aG %2 $USER\", then log out and in "
+                "again.")
+                .arg(device.path, group),
+            MsgButtons::Ok);
+        ui().cbComPort->clear();
+        ui().cbComPort->addItem(device.path + QStringLiteral(" - USB serial"));
+        ui().cbComPort->setCurrentIndex(0);
+        ComPortForm->btnSerialConnectClick();
+        QCOMPARE(link().SerialHandle, InvalidHandle);
+        QVERIFY(!ui().bbOK->isEnabled());
+        QString report;
+        QVERIFY2(fixture->dialogsAnswered(&report), qPrintable(report));
+    }
+
+    void serialConnectToAMissingDeviceWithTheRealSttySaysWhyInBothBoxes()
+    {
+        CommandRunner::setInstance(nullptr); // the real stty, on a path where nothing is
+        const QString missing = QDir::temp().filePath(QStringLiteral("brakmor-no-such-device"));
+        dialogs->expectMessage(MsgKind::Error,
+            QStringLiteral("stty -F %1 38400 cs8 -cstopb\nstty: %1: No such file or directory").arg(missing),
+            MsgButtons::Ok);
+        dialogs->expectMessage(MsgKind::Warning,
+            QStringLiteral("Cannot open %1: No such file or directory.").arg(missing), MsgButtons::Ok);
+        ui().cbComPort->clear();
+        ui().cbComPort->addItem(missing);
+        ui().cbComPort->setCurrentIndex(0);
+        ComPortForm->btnSerialConnectClick();
+        QCOMPARE(link().SerialHandle, InvalidHandle);
+        QVERIFY(!ui().bbOK->isEnabled());
+        QString report;
+        QVERIFY2(fixture->dialogsAnswered(&report), qPrintable(report));
     }
 
     void serialConnectWithTheRealStty()

@@ -302,7 +302,10 @@ private slots:
         // then makes the following ones fail with EPIPE. Sends made while
         // the warning is open show nothing more.
         dialogs.expectMessageLike(MsgKind::Warning,
-            QStringLiteral("Vorlok Wifi connection error: (%1|%2)").arg(EPIPE).arg(ECONNRESET),
+            QStringLiteral(
+                "Vorlok Wifi connection error: (%1 \\(Broken pipe\\)|%2 \\(Connection reset by peer\\))")
+                .arg(EPIPE)
+                .arg(ECONNRESET),
             MsgButtons::Ok, MsgResult::Ok, [this] {
                 link.SendCommand("?TS\n");
                 QVERIFY(link.ConnectionLost);
@@ -416,7 +419,11 @@ private slots:
             controller->hangUp();
         }
         dialogs.expectMessageLike(MsgKind::Warning,
-            QStringLiteral("Vorlok Wifi connection error: (%1|%2)").arg(EPIPE).arg(ECONNRESET), MsgButtons::Ok);
+            QStringLiteral(
+                "Vorlok Wifi connection error: (%1 \\(Broken pipe\\)|%2 \\(Connection reset by peer\\))")
+                .arg(EPIPE)
+                .arg(ECONNRESET),
+            MsgButtons::Ok);
         for (int i = 0; i < 20; ++i) {
             link.SendCommand(CmdEmergencyStop);
             QTest::qWait(1);
@@ -489,8 +496,9 @@ private slots:
         // breaker ends such a wait, so the checks below fail instead.
         const BlockedCallBreaker breaker;
         ScriptedDialogs dialogs;
-        dialogs.expectMessage(
-            MsgKind::Warning, QStringLiteral("Vorlok Serial connection error: %1").arg(ETIMEDOUT), MsgButtons::Ok);
+        dialogs.expectMessage(MsgKind::Warning,
+            QStringLiteral("Vorlok Serial connection error: %1 (Connection timed out)").arg(ETIMEDOUT),
+            MsgButtons::Ok);
         for (int i = 0; i < 5; ++i)
             link.SendCommand("AC1=0\n");
         QVERIFY2(dialogs.allAnswered(), qPrintable(dialogs.report()));
@@ -503,8 +511,9 @@ private slots:
         ControllerLink stale;
         stale.IsWifi = true;
         ScriptedDialogs dialogs;
-        dialogs.expectMessage(
-            MsgKind::Warning, QStringLiteral("Vorlok Wifi connection error: %1").arg(EBADF), MsgButtons::Ok);
+        dialogs.expectMessage(MsgKind::Warning,
+            QStringLiteral("Vorlok Wifi connection error: %1 (Bad file descriptor)").arg(EBADF),
+            MsgButtons::Ok);
         stale.SendCommand("M0\n");
         QVERIFY2(dialogs.allAnswered(), qPrintable(dialogs.report()));
         QByteArray line = "x";

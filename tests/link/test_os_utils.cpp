@@ -1,12 +1,15 @@
 #include "fake_runner.h"
 #include "loopback_address.h"
 #include "os_utils.h"
+#include "refused_device.h"
 #include "scripted_dialogs.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/socket.h>
@@ -15,8 +18,9 @@
 #include <thread>
 #include <unistd.h>
 
-using Common::MsgKind;
 using Common::MsgButtons;
+using Common::MsgKind;
+using Link::CommandResult;
 
 namespace {
 
@@ -95,8 +99,13 @@ private slots:
     {
         ScriptedDialogs dialogs;
         const QString path = QStringLiteral("/nonexistent/ttyX9");
-        dialogs.expectMessage(MsgKind::Error, "stty -F " + path + " 38400 cs8 -cstopb", MsgButtons::Ok);
-        QCOMPARE(OpenSerialPort(path), InvalidHandle);
+        // What stty said comes after its command line.
+        dialogs.expectMessage(MsgKind::Error,
+            "stty -F " + path + " 38400 cs8 -cstopb\nstty: " + path + ": No such file or directory",
+            MsgButtons::Ok);
+        int error = 0;
+        QCOMPARE(OpenSerialPort(path, &error), InvalidHandle);
+        QCOMPARE(error, ENOENT);
         QVERIFY2(dialogs.allAnswered(), qPrintable(dialogs.report()));
     }
 
@@ -127,7 +136,8 @@ private slots:
         int slave = -1;
         QVERIFY(rawPty(master, slave));
         const QString path = QString::fromLocal8Bit(ttyname(slave));
-        dialogs.expectMessage(MsgKind::Error, "stty -F " + path + " 38400 cs8 -cstopb", MsgButtons::Ok);
+        dialogs.expectMessage(MsgKind::Error,
+            "stty -F " + path + " 38400 cs8 -cstopb\nThe program stty could not be started.", MsgButtons::Ok);
         const int fd = OpenSerialPort(path);
         QVERIFY(fd != InvalidHandle);
         SerialWrite(fd, "M0\n");
@@ -140,6 +150,170 @@ private slots:
         close(slave);
         close(master);
         QVERIFY2(dialogs.allAnswered(), qPrintable(dialogs.report()));
+    }
+
+    void aFailedSttySaysWhy_data()
+    {
+        QTest::addColumn<bool>("realStty"); // else a stand-in with the answer below
+        QTest::addColumn<bool>("started");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("said"); // its standard error; %1 is the device
+        QTest::addColumn<QString>("why"); // the box after the command line; %1 is the device
+
+        QTest::newRow("not a terminal, the real stty")
+            << true << true << 0 << QByteArray() << "stty: %1: Inappropriate ioctl for device";
+        QTest::newRow("access refused: the group to be in")
+            << false << true << 1 << QByteArray("stty: %1: Permission denied\n")
+            << "stty: %1: Permission denied\nYou must be a member of the group \"dialout\", which owns the "
+               "device: add yourself with \"sudo usermod -aG dialout $USER\", then log out and in again.";
+        QTest::newRow("not permitted: the group to be in")
+            << false << true << 1 << QByteArray("stty: %1: Operation not permitted\n")
+            << "stty: %1: Operation not permitted\nYou must be a member of the group \"dialout\", which owns "
+               "the device: add yourself with \"sudo usermod -aG dialout $USER\", then log out and in again.";
+        QTest::newRow("another cause: no group")
+            << false << true << 1 << QByteArray("stty: %1: invalid argument '38400'\n")
+            << "stty: %1: invalid argument '38400'";
+        QTest::newRow("failed saying nothing")
+            << false << true << 2 << QByteArray() << "stty ended with status 2.";
+        QTest::newRow("not started") << false << false << -1 << QByteArray()
+                                     << "The program stty could not be started.";
+    }
+
+    void aFailedSttySaysWhy()
+    {
+        QFETCH(bool, realStty);
+        QFETCH(bool, started);
+        QFETCH(int, status);
+        QFETCH(QByteArray, said);
+        QFETCH(QString, why);
+        if (geteuid() != 0)
+            QSKIP("a device of the group dialout is made by root only");
+        // A regular file of the group dialout stands for the device: stty
+        // cannot set it up, and the open that follows still succeeds.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("ttyUSB9"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(chown(QFile::encodeName(path).constData(), 0, 20), 0);
+        FakeRunner runner;
+        runner.answer(
+            QStringLiteral("stty"), started, status, {}, QString::fromLatin1(said).arg(path).toLocal8Bit());
+        if (realStty)
+            Link::CommandRunner::setInstance(nullptr);
+        ScriptedDialogs dialogs;
+        dialogs.expectMessage(
+            MsgKind::Error, "stty -F " + path + " 38400 cs8 -cstopb\n" + why.arg(path), MsgButtons::Ok);
+        const int fd = OpenSerialPort(path);
+        QVERIFY(fd != InvalidHandle);
+        CloseSerialPort(fd);
+        QVERIFY2(dialogs.allAnswered(), qPrintable(dialogs.report()));
+    }
+
+    void aDeviceThatRefusesTheUserGivesTheOpensErrorNumber()
+    {
+        QTemporaryDir dir;
+        FakeRunner runner;
+        runner.sttyWorks();
+        const RefusedDevice device(dir.filePath(QStringLiteral("ttyACM7")), 20);
+        QVERIFY(device.refused());
+        int error = 0;
+        QCOMPARE(OpenSerialPort(device.path, &error), InvalidHandle);
+        QCOMPARE(error, EACCES);
+    }
+
+    void errorNumbersComeWithTheSystemsText_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("refused connect") << int(ECONNREFUSED) << "111 (Connection refused)";
+        QTest::newRow("closed peer") << int(EPIPE) << "32 (Broken pipe)";
+        QTest::newRow("reset peer") << int(ECONNRESET) << "104 (Connection reset by peer)";
+        QTest::newRow("stalled device") << int(ETIMEDOUT) << "110 (Connection timed out)";
+        QTest::newRow("device gone") << int(EIO) << "5 (Input/output error)";
+        QTest::newRow("no socket") << int(EBADF) << "9 (Bad file descriptor)";
+        QTest::newRow("unreachable") << int(ENETUNREACH) << "101 (Network is unreachable)";
+        // A number the system has no text for, and none at all, stay as they were.
+        QTest::newRow("no text for it") << 99999 << "99999";
+        QTest::newRow("no error") << 0 << "0";
+    }
+
+    void errorNumbersComeWithTheSystemsText()
+    {
+        QFETCH(int, error);
+        QFETCH(QString, text);
+        QCOMPARE(ErrorNumberText(error), text);
+    }
+
+    void aRefusedConnectAndAClosedPeerGiveTheirCause()
+    {
+        // Nobody listens on this loopback address.
+        const RefusingLoopbackAddress nowhere(1079);
+        QVERIFY(nowhere.held());
+        const int socket = SocketCreate();
+        QVERIFY(socket != InvalidHandle);
+        QCOMPARE(SocketConnect(socket, nowhere.address(), 1079), -1);
+        QCOMPARE(ErrorNumberText(LastSocketError()), QStringLiteral("111 (Connection refused)"));
+        SocketClose(socket);
+
+        // A peer that closed both ways: the writes fail with a broken pipe
+        // once its reset has come back.
+        int pair[2];
+        QCOMPARE(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+        close(pair[1]);
+        QCOMPARE(SocketSend(pair[0], "M0\n"), -1L);
+        QCOMPARE(ErrorNumberText(LastSocketError()), QStringLiteral("32 (Broken pipe)"));
+        close(pair[0]);
+    }
+
+    void aDeviceThatCannotOpenSaysWhy_data()
+    {
+        QTest::addColumn<QString>("device"); // "missing", or a file of the group numbered below
+        QTest::addColumn<int>("group");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("text");
+
+        const QString advice
+            = QStringLiteral("You must be a member of the group \"%1\", which owns the device: "
+                             "add yourself with \"sudo usermod -aG %1 $USER\", then log out and in again.");
+        QTest::newRow("missing") << "missing" << 0 << int(ENOENT) << "No such file or directory.";
+        QTest::newRow("refused, dialout")
+            << "file" << 20 << int(EACCES) << "Permission denied.\n" + advice.arg(QStringLiteral("dialout"));
+        QTest::newRow("not permitted, dialout")
+            << "file" << 20 << int(EPERM)
+            << "Operation not permitted.\n" + advice.arg(QStringLiteral("dialout"));
+        QTest::newRow("refused, the group that owns it")
+            << "file" << 0 << int(EACCES) << "Permission denied.\n" + advice.arg(QStringLiteral("root"));
+        QTest::newRow("refused, a group without a name")
+            << "file" << 54321 << int(EACCES) << "Permission denied.\n" + advice.arg(QStringLiteral("54321"));
+        QTest::newRow("refused, nothing to ask") << "missing" << 0 << int(EACCES)
+                                                 << "Permission denied.\nYou must be a member of the group "
+                                                    "that owns the device (usually dialout); then "
+                                                    "log out and in again.";
+        // Another cause names no group.
+        QTest::newRow("busy") << "file" << 20 << int(EBUSY) << "Device or resource busy.";
+        QTest::newRow("gone") << "file" << 20 << int(EIO) << "Input/output error.";
+    }
+
+    void aDeviceThatCannotOpenSaysWhy()
+    {
+        QFETCH(QString, device);
+        QFETCH(int, group);
+        QFETCH(int, error);
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("ttyUSB9"));
+        if (device == QLatin1String("file")) {
+            if (geteuid() != 0)
+                QSKIP("a file of another group is made by root only");
+            {
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+            }
+            QCOMPARE(chown(QFile::encodeName(path).constData(), 0, gid_t(group)), 0);
+        }
+        QCOMPARE(DeviceOpenFailureText(path, error), text);
     }
 
     void bytesAvailableOnAClosedDescriptorIsZero()

@@ -24,6 +24,7 @@ struct Decoder
     std::set<int> silent; // CVs that never answer a read
     QByteArray status = "TS:AB 0250"; // the answer to "?TS"
     bool answersWrites = true; // "OK" after "WV"
+    std::map<int, QByteArray> refusals; // the controller's error line for a write of the CV, instead of "OK"
 };
 
 class ServiceWindowHarness
@@ -64,6 +65,11 @@ protected:
                 return {};
             const auto found = decoder.cvs.find(cv);
             return (found != decoder.cvs.end() ? found->second : "CV" + command.mid(2) + "=0") + '\n';
+        }
+        if (command.startsWith("WV")) {
+            const auto refusal = decoder.refusals.find(command.mid(2, command.indexOf('=') - 2).toInt());
+            if (refusal != decoder.refusals.end())
+                return refusal->second + '\n';
         }
         if (command.startsWith("WV") && decoder.answersWrites)
             return "OK\n";

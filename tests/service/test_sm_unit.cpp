@@ -505,6 +505,55 @@ private slots:
         checkDialogs();
     }
 
+    void aWriteRefusedInTheQuietAfterABoxIsShownWhenTheQuietEnds()
+    {
+        open();
+        decoder.refusals[7] = "!CV7 is read-only";
+        decoder.refusals[8] = "!CV8 is read-only";
+        // A write of CV 7 or 8 first says it may be read-only; then come
+        // the boxes the controller's answer brings, as expected by then.
+        const auto writeCv = [this](int cv, const std::function<void()> &thenExpect) {
+            dialogs->expectMessage(MsgKind::Information,
+                QStringLiteral("CV %1 maybe read only.\r\nWrite attempt will be made.").arg(cv), MsgButtons::Ok);
+            thenExpect();
+            ui().seCVNumber->setValue(cv);
+            ui().edCVValue->setText(QStringLiteral("1"));
+            QTest::mouseClick(ui().btnCVWrite, Qt::LeftButton);
+            QCOMPARE(wire(), QList<QByteArray> {"WV" + QByteArray::number(cv) + "=1"});
+        };
+        // The first refusal: a box, closed after a second.
+        qint64 closedAt = -1;
+        writeCv(7, [&] {
+            dialogs->expectMessage(MsgKind::Error, QStringLiteral("Controller error: !CV7 is read-only"),
+                MsgButtons::Ok, MsgResult::Ok, [&] {
+                    clock->advance(1000);
+                    closedAt = clock->elapsed;
+                });
+        });
+        checkDialogs();
+        QVERIFY(closedAt >= 0);
+        // A second write, refused within the quiet: no box while it holds.
+        writeCv(8, [] {});
+        QVERIFY(clock->elapsed - closedAt < 5000);
+        pump(int(closedAt + 4900 - clock->elapsed));
+        checkDialogs();
+        // Once it is over, the window's tick shows the refusal by itself.
+        qint64 shownAt = -1;
+        bool timerStopped = false;
+        dialogs->expectMessage(MsgKind::Error, QStringLiteral("Controller error: !CV8 is read-only"),
+            MsgButtons::Ok, MsgResult::Ok, [&] {
+                shownAt = clock->elapsed;
+                timerStopped = !ServiceModeForm->Timer->isActive();
+            });
+        pump(200);
+        checkDialogs();
+        QVERIFY(shownAt >= closedAt + 5000);
+        QVERIFY(timerStopped);
+        // Once.
+        pump(6000);
+        checkDialogs();
+    }
+
     void aDecoderThatDoesNotAnswerEndsTheReadAfterItsTimeOut()
     {
         open();

@@ -20,9 +20,10 @@ public:
     FakeRunner() { Link::CommandRunner::setInstance(this); }
     ~FakeRunner() override { Link::CommandRunner::setInstance(nullptr); }
 
-    void answer(const QString &program, bool started, int exitStatus, const QByteArray &output = {})
+    void answer(const QString &program, bool started, int exitStatus, const QByteArray &output = {},
+        const QByteArray &errorOutput = {})
     {
-        results[program] = Link::CommandResult {started, exitStatus, output};
+        results[program] = Link::CommandResult {started, exitStatus, output, errorOutput};
     }
     // A ping that got both replies.
     void pingAnswers()

@@ -34,8 +34,11 @@ bool isSingleCharacterCommand(char c)
 QString lostConnectionWarning(Transport transport)
 {
     return transport == Transport::Serial
-        ? QStringLiteral("Vorlok Serial connection error: %1").arg(EIO)
-        : QStringLiteral("Vorlok Wifi connection error: (%1|%2)").arg(EPIPE).arg(ECONNRESET);
+        ? QStringLiteral("Vorlok Serial connection error: %1 \\(Input/output error\\)").arg(EIO)
+        : QStringLiteral(
+            "Vorlok Wifi connection error: (%1 \\(Broken pipe\\)|%2 \\(Connection reset by peer\\))")
+              .arg(EPIPE)
+              .arg(ECONNRESET);
 }
 
 ScriptedController::ScriptedController(const ControllerLink &link)

@@ -234,8 +234,9 @@ private slots:
         // A write that blocked would hold the run (and this test) for good:
         // the breaker ends such a wait, so the checks below fail instead.
         const BlockedCallBreaker breaker;
-        fixture->dialogs.expectMessage(
-            MsgKind::Warning, QStringLiteral("Vorlok Serial connection error: %1").arg(ETIMEDOUT), MsgButtons::Ok);
+        fixture->dialogs.expectMessage(MsgKind::Warning,
+            QStringLiteral("Vorlok Serial connection error: %1 (Connection timed out)").arg(ETIMEDOUT),
+            MsgButtons::Ok);
         setInputs(5, 6, 100, false);
         duringSleep = [&](int sleep) {
             if (sleep == 2)

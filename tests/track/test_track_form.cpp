@@ -1010,22 +1010,31 @@ private slots:
         const int everyMs = 750;
         qint64 closedAt = -1;
         int boxes = 0;
+        int notShown = 0; // since the last box; its text counts them
         for (int n = 1; n <= lines; ++n) {
             const qint64 now = fixture->clock.elapsed;
             if (closedAt < 0 || now - closedAt >= 5000) {
+                const QString more = notShown > 0
+                    ? QStringLiteral(" (and %1 more since the last box)").arg(notShown)
+                    : QString();
                 fixture->dialogs.expectMessage(MsgKind::Error,
-                    QStringLiteral("Controller error: !E%1 at %2 ms").arg(n).arg(now), MsgButtons::Ok);
+                    QStringLiteral("Controller error: !E%1 at %2 ms").arg(n).arg(now) + more, MsgButtons::Ok);
                 closedAt = now;
                 ++boxes;
+                notShown = 0;
+            } else {
+                ++notShown;
             }
             reply("!E" + QByteArray::number(n) + " at " + QByteArray::number(now) + " ms");
             verifyDialogs();
             fixture->clock.advance(everyMs);
         }
         QCOMPARE(boxes, 12);
-        // Two in one tick: one box.
+        QCOMPARE(notShown, 2);
+        // Two in one tick: one box, counting the two the quiet kept back.
         fixture->clock.advance(5000);
-        fixture->dialogs.expectMessage(MsgKind::Error, QStringLiteral("Controller error: !Bad command"), MsgButtons::Ok);
+        fixture->dialogs.expectMessage(MsgKind::Error,
+            QStringLiteral("Controller error: !Bad command (and 2 more since the last box)"), MsgButtons::Ok);
         fixture->controller->send("!Bad command\n");
         reply("!Unknown");
         verifyDialogs();
@@ -1034,6 +1043,52 @@ private slots:
         for (const QByteArray &line : fixture->recorder.lines)
             logged += line.startsWith('!') ? 1 : 0;
         QCOMPARE(logged, lines + 2);
+    }
+
+    void aFaultInTheQuietAfterABoxIsShownWhenTheQuietEnds()
+    {
+        openAndSettle();
+        // The operator closes the first box after a second.
+        bool stoppedInFirst = false;
+        fixture->dialogs.expectMessage(MsgKind::Error,
+            QStringLiteral("Controller error: !Track A short circuit"), MsgButtons::Ok, MsgResult::Ok, [&] {
+                stoppedInFirst = !TrackForm->Timer.isActive();
+                fixture->clock.advance(1000);
+            });
+        reply("!Track A short circuit");
+        verifyDialogs();
+        QVERIFY(stoppedInFirst);
+        const qint64 closedAt = fixture->clock.elapsed;
+        // Two seconds later a second, different fault: no box yet.
+        fixture->clock.advance(2000);
+        reply("!Booster B overheated");
+        verifyDialogs();
+        // Nothing more comes; the ticks go on, and the box comes with the
+        // first tick five seconds after the first box closed.
+        while (fixture->clock.elapsed + 50 < closedAt + 5000) {
+            fixture->clock.advance(50);
+            tick();
+            verifyDialogs();
+        }
+        // Opened from the tick, with the timer stopped: nothing inside it
+        // can open another box.
+        bool stoppedInSecond = false;
+        qint64 shownAt = -1;
+        fixture->dialogs.expectMessage(MsgKind::Error,
+            QStringLiteral("Controller error: !Booster B overheated"), MsgButtons::Ok, MsgResult::Ok, [&] {
+                stoppedInSecond = !TrackForm->Timer.isActive();
+                shownAt = fixture->clock.elapsed;
+            });
+        fixture->clock.advance(50);
+        tick();
+        verifyDialogs();
+        QVERIFY(stoppedInSecond);
+        QVERIFY(TrackForm->Timer.isActive());
+        QCOMPARE(shownAt, closedAt + 5000);
+        // Shown once: later ticks show nothing more.
+        fixture->clock.advance(10000);
+        tick(3);
+        verifyDialogs();
     }
 
     void aLostConnectionIsReportedOnceAndNothingIsWrittenUntilTheNextConnect_data()
