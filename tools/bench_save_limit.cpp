@@ -19,7 +19,8 @@
 // reset before it), less the resident size before it; what the window holds
 // already (the labels, the table) is not counted. Each case runs in a
 // program of its own (this one, started again with --child), so that what
-// one case freed cannot hide what the next one takes. The windows are not
+// one case freed cannot hide what the next one takes, and large blocks go
+// back to the system when freed. The windows are not
 // connected: a save does not talk to the controller.
 //
 // bench-save-limit
@@ -49,6 +50,8 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+
+#include <malloc.h>
 
 using Common::IniFile;
 using Common::MsgButtons;
@@ -141,6 +144,12 @@ const QString TimetableRefusal = QStringLiteral("The time table was not saved to
 // the file saved (0 when refused).
 int child(const QStringList &args)
 {
+    // Large blocks straight from the system and back to it when freed:
+    // otherwise the allocator raises its threshold after the first large
+    // free, and a text built where a freed one lay, already resident, would
+    // not show in the figure.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024);
     const QString kind = args.value(0);
     const QString file = args.value(1);
     const int count = args.value(2).toInt();
