@@ -156,15 +156,16 @@ qsizetype EncodedSizeKeepingBytes(QStringView text)
     // another lone surrogate the three of U+FFFD, as EncodeKeepingBytes
     // writes them.
     qsizetype size = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
+    const char16_t *const end = text.utf16() + text.size();
+    for (const char16_t *at = text.utf16(); at != end; ++at) {
+        const char16_t c = *at;
         if (c < 0x80)
             size += 1;
         else if (c < 0x800)
             size += 2;
-        else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+        else if (QChar::isHighSurrogate(c) && at + 1 != end && QChar::isLowSurrogate(at[1])) {
             size += 4;
-            ++i;
+            ++at;
         } else if (isKeptByte(c))
             size += 1;
         else
