@@ -28,7 +28,6 @@
 #include "bench_quiet.h"
 #include "bench_report.h"
 #include "eng_event.h"
-#include "timetable_events.h"
 #include "ini_file.h"
 #include "layout_file.h"
 #include "os_utils.h"
@@ -36,6 +35,7 @@
 #include "scripted_dialogs.h"
 #include "text_file.h"
 #include "time_table.h"
+#include "timetable_events.h"
 #include "timetable_file.h"
 #include "track_form.h"
 #include "windows.h"
@@ -119,7 +119,8 @@ qint64 layoutSize()
 qint64 timetableSize(const QList<TimetableEvent> &rows)
 {
     IniFile ini;
-    WriteTimetable(ini, PointEventForm->Names(), EngineEventForm->Names(), EngineEventForm->MaxEngineAddress, rows);
+    WriteTimetable(
+        ini, PointEventForm->Names(), EngineEventForm->Names(), EngineEventForm->MaxEngineAddress, rows);
     return ini.toText().size();
 }
 
@@ -130,7 +131,8 @@ void labelEveryFunction(int length, qsizetype extra)
     qsizetype n = 0;
     for (int address = 1; address <= MaxLongEngineAddress; ++address) {
         for (int function = 0; function < TTrackForm::FunctionCount; ++function, ++n)
-            TrackForm->Engines.SetFunctionLabel(address, function, repeated(length + (n < extra ? 1 : 0), u'x'));
+            TrackForm->Engines.SetFunctionLabel(
+                address, function, repeated(length + (n < extra ? 1 : 0), u'x'));
     }
 }
 
@@ -236,7 +238,8 @@ bool runChild(const QString &self, const QStringList &args, Result &out)
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(self, QStringList {QStringLiteral("--child")} + args);
-    if (!process.waitForFinished(600000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    if (!process.waitForFinished(600000) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0) {
         std::fprintf(stderr, "bench-save-limit: the case %s failed\n", qPrintable(args.join(' ')));
         return false;
     }
@@ -292,12 +295,13 @@ int main(int argc, char **argv)
     const QString timetable = dir.filePath(QStringLiteral("timetable.ttf"));
     const QList<Case> cases {
         {"layout, one 32,767 x label for all engines", {"layout-refused", layout, "1", "x"}, false},
-        {"layout, one 32,767 \xe2\x82\xac label for all engines", {"layout-refused", layout, "1", "\u20ac"}, false},
+        {"layout, one 32,767 \xe2\x82\xac label for all engines", {"layout-refused", layout, "1", "\u20ac"},
+            false},
         {"layout, two 32,767 x labels for all engines", {"layout-refused", layout, "2", "x"}, false},
         {"layout, a label on every function, just under", {"layout-largest", layout}, true},
         {"time table, 3,000 comments of 32,767 x", {"timetable-refused", timetable, "3000", "x"}, false},
-        {"time table, 3,000 comments of 32,767 \xe2\x82\xac", {"timetable-refused", timetable, "3000", "\u20ac"},
-            false},
+        {"time table, 3,000 comments of 32,767 \xe2\x82\xac",
+            {"timetable-refused", timetable, "3000", "\u20ac"}, false},
         {"time table, long comments, just under", {"timetable-largest", timetable}, true},
     };
     std::printf("saves at the read limit (%lld bytes), by the windows, offscreen:\n",

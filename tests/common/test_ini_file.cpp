@@ -532,19 +532,18 @@ void TestIniFile::theTextIsCountedBeforeItIsBuilt_data()
     QTest::addColumn<QByteArray>("text");
     QTest::newRow("nothing") << QByteArray();
     QTest::newRow("one section") << QByteArray("[Window]\nWidth=640\n");
-    QTest::newRow("empty sections and values")
-        << QByteArray("[a]\n\n[b]\nflag=\n\n[c]\nk=\n");
+    QTest::newRow("empty sections and values") << QByteArray("[a]\n\n[b]\nflag=\n\n[c]\nk=\n");
     QTest::newRow("UTF-8 of every length")
         << QByteArray("[Gare \xc3\x89t\xc3\xa9]\nF5_Label_Eng_3=\xe2\x82\xac\xe2\x82\xac \xf0\x9f\x9a\x82\n");
     QTest::newRow("bytes that are no UTF-8")
         << QByteArray("[Gare \xC9t\xE9]\nQuai\xB2=Entr\xE9\x65 \xAB nord \xBB\nvalid=Z\xC3\xBCrich\n");
-    QTest::newRow("a label on many engines")
-        << [] {
-               QByteArray text = "[Functions]\nPanelSize=22\n";
-               for (int address = 1; address <= 2000; ++address)
-                   text += "F5_Label_Eng_" + QByteArray::number(address) + "=\xe2\x82\xac Horn " + QByteArray(1 + address % 50, 'x') + '\n';
-               return text;
-           }();
+    QTest::newRow("a label on many engines") << [] {
+        QByteArray text = "[Functions]\nPanelSize=22\n";
+        for (int address = 1; address <= 2000; ++address)
+            text += "F5_Label_Eng_" + QByteArray::number(address) + "=\xe2\x82\xac Horn "
+                + QByteArray(1 + address % 50, 'x') + '\n';
+        return text;
+    }();
 }
 
 void TestIniFile::theTextIsCountedBeforeItIsBuilt()

@@ -361,8 +361,9 @@ private slots:
         writeFile(path("kept.ttf"), "[Old]\nKey=1\n");
         fixture->dialogs.expectSaveFile(path("kept.ttf"));
         fixture->dialogs.expectMessage(MsgKind::Error,
-            QStringLiteral("The time table was not saved to %1: its file would take %2 bytes, more than the %3 "
-                           "a time table file may have. Shorter or fewer comments make it smaller.")
+            QStringLiteral(
+                "The time table was not saved to %1: its file would take %2 bytes, more than the %3 "
+                "a time table file may have. Shorter or fewer comments make it smaller.")
                 .arg(path("kept.ttf"))
                 .arg(size)
                 .arg(MaxReadFileSize),

@@ -850,8 +850,9 @@ private slots:
         fixture->dialogs.expectSaveFile(file);
         if (size > MaxReadFileSize)
             fixture->dialogs.expectMessage(MsgKind::Error,
-                QStringLiteral("The layout was not saved to %1: its settings file would take %2 bytes, more "
-                               "than the %3 a settings file may have. Shorter or fewer labels make it smaller.")
+                QStringLiteral(
+                    "The layout was not saved to %1: its settings file would take %2 bytes, more "
+                    "than the %3 a settings file may have. Shorter or fewer labels make it smaller.")
                     .arg(file)
                     .arg(size)
                     .arg(MaxReadFileSize),
