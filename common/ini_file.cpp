@@ -251,6 +251,8 @@ void IniFile::clear()
 QByteArray IniFile::toText() const
 {
     QByteArray text;
+    // Counted first, so the text never grows past its size by doubling.
+    text.reserve(qsizetype(textSize()));
     for (qsizetype i = 0; i < m_sections.size(); ++i) {
         const Section &section = m_sections.at(i);
         if (i > 0)
@@ -266,6 +268,21 @@ QByteArray IniFile::toText() const
         }
     }
     return text;
+}
+
+qint64 IniFile::textSize() const
+{
+    // What toText() appends, piece by piece.
+    qint64 size = 0;
+    for (qsizetype i = 0; i < m_sections.size(); ++i) {
+        const Section &section = m_sections.at(i);
+        if (i > 0)
+            size += 1;
+        size += 1 + EncodedSizeKeepingBytes(section.name) + 2;
+        for (const Entry &entry : section.entries)
+            size += EncodedSizeKeepingBytes(entry.key) + 1 + EncodedSizeKeepingBytes(entry.value) + 1;
+    }
+    return size;
 }
 
 bool IniFile::updateFile() const

@@ -74,8 +74,12 @@ public:
     // Removes every section; the file name stays.
     void clear();
 
-    // "[name]" then "key=value" lines, LF-terminated, with one empty line between sections.
+    // "[name]" then "key=value" lines, LF-terminated, with one empty line between sections. Built in
+    // one piece of its own size.
     QByteArray toText() const;
+    // The size of toText() in bytes, counted without building it: a save that refuses a text past a
+    // size learns that size for a pass over the document, without the memory of the text.
+    qint64 textSize() const;
     // Writes toText() to a temporary file beside fileName() and renames it over the old file, so a save
     // that fails part way leaves the previous file as it was. False if there is no file name or the
     // save could not be completed.

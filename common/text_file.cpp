@@ -149,6 +149,31 @@ QByteArray EncodeKeepingBytes(QStringView text)
     return out;
 }
 
+qsizetype EncodedSizeKeepingBytes(QStringView text)
+{
+    // UTF-8 takes one byte below U+0080, two below U+0800, four for a pair
+    // of surrogates and three for every other character; a kept byte is one,
+    // another lone surrogate the three of U+FFFD, as EncodeKeepingBytes
+    // writes them.
+    qsizetype size = 0;
+    const char16_t *const end = text.utf16() + text.size();
+    for (const char16_t *at = text.utf16(); at != end; ++at) {
+        const char16_t c = *at;
+        if (c < 0x80)
+            size += 1;
+        else if (c < 0x800)
+            size += 2;
+        else if (QChar::isHighSurrogate(c) && at + 1 != end && QChar::isLowSurrogate(at[1])) {
+            size += 4;
+            ++at;
+        } else if (isKeptByte(c))
+            size += 1;
+        else
+            size += 3;
+    }
+    return size;
+}
+
 QString EditedText(const QString &before, const QString &after)
 {
     if (after == before)

@@ -38,6 +38,10 @@ std::optional<QByteArray> ReadTextFile(const QString &path);
 // as itself.
 QString DecodeKeepingBytes(QByteArrayView bytes);
 QByteArray EncodeKeepingBytes(QStringView text);
+// The number of bytes EncodeKeepingBytes(text) gives, counted without
+// making them: a save that refuses a file past a size learns its size
+// without holding it.
+qsizetype EncodedSizeKeepingBytes(QStringView text);
 // What an edit made of before: after itself while it is unchanged; once the
 // operator changed it, the bytes kept in it become U+FFFD, so that an edited
 // text is written as UTF-8 alone.

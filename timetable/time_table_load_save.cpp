@@ -45,21 +45,22 @@ bool TTimeTableForm::btnSaveTimeTableClick()
         IniFile ini;
         WriteTimetable(ini, PointEventForm->Names(), EngineEventForm->Names(),
             EngineEventForm->MaxEngineAddress, Events());
-        const QByteArray text = ini.toText();
-        if (text.size() > MaxReadFileSize) {
+        // Counted before it is built, so a refusal costs no memory of its own.
+        const qint64 size = ini.textSize();
+        if (size > MaxReadFileSize) {
             // Long comments on many events: a file the load would refuse is
             // not written, and the old one stays.
             MessageDlg(QStringLiteral("The time table was not saved to %1: its file would take %2 bytes, more "
                                       "than the %3 a time table file may have. Shorter or fewer comments "
                                       "make it smaller.")
                            .arg(path)
-                           .arg(text.size())
+                           .arg(size)
                            .arg(MaxReadFileSize),
                 MsgKind::Error, MsgButtons::Ok);
         } else {
             // Written whole to a temporary file and renamed over the old one,
             // so a failed save leaves the previous file as it was.
-            saved = WriteTextFile(path, text);
+            saved = WriteTextFile(path, ini.toText());
             if (saved)
                 Modified = false;
             else

@@ -138,18 +138,20 @@ void TTrackForm::saveLayout()
     if (!fileName.isEmpty()) {
         IniFile ini;
         WriteLayout(ini, CurrentLayout());
-        const QByteArray text = ini.toText();
         // A file the load would refuse is not written: the old one stays.
-        if (text.size() > MaxReadFileSize)
+        // Its size is counted, not built: one label set for all engines is
+        // held once but written for each of them, hundreds of megabytes.
+        const qint64 size = ini.textSize();
+        if (size > MaxReadFileSize)
             MessageDlg(QStringLiteral("The layout was not saved to %1: its settings file would take %2 bytes, "
                                       "more than the %3 a settings file may have. Shorter or fewer labels "
                                       "make it smaller.")
                            .arg(fileName)
-                           .arg(text.size())
+                           .arg(size)
                            .arg(MaxReadFileSize),
                 MsgKind::Error, MsgButtons::Ok);
         // Written whole beside the old file and renamed over it.
-        else if (WriteTextFile(fileName, text))
+        else if (WriteTextFile(fileName, ini.toText()))
             Modified = false;
         else
             MessageDlg(QStringLiteral("Cannot write settings file: ") + fileName, MsgKind::Error, MsgButtons::Ok);

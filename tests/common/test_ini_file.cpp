@@ -72,6 +72,8 @@ private slots:
     void valuesComeBackVerbatim();
     void writeReplacesInPlaceAndAppendsNewAtTheEnd();
     void toTextWritesNormalisedLines();
+    void theTextIsCountedBeforeItIsBuilt_data();
+    void theTextIsCountedBeforeItIsBuilt();
     void roundTripKeepsEverySectionKeyAndValue();
     void bytesThatAreNoUtf8AreWrittenBackAsTheyWere();
     void eraseSectionAndDeleteKeyIgnoreCase();
@@ -520,6 +522,48 @@ void TestIniFile::toTextWritesNormalisedLines()
                    "\n"
                    "[Last]\n"
                    "k=v\n"));
+}
+
+// A save asks for the size of its text before it builds it, so that a
+// text past the read limit is refused without being made; a text that is
+// made takes one piece of its own size, never the room of a doubling.
+void TestIniFile::theTextIsCountedBeforeItIsBuilt_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("nothing") << QByteArray();
+    QTest::newRow("one section") << QByteArray("[Window]\nWidth=640\n");
+    QTest::newRow("empty sections and values") << QByteArray("[a]\n\n[b]\nflag=\n\n[c]\nk=\n");
+    QTest::newRow("UTF-8 of every length")
+        << QByteArray("[Gare \xc3\x89t\xc3\xa9]\nF5_Label_Eng_3=\xe2\x82\xac\xe2\x82\xac \xf0\x9f\x9a\x82\n");
+    QTest::newRow("bytes that are no UTF-8")
+        << QByteArray("[Gare \xC9t\xE9]\nQuai\xB2=Entr\xE9\x65 \xAB nord \xBB\nvalid=Z\xC3\xBCrich\n");
+    QTest::newRow("a label on many engines") << [] {
+        QByteArray text = "[Functions]\nPanelSize=22\n";
+        for (int address = 1; address <= 2000; ++address)
+            text += "F5_Label_Eng_" + QByteArray::number(address) + "=\xe2\x82\xac Horn "
+                + QByteArray(1 + address % 50, 'x') + '\n';
+        return text;
+    }();
+}
+
+void TestIniFile::theTextIsCountedBeforeItIsBuilt()
+{
+    QFETCH(QByteArray, text);
+    const IniFile ini = IniFile::fromText(text);
+    const QByteArray built = ini.toText();
+    QCOMPARE(built, text);
+    QCOMPARE(ini.textSize(), qint64(text.size()));
+    QCOMPARE(built.capacity(), built.size());
+
+    // Written anew, with values that are changed, added and taken out.
+    IniFile changed = IniFile::fromText(text);
+    changed.writeString(QStringLiteral("Added"), QStringLiteral("Name"), QString(40, QChar(0x20AC)));
+    changed.writeString(QStringLiteral("Window"), QStringLiteral("Width"), QStringLiteral("1280"));
+    changed.deleteKey(QStringLiteral("a"), QStringLiteral("flag"));
+    changed.writeString(QStringLiteral("Lone"), QStringLiteral("Half"), QString(QChar(0xD800)));
+    const QByteArray again = changed.toText();
+    QCOMPARE(changed.textSize(), qint64(again.size()));
+    QCOMPARE(again.capacity(), again.size());
 }
 
 void TestIniFile::roundTripKeepsEverySectionKeyAndValue()

@@ -170,6 +170,40 @@ private slots:
         QCOMPARE(DecodeKeepingBytes(EncodeKeepingBytes(text)), text);
     }
 
+    // A save that refuses a file past the read limit counts its size
+    // instead of making its bytes: the count is the size of the encoding,
+    // character by character, kept bytes and lone surrogates included.
+    void anEncodingIsCountedWithoutBeingMade_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qsizetype>("size");
+        QTest::newRow("empty") << QString() << qsizetype(0);
+        QTest::newRow("ASCII") << QStringLiteral("F5_Label_Eng_3=Horn") << qsizetype(19);
+        QTest::newRow("two bytes, first and last")
+            << QString::fromUtf16(u"\u0080\u00e9\u07ff") << qsizetype(6);
+        QTest::newRow("three bytes, first and last")
+            << QString::fromUtf16(u"\u0800\u20ac\uffff") << qsizetype(9);
+        QTest::newRow("a euro sign label") << QString(100, QChar(0x20AC)) << qsizetype(300);
+        QTest::newRow("a pair of surrogates") << QString::fromUtf16(u"\U0001F682 \U0010FFFF") << qsizetype(9);
+        QTest::newRow("kept bytes") << DecodeKeepingBytes("Caf\xe9 \x80\xff") << qsizetype(7);
+        QTest::newRow("a high surrogate before a kept byte's stand-in: a pair")
+            << QString::fromUtf16(u"a\xd83d\xdce9") << qsizetype(5);
+        QTest::newRow("a lone high surrogate at the end") << QString::fromUtf16(u"a\xd800") << qsizetype(4);
+        QTest::newRow("two high surrogates, then a low one")
+            << QString::fromUtf16(u"\xd800\xd83d\xde82") << qsizetype(7);
+        QTest::newRow("a low surrogate that keeps no byte")
+            << QString::fromUtf16(u"\xdc41\xdfff") << qsizetype(6);
+        QTest::newRow("a replacement character") << QString(QChar::ReplacementCharacter) << qsizetype(3);
+    }
+
+    void anEncodingIsCountedWithoutBeingMade()
+    {
+        QFETCH(QString, text);
+        QFETCH(qsizetype, size);
+        QCOMPARE(EncodeKeepingBytes(text).size(), size);
+        QCOMPARE(EncodedSizeKeepingBytes(text), size);
+    }
+
     // What an edit changed is written as UTF-8 alone; an edit that changed
     // nothing keeps the bytes.
     void anEditedTextGivesUpTheKeptBytes()

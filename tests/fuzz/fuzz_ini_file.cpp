@@ -2,7 +2,8 @@
 // the timetable go through: any text read, written and read again gives the
 // same document, so a file the program saves reads back as it was; every
 // name and value read keeps its bytes, UTF-8 or not, so an untouched text
-// goes back to the file as it came.
+// goes back to the file as it came; and the size counted before a text is
+// built is the size of the text.
 
 #include "fuzz_support.h"
 #include "ini_file.h"
@@ -18,6 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_REQUIRE(EncodeKeepingBytes(DecodeKeepingBytes(input)) == input);
     const IniFile first = IniFile::fromText(input);
     const QByteArray written = first.toText();
+    // A save counts the size of its text before building it: the count is the size.
+    FUZZ_REQUIRE(first.textSize() == written.size());
     const IniFile second = IniFile::fromText(written);
     FUZZ_REQUIRE(second.toText() == written);
 

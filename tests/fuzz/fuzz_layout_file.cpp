@@ -83,7 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     IniFile written;
     WriteLayout(written, layout);
     Track::LayoutReadReport reportAgain;
-    const LayoutSettings again = ReadLayout(IniFile::fromText(written.toText()), current(), &reportAgain);
+    const QByteArray text = written.toText();
+    // The size a save counts before it builds the file, to refuse one past the read limit.
+    FUZZ_REQUIRE(written.textSize() == text.size());
+    const LayoutSettings again = ReadLayout(IniFile::fromText(text), current(), &reportAgain);
     FUZZ_REQUIRE(again == layout);
     // Nothing of what was saved is cut or left out again.
     FUZZ_REQUIRE(reportAgain.textsCut == 0 && reportAgain.engineWindowsNotOpened == 0);

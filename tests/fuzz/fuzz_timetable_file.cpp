@@ -28,7 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     IniFile written;
     WriteTimetable(written, points, engines, int(engines.size()), loaded.events);
-    const IniFile reread = IniFile::fromText(written.toText());
+    const QByteArray text = written.toText();
+    // The size a save counts before it builds the file, to refuse one past the read limit.
+    FUZZ_REQUIRE(written.textSize() == text.size());
+    const IniFile reread = IniFile::fromText(text);
     FUZZ_REQUIRE(LoadPointNames(reread) == points);
     const QStringList enginesAgain = LoadEngineNames(reread, {});
     FUZZ_REQUIRE(enginesAgain == engines);

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -333,6 +334,53 @@ private slots:
         TimeTableForm->SetEvents(rows);
         saveAndLoadBack("full.ttf");
         QCOMPARE(TimeTableForm->Events(), rows);
+    }
+
+    // Comments of "\u20ac", three bytes each in the file: the size is counted
+    // in bytes, not characters, before anything is built. A table whose file
+    // passes the limit by less than one comment's worth is refused with that
+    // size and the old file stays; the few characters less that bring it
+    // under the limit save it, and it loads back whole.
+    void aTableOfWideCommentsIsCountedInItsBytes()
+    {
+        QList<TimetableEvent> rows;
+        for (int i = 1; i <= 600; ++i)
+            rows.append({"1.00", DecoderPoints, "1", "1", {}});
+        IniFile empty;
+        WriteTimetable(empty, PointEventForm->Names(), EngineEventForm->Names(),
+            EngineEventForm->MaxEngineAddress, rows);
+        const qint64 withoutComments = empty.toText().size();
+        // Each "\u20ac" adds three bytes to its Comment line.
+        const qint64 perEvent = (MaxReadFileSize - withoutComments) / (3 * rows.size()) + 1;
+        for (TimetableEvent &row : rows)
+            row.Comment = QString(perEvent, QChar(0x20AC));
+        const qint64 size = withoutComments + 3 * perEvent * rows.size();
+        QVERIFY(size > MaxReadFileSize && size - MaxReadFileSize <= 3 * rows.size());
+        TimeTableForm->SetEvents(rows);
+        TimeTableForm->Modified = true;
+        writeFile(path("kept.ttf"), "[Old]\nKey=1\n");
+        fixture->dialogs.expectSaveFile(path("kept.ttf"));
+        fixture->dialogs.expectMessage(MsgKind::Error,
+            QStringLiteral(
+                "The time table was not saved to %1: its file would take %2 bytes, more than the %3 "
+                "a time table file may have. Shorter or fewer comments make it smaller.")
+                .arg(path("kept.ttf"))
+                .arg(size)
+                .arg(MaxReadFileSize),
+            MsgButtons::Ok);
+        QVERIFY(!TimeTableForm->btnSaveTimeTableClick());
+        QCOMPARE(contents(path("kept.ttf")), QByteArray("[Old]\nKey=1\n"));
+        QVERIFY(TimeTableForm->Modified);
+        QVERIFY(fixture->dialogsAnswered());
+
+        const qint64 over = size - MaxReadFileSize;
+        rows.last().Comment.chop(int((over + 2) / 3));
+        TimeTableForm->SetEvents(rows);
+        saveAndLoadBack("kept.ttf");
+        QCOMPARE(QFileInfo(path("kept.ttf")).size(), size - 3 * ((over + 2) / 3));
+        QVERIFY(QFileInfo(path("kept.ttf")).size() > MaxReadFileSize - 3);
+        QCOMPARE(TimeTableForm->Events(), rows);
+        QVERIFY(!TimeTableForm->Modified);
     }
 
     void aFileForLongAddressesExtendsTheEngineList()

@@ -811,6 +811,75 @@ private slots:
         verifyWorking();
     }
 
+    // One label set for all engines is held once but written for each of
+    // the 10,239 addresses: the longest an input box takes makes a file of
+    // hundreds of megabytes, whose size the refusal gives, counted in bytes
+    // (a "€" is three), while the old file stays. The longest such label
+    // that fits is saved and loads back on every engine.
+    void aLabelForAllEnginesIsSavedOnlyWithinTheLimit_data()
+    {
+        QTest::addColumn<QString>("character");
+        QTest::addColumn<int>("length"); // 0: the longest that fits
+        QTest::addColumn<int>("more"); // characters beyond length
+        QTest::newRow("the longest a box takes") << "x" << 32767 << 0;
+        QTest::newRow("the longest a box takes, of \u20ac") << "\u20ac" << 32767 << 0;
+        QTest::newRow("the longest of \u20ac that fits") << "\u20ac" << 0 << 0;
+        QTest::newRow("one \u20ac more") << "\u20ac" << 0 << 1;
+    }
+
+    void aLabelForAllEnginesIsSavedOnlyWithinTheLimit()
+    {
+        QFETCH(QString, character);
+        QFETCH(int, length);
+        QFETCH(int, more);
+        open();
+        const qint64 withoutLabels = layoutText().size();
+        // "F5_Label_Eng_" and the address, "=", the label and a line feed.
+        qint64 keys = 0;
+        for (int address = 1; address <= MaxLongEngineAddress; ++address)
+            keys += 13 + QByteArray::number(address).size() + 2;
+        const qint64 bytes = character.toUtf8().size();
+        const int fits = int((MaxReadFileSize - withoutLabels - keys) / (MaxLongEngineAddress * bytes));
+        const QString label = character.repeated((length > 0 ? length : fits) + more);
+        const qint64 size = withoutLabels + keys + MaxLongEngineAddress * bytes * label.size();
+        TrackForm->Engines.SetFunctionLabelForAll(5, label);
+        TrackForm->Modified = true;
+
+        const QString file = path(QStringLiteral("all.dsf"));
+        writeFile(file, "[Window]\nWidth=640\n");
+        fixture->dialogs.expectSaveFile(file);
+        if (size > MaxReadFileSize)
+            fixture->dialogs.expectMessage(MsgKind::Error,
+                QStringLiteral(
+                    "The layout was not saved to %1: its settings file would take %2 bytes, more "
+                    "than the %3 a settings file may have. Shorter or fewer labels make it smaller.")
+                    .arg(file)
+                    .arg(size)
+                    .arg(MaxReadFileSize),
+                MsgButtons::Ok);
+        QTest::mouseClick(ui().btnSaveSettings, Qt::LeftButton);
+        verifyDialogs();
+        verifyWorking();
+        if (size > MaxReadFileSize) {
+            QCOMPARE(contents(file), QByteArray("[Window]\nWidth=640\n"));
+            QVERIFY(TrackForm->Modified);
+            return;
+        }
+        QCOMPARE(QFileInfo(file).size(), size);
+        QVERIFY(size > MaxReadFileSize - MaxLongEngineAddress * bytes);
+        QVERIFY(!TrackForm->Modified);
+
+        TrackForm->Engines.Reset();
+        fixture->dialogs.expectOpenFile(file);
+        QTest::mouseClick(ui().btnLoadSettings, Qt::LeftButton);
+        verifyDialogs();
+        QCOMPARE(TrackForm->Engines.ChangedLabels().size(), qsizetype(MaxLongEngineAddress));
+        for (const int address : {1, 3, 127, 128, int(MaxLongEngineAddress)})
+            QCOMPARE(TrackForm->Engines.FunctionLabel(address, 5), label);
+        QCOMPARE(TrackForm->Engines.FunctionLabel(3, 4), QStringLiteral("F4"));
+        verifyWorking();
+    }
+
     // A file opens at most 100 engine windows; those it holds beyond are
     // named in one warning, and a save does not keep them.
     void engineWindowsPastTheCapAreReported_data()
