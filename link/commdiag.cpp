@@ -3,7 +3,9 @@
 
 #include "commport.h"
 #include "protocol_fields.h"
+#include "window_place.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
@@ -114,17 +116,21 @@ void TCommDiagForm::Show(const QWidget *opener)
 
 void TCommDiagForm::placeBeside(const QWidget *opener)
 {
-    const QRect owner = opener->window()->frameGeometry();
-    const QScreen *screen = opener->window()->screen();
-    const QRect free = screen ? screen->availableGeometry() : owner;
-    const QSize size = frameGeometry().size();
-    int left = owner.right() + 1 + GapToOpener;
-    if (left + size.width() > free.right() + 1 && owner.left() - GapToOpener - size.width() >= free.left())
-        left = owner.left() - GapToOpener - size.width();
-    left = std::clamp(left, free.left(), std::max(free.left(), free.right() + 1 - size.width()));
-    const int top
-        = std::clamp(owner.top(), free.top(), std::max(free.top(), free.bottom() + 1 - size.height()));
-    move(left, top);
+    const QWidget *owner = opener->window();
+    // The program's other windows on show (engine windows stand beside the
+    // operating window): the log opens where it covers none of them, so a
+    // click meant for one of them never lands in the log.
+    QList<QRect> others;
+    for (const QWidget *shown : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = shown->windowType();
+        if (shown == this || shown == owner || !shown->isVisible()
+            || (type != Qt::Window && type != Qt::Dialog && type != Qt::Tool))
+            continue;
+        others.append(shown->frameGeometry());
+    }
+    const QScreen *screen = owner->screen();
+    const QRect free = screen ? screen->availableGeometry() : QRect();
+    move(FreeWindowPlace(frameGeometry().size(), owner->frameGeometry(), others, free, GapToOpener));
 }
 
 void TCommDiagForm::showEvent(QShowEvent *event)

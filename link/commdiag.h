@@ -32,9 +32,11 @@ public:
     bool RxOnly() const override;
 
     // Shows the window without waiting. When it is not showing yet and a
-    // window asks for it, it opens beside that window (to its right, or to
-    // its left where the screen ends), so the asking window's work stays in
-    // view, wherever that window stands.
+    // window asks for it, it opens beside that window where it covers none
+    // of the program's windows on show (to its right, its left, below or
+    // above it, else wherever the screen is free; where the screen has no
+    // room, where it covers least), so the asking window's work and the
+    // engine windows beside it stay in view.
     void Show(const QWidget *opener = nullptr);
 
     // The log as it stands, one entry per line.

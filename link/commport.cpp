@@ -96,8 +96,26 @@ void TComPortForm::setSettingsPagesEnabled(bool enabled)
 void TComPortForm::showEvent(QShowEvent *event)
 {
     TForm::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
+        centreOnMainWindow();
         FormShow();
+    }
+}
+
+void TComPortForm::centreOnMainWindow()
+{
+    const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!owner)
+        return;
+    // The toolkit would stand a dialog a guessed frame's width left of and
+    // above the centre; the window's own frame is what is centred. Before it
+    // was first shown its frame is not known yet: the owner's frame stands in
+    // for it, as the same window manager draws both.
+    QSize frame = frameGeometry().size();
+    if (frame == size())
+        frame += owner->frameGeometry().size() - owner->size();
+    const QRect area = owner->frameGeometry();
+    move(area.left() + (area.width() - frame.width()) / 2, area.top() + (area.height() - frame.height()) / 2);
 }
 
 void TComPortForm::FormShow()

@@ -65,6 +65,8 @@ protected:
 private:
     void FormCreate();
     void FormShow();
+    // Each time it is shown, the window stands centred on the main window.
+    void centreOnMainWindow();
     void CloseConnection() { Link.CloseConnection(); }
     void setSettingsPagesEnabled(bool enabled);
     // The option boxes of the settings page, in a column at its right.

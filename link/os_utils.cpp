@@ -3,12 +3,17 @@
 #include "clock.h"
 #include "dialogs.h"
 #include "protocol_fields.h"
+#include "session_bus.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QWidget>
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include <arpa/inet.h>
@@ -21,13 +26,16 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <vector>
 
@@ -59,6 +67,15 @@ constexpr char SessionBusVariable[] = "DBUS_SESSION_BUS_ADDRESS";
 constexpr char UserBusName[] = "/bus";
 // An address that nothing listens on: a connection to it fails at once.
 constexpr char NoSessionBus[] = "unix:path=/nonexistent/brakmor-no-session-bus";
+// Where a bus registered on the X display is told (dbus-launch): the
+// property of the root window, and the session file under the home folder.
+constexpr char BusAddressProperty[] = "_DBUS_SESSION_BUS_ADDRESS";
+constexpr char SessionFileFolder[] = "/.dbus/session-bus/";
+// The D-Bus library's machine id, and the system's where it has none.
+constexpr const char *MachineIdFiles[] = {"/var/lib/dbus/machine-id", "/etc/machine-id"};
+// What is read of the property and of the file at most.
+constexpr int MaxBusAddress = 4096;
+constexpr qint64 MaxSessionFile = 65536;
 
 class ProcessRunner final : public CommandRunner
 {
@@ -547,6 +564,111 @@ namespace {
 std::optional<QStringList> argumentOverride;
 }
 
+namespace {
+
+// This machine's D-Bus id, from where the D-Bus library reads it.
+QByteArray localMachineId()
+{
+    for (const char *path : MachineIdFiles) {
+        QFile file(QString::fromLatin1(path));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray id = file.read(64).trimmed();
+        if (Link::IsMachineId(id))
+            return id;
+    }
+    return {};
+}
+
+// Whether something listens on one of the local sockets that address names:
+// a bus that has ended leaves its address behind in the session file.
+bool busAnswers(const QByteArray &address)
+{
+    for (const Link::BusSocket &bus : Link::LocalBusSockets(address)) {
+        sockaddr_un target {};
+        target.sun_family = AF_UNIX;
+        const qsizetype start = bus.abstract ? 1 : 0;
+        if (start + bus.name.size() >= qsizetype(sizeof target.sun_path))
+            continue;
+        std::memcpy(target.sun_path + start, bus.name.constData(), size_t(bus.name.size()));
+        // An abstract name is exactly its bytes; a path ends at its NUL.
+        const auto length
+            = socklen_t(offsetof(sockaddr_un, sun_path) + start + bus.name.size() + (bus.abstract ? 0 : 1));
+        const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (s < 0)
+            continue;
+        // A full backlog (EAGAIN) is a listener too.
+        const bool answered
+            = ::connect(s, reinterpret_cast<const sockaddr *>(&target), length) == 0 || errno == EAGAIN;
+        close(s);
+        if (answered)
+            return true;
+    }
+    return false;
+}
+
+// The address of the bus registered on the X display: while the selection
+// is owned, its owner (dbus-launch's window) holds it, or, as some write
+// it, the root window of the first screen.
+QByteArray busOnDisplay(const QByteArray &display, const QByteArray &user, const QByteArray &machineId)
+{
+    xcb_connection_t *x = xcb_connect(display.constData(), nullptr);
+    const auto atom = [x](const QByteArray &name) {
+        // Only an atom that exists can name something: none is made here.
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+            x, xcb_intern_atom(x, 1, uint16_t(name.size()), name.constData()), nullptr);
+        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return found;
+    };
+    const auto text = [x](xcb_window_t window, xcb_atom_t property) {
+        QByteArray value;
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            x, xcb_get_property(x, 0, window, property, XCB_ATOM_STRING, 0, MaxBusAddress / 4), nullptr);
+        if (reply && reply->format == 8 && reply->type == XCB_ATOM_STRING)
+            value = QByteArray(static_cast<const char *>(xcb_get_property_value(reply)),
+                xcb_get_property_value_length(reply));
+        std::free(reply);
+        return value;
+    };
+    QByteArray address;
+    if (!xcb_connection_has_error(x)) {
+        const xcb_atom_t selection = atom(Link::SessionBusSelection(user, machineId));
+        const xcb_atom_t property = atom(BusAddressProperty);
+        xcb_window_t owner = XCB_WINDOW_NONE;
+        if (selection != XCB_ATOM_NONE && property != XCB_ATOM_NONE) {
+            xcb_get_selection_owner_reply_t *reply
+                = xcb_get_selection_owner_reply(x, xcb_get_selection_owner(x, selection), nullptr);
+            if (reply)
+                owner = reply->owner;
+            std::free(reply);
+        }
+        if (owner != XCB_WINDOW_NONE) {
+            address = text(owner, property);
+            const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(x));
+            if (address.isEmpty() && screens.rem > 0)
+                address = text(screens.data->root, property);
+        }
+    }
+    xcb_disconnect(x);
+    return address;
+}
+
+// The address that dbus-launch wrote for this machine and display into the
+// user's home.
+QByteArray busInSessionFile(const QByteArray &display, const QByteArray &home, const QByteArray &machineId)
+{
+    const QByteArray name = Link::SessionBusFileDisplay(display);
+    if (home.isEmpty() || name.isEmpty())
+        return {};
+    QFile file(QString::fromLocal8Bit(home + SessionFileFolder + machineId + '-' + name));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return Link::SessionBusFileAddress(file.read(MaxSessionFile));
+}
+
+} // namespace
+
 void NeverStartSessionBus()
 {
     if (!qEnvironmentVariableIsEmpty(SessionBusVariable))
@@ -556,6 +678,27 @@ void NeverStartSessionBus()
     if (!runtimeDir.isEmpty() && stat((runtimeDir + UserBusName).constData(), &userBus) == 0
         && S_ISSOCK(userBus.st_mode))
         return;
+    // A bus that the desktop registered only on the X display (dbus-launch)
+    // is used once it answers, as the library's own autolaunch would find it
+    // (which would start a bus where none is).
+    const QByteArray display = qgetenv("DISPLAY");
+    const QByteArray machineId = localMachineId();
+    const passwd *user = getpwuid(getuid());
+    QByteArray home = qgetenv("HOME");
+    if (home.isEmpty() && user)
+        home = user->pw_dir;
+    if (!display.isEmpty() && !machineId.isEmpty()) {
+        QList<QByteArray> announced;
+        if (user)
+            announced.append(busOnDisplay(display, user->pw_name, machineId));
+        announced.append(busInSessionFile(display, home, machineId));
+        for (const QByteArray &address : announced) {
+            if (!address.isEmpty() && busAnswers(address)) {
+                qputenv(SessionBusVariable, address);
+                return;
+            }
+        }
+    }
     qputenv(SessionBusVariable, NoSessionBus);
 }
 

@@ -170,14 +170,18 @@ void NoBeep(std::uint8_t kind);
 
 // --- Start-up ------------------------------------------------------------------
 
-// Called before the toolkit starts. On a desktop without a session bus (no
-// DBUS_SESSION_BUS_ADDRESS and no user bus in $XDG_RUNTIME_DIR), the D-Bus
-// library would start a bus of its own for the toolkit's accessibility
-// bridge (dbus-launch and dbus-daemon), and that bus stays behind when the
-// program ends. This points the toolkit at an address with no bus behind it
-// instead, so the program starts no bus and goes on without one, as it does
-// where none can be started. A session bus that exists is used as always
-// (assistive tools reach the program through it).
+// Called before the toolkit starts. Where the desktop names no session bus
+// the usual way (no DBUS_SESSION_BUS_ADDRESS and no user bus in
+// $XDG_RUNTIME_DIR), the D-Bus library would run dbus-launch for the
+// toolkit's accessibility bridge, which finds a bus registered on the X
+// display and starts one (a dbus-daemon that stays behind when the program
+// ends) where there is none. This looks for the display's bus itself, the
+// way dbus-launch registers it (the address on the display while its
+// selection is owned, then the session file in the home folder), and uses
+// the first that answers on its socket, so assistive tools reach the
+// program through it. Where none answers, it points the toolkit at an
+// address with no bus behind it: the program starts no bus and goes on
+// without one, as it does where none can be started.
 void NeverStartSessionBus();
 
 // The program's command-line arguments, without the program name. Tests

@@ -239,6 +239,31 @@ private slots:
         QVERIFY((MainForm->geometry().center() - screen.center()).manhattanLength() <= 4);
     }
 
+    // The configuration window opens centred on the main window, wherever
+    // that stands, each time it is opened.
+    void configurationWindowOpensCentredOnTheMainWindow()
+    {
+        const QRect screen = MainForm->screen()->availableGeometry();
+        const QList<QPoint> places {screen.topLeft() + QPoint(200, 150), screen.topLeft() + QPoint(20, 30)};
+        for (const QPoint &place : places) {
+            MainForm->move(place);
+            QTRY_COMPARE(MainForm->frameGeometry().topLeft(), place);
+            QPoint offset(1000, 1000);
+            QTimer::singleShot(0, [&offset] {
+                offset = ComPortForm->frameGeometry().center() - MainForm->frameGeometry().center();
+                ComPortForm->form()->bbCancel->click();
+            });
+            QTest::mouseClick(ui().btnConfiguration, Qt::LeftButton);
+            // Within the rounding of halving odd sizes.
+            QVERIFY2(std::abs(offset.x()) <= 1 && std::abs(offset.y()) <= 1,
+                qPrintable(QStringLiteral("at %1,%2: %3,%4 off the centre")
+                               .arg(place.x())
+                               .arg(place.y())
+                               .arg(offset.x())
+                               .arg(offset.y())));
+        }
+    }
+
     void doubleClickOnTheSmallPictureShowsOneCommunicationsWindow()
     {
         const ScriptedDialogs &dialogs = fixture->dialogs; // no box expected

@@ -144,6 +144,46 @@ QStringList desktopEnvironment(const QString &display, const QString &home)
     return environment;
 }
 
+// This machine's D-Bus id, where the D-Bus library reads it; empty when it
+// has none.
+QString machineId()
+{
+    for (const char *path : {"/var/lib/dbus/machine-id", "/etc/machine-id"}) {
+        QFile file(QString::fromLatin1(path));
+        if (file.open(QIODevice::ReadOnly)) {
+            const QString id = QString::fromLatin1(file.readAll()).trimmed();
+            if (id.size() == 32)
+                return id;
+        }
+    }
+    return {};
+}
+
+// Whether a connection of the program is on the bus at address, asked of
+// the bus itself, waiting while the program runs.
+bool busSeesProgram(const QString &address, pid_t program, int timeoutMs)
+{
+    const QString name = QStringLiteral("watcher-%1").arg(program);
+    bool seen = false;
+    {
+        QDBusConnection watcher = QDBusConnection::connectToBus(address, name);
+        if (watcher.isConnected()) {
+            seen = waitFor(
+                [&] {
+                    const QStringList names = watcher.interface()->registeredServiceNames().value();
+                    for (const QString &service : names) {
+                        if (watcher.interface()->servicePid(service).value() == uint(program))
+                            return true;
+                    }
+                    return false;
+                },
+                timeoutMs);
+        }
+    }
+    QDBusConnection::disconnectFromBus(name);
+    return seen;
+}
+
 // The X server as a window manager sees it: which top-level window belongs
 // to a process, and the close box's message to it.
 class WindowManagerView
@@ -224,8 +264,21 @@ private slots:
     void cleanup();
     void nothingLeftWithoutSessionBus();
     void nothingLeftAndBusUsedWithSessionBus();
+    void busRegisteredOnTheDisplayIsUsed_data();
+    void busRegisteredOnTheDisplayIsUsed();
+    void deadOrStartingRegistrationStartsNothing_data();
+    void deadOrStartingRegistrationStartsNothing();
 
 private:
+    // The session file in which dbus-launch names the bus of the display.
+    QString sessionFile() const;
+    void writeSessionFile(const QString &address);
+    // A bus of the test's own, registered on the display as a desktop's
+    // dbus-launch does (the selection, the root window's property and the
+    // session file); its address.
+    QString launchBusOnDisplay();
+    // A bus of the test's own that nothing announces; its address.
+    QString startBus();
     // Starts the program on the display, waits for its main window, closes
     // it with the close box and waits for the program to end with status 0.
     void runAndClose(const QStringList &environment, const std::function<void(pid_t)> &whileShown = {});
@@ -253,6 +306,7 @@ void TestProgramExit::cleanup()
     if (bus > 0)
         stopProcess(bus);
     bus = -1;
+    QDir(home.path() + QStringLiteral("/.dbus")).removeRecursively();
     // Whatever a failed case left, the next case and the machine do not keep.
     for (const auto &[pid, command] : runningChildren()) {
         if (pid != display->processId())
@@ -342,6 +396,142 @@ void TestProgramExit::nothingLeftAndBusUsedWithSessionBus()
     QDBusConnection::disconnectFromBus(QStringLiteral("watcher"));
     QVERIFY2(usedBus, "the program never connected to the session bus");
     checkNothingLeft({bus});
+}
+
+QString TestProgramExit::sessionFile() const
+{
+    return home.path() + QStringLiteral("/.dbus/session-bus/") + machineId() + QLatin1Char('-')
+        + display->name().mid(1);
+}
+
+void TestProgramExit::writeSessionFile(const QString &address)
+{
+    QVERIFY(QDir(home.path()).mkpath(QStringLiteral(".dbus/session-bus")));
+    QFile file(sessionFile());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    // As dbus-launch writes it.
+    file.write(QStringLiteral("# This file allows processes on the machine with id %1 using \n"
+                              "# display %2 to find the D-Bus session bus with the below address.\n"
+                              "DBUS_SESSION_BUS_ADDRESS='%3'\n"
+                              "DBUS_SESSION_BUS_PID=1\n"
+                              "DBUS_SESSION_BUS_WINDOWID=1\n")
+                   .arg(machineId(), display->name(), address)
+                   .toLocal8Bit());
+}
+
+QString TestProgramExit::launchBusOnDisplay()
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return {};
+    const pid_t launcher
+        = spawnProgram({QStringLiteral("dbus-launch"), QStringLiteral("--autolaunch=") + machineId()},
+            desktopEnvironment(display->name(), home.path()), out[1], true);
+    close(out[1]);
+    QFile said;
+    if (!said.open(out[0], QIODevice::ReadOnly, QFile::AutoCloseHandle) || launcher <= 0)
+        return {};
+    // It says the address, the bus's process and its window, and leaves the
+    // bus and a watcher of the display running.
+    QString address;
+    for (int line = 0; line < 3; ++line) {
+        const QString text = QString::fromLocal8Bit(said.readLine()).trimmed();
+        if (text.startsWith(QLatin1String("DBUS_SESSION_BUS_ADDRESS=")))
+            address = text.section(QLatin1Char('='), 1);
+    }
+    waitpid(launcher, nullptr, 0);
+    return address;
+}
+
+QString TestProgramExit::startBus()
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return {};
+    bus = spawnProgram({QStringLiteral("dbus-daemon"), QStringLiteral("--session"),
+                           QStringLiteral("--nofork"), QStringLiteral("--print-address=1")},
+        desktopEnvironment(display->name(), home.path()), out[1], true);
+    close(out[1]);
+    QFile said;
+    if (!said.open(out[0], QIODevice::ReadOnly, QFile::AutoCloseHandle) || bus <= 0)
+        return {};
+    return QString::fromLocal8Bit(said.readLine()).trimmed();
+}
+
+// A desktop whose bus is known only through the X display (dbus-launch's
+// registration, no DBUS_SESSION_BUS_ADDRESS): the program connects to that
+// bus, however it is told there, and leaves nothing running.
+void TestProgramExit::busRegisteredOnTheDisplayIsUsed_data()
+{
+    QTest::addColumn<bool>("onDisplay");
+    QTest::addColumn<bool>("inFile");
+    QTest::newRow("on the display and in the session file") << true << true;
+    QTest::newRow("on the display only") << true << false;
+    QTest::newRow("in the session file only") << false << true;
+}
+
+void TestProgramExit::busRegisteredOnTheDisplayIsUsed()
+{
+    QFETCH(bool, onDisplay);
+    QFETCH(bool, inFile);
+    if (!QFile::exists(QStringLiteral("/usr/bin/dbus-launch")))
+        QSKIP("dbus-launch is not installed (the dbus-x11 package, in scripts/packages)");
+    if (machineId().isEmpty())
+        QSKIP("this machine has no D-Bus machine id");
+    const QString address = onDisplay ? launchBusOnDisplay() : startBus();
+    QVERIFY2(!address.isEmpty(), "the test's bus named no address");
+    if (onDisplay)
+        QVERIFY(QFile::exists(sessionFile()));
+    if (onDisplay && !inFile)
+        QVERIFY(QFile::remove(sessionFile()));
+    if (!onDisplay && inFile)
+        writeSessionFile(address);
+    const QList<std::pair<pid_t, QString>> before = runningChildren();
+
+    bool usedBus = false;
+    runAndClose(desktopEnvironment(display->name(), home.path()),
+        [&](pid_t program) { usedBus = busSeesProgram(address, program, WindowWaitMs); });
+    QVERIFY2(usedBus, "the program never connected to the bus registered on its display");
+    QList<pid_t> kept;
+    for (const auto &[pid, command] : before)
+        kept.append(pid);
+    checkNothingLeft(kept);
+}
+
+// What the display's registration names but cannot be used: a bus that has
+// ended (its session file stays behind), or an address with which the
+// D-Bus library would start a bus itself. Nothing is started.
+void TestProgramExit::deadOrStartingRegistrationStartsNothing_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::newRow("a bus that has ended") << QString();
+    QTest::newRow("no socket behind the path") << QStringLiteral("unix:path=/nonexistent/bus,guid=0");
+    QTest::newRow("autolaunch") << QStringLiteral("autolaunch:");
+}
+
+void TestProgramExit::deadOrStartingRegistrationStartsNothing()
+{
+    QFETCH(QString, address);
+    if (!QFile::exists(QStringLiteral("/usr/bin/dbus-launch")))
+        QSKIP("dbus-launch is not installed (the dbus-x11 package, in scripts/packages)");
+    if (machineId().isEmpty())
+        QSKIP("this machine has no D-Bus machine id");
+    if (address.isEmpty()) {
+        // A bus that dbus-launch registered and that then ended, with its
+        // watcher of the display: its session file stays.
+        address = launchBusOnDisplay();
+        QVERIFY(!address.isEmpty());
+        QVERIFY(QFile::exists(sessionFile()));
+        for (const auto &[pid, command] : runningChildren()) {
+            if (pid != display->processId())
+                stopProcess(pid);
+        }
+        QVERIFY(QFile::exists(sessionFile()));
+    } else {
+        writeSessionFile(address);
+    }
+    runAndClose(desktopEnvironment(display->name(), home.path()));
+    checkNothingLeft({});
 }
 
 QTEST_GUILESS_MAIN(TestProgramExit)

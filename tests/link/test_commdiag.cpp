@@ -23,6 +23,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 using Link::ControllerLink;
 
@@ -486,6 +488,46 @@ private slots:
         MainForm->move(places.first());
         MainForm->Image2DblClick();
         QCOMPARE(CommDiagForm->pos(), before);
+        CommDiagForm->hide();
+        MainForm->hide();
+    }
+
+    // Engine windows usually stand right of the window that asks for the
+    // log: it opens where it covers none of the program's windows, so a
+    // click meant for an engine window's Stop never lands in the log.
+    void opensWhereItCoversNoWindowOfTheProgram()
+    {
+        MainForm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(MainForm));
+        const QRect screen = MainForm->screen()->availableGeometry();
+        const QPoint place = screen.topLeft() + QPoint(10, 20);
+        MainForm->move(place);
+        QTRY_COMPARE(MainForm->frameGeometry().topLeft(), place);
+        const QRect owner = MainForm->frameGeometry();
+        // Two engine windows side by side right of it, then a third below it.
+        const QList<QRect> engines {QRect(owner.right() + 4, owner.top(), 200, 300),
+            QRect(owner.right() + 208, owner.top(), 200, 300),
+            QRect(owner.left(), owner.bottom() + 4, 200, 300)};
+        std::vector<std::unique_ptr<QWidget>> shown;
+        for (const QRect &engine : engines) {
+            CommDiagForm->hide();
+            auto window = std::make_unique<QWidget>(nullptr, Qt::Window);
+            window->setGeometry(engine);
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+            shown.push_back(std::move(window));
+            MainForm->Image2DblClick();
+            QVERIFY(CommDiagForm->isVisible());
+            const QRect log = CommDiagForm->frameGeometry();
+            QVERIFY(screen.contains(log));
+            QVERIFY(!log.intersects(owner));
+            for (const auto &other : shown)
+                QVERIFY2(!log.intersects(other->frameGeometry()),
+                    qPrintable(QStringLiteral("with %1 engine windows, the log at %2,%3 covers one")
+                                   .arg(shown.size())
+                                   .arg(log.left())
+                                   .arg(log.top())));
+        }
         CommDiagForm->hide();
         MainForm->hide();
     }
