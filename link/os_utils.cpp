@@ -4,6 +4,7 @@
 #include "dialogs.h"
 #include "protocol_fields.h"
 #include "session_bus.h"
+#include "text_file.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -661,8 +662,13 @@ QByteArray busInSessionFile(const QByteArray &display, const QByteArray &home, c
     const QByteArray name = Link::SessionBusFileDisplay(display);
     if (home.isEmpty() || name.isEmpty())
         return {};
-    QFile file(QString::fromLocal8Bit(home + SessionFileFolder + machineId + '-' + name));
-    if (!file.open(QIODevice::ReadOnly))
+    const QString path = QString::fromLocal8Bit(home + SessionFileFolder + machineId + '-' + name);
+    // Asked before the open, which would wait for a writer on a FIFO: the
+    // program must start whatever stands under that name.
+    if (!IsRegularFile(path))
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.isSequential())
         return {};
     return Link::SessionBusFileAddress(file.read(MaxSessionFile));
 }

@@ -4,6 +4,8 @@
 #include "refused_device.h"
 #include "scripted_dialogs.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -11,8 +13,10 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <pty.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <termios.h>
 #include <thread>
@@ -314,6 +318,43 @@ private slots:
             QCOMPARE(chown(QFile::encodeName(path).constData(), 0, gid_t(group)), 0);
         }
         QCOMPARE(DeviceOpenFailureText(path, error), text);
+    }
+
+    // A session file that is no regular file (a FIFO nobody writes to) must
+    // not hold the start: the program goes on without a bus.
+    void aSessionFileThatIsNoRegularFileIsPassedOver()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QFile idFile(QStringLiteral("/etc/machine-id"));
+        if (!idFile.open(QIODevice::ReadOnly))
+            QSKIP("this machine has no machine id");
+        const QByteArray machineId = idFile.readAll().trimmed();
+        // A display with no server behind it: only the session file is asked.
+        const QByteArray display = ":64999";
+        QVERIFY(QDir(home.path()).mkpath(QStringLiteral(".dbus/session-bus")));
+        const QByteArray fifo
+            = QFile::encodeName(home.path()) + "/.dbus/session-bus/" + machineId + "-64999";
+        QCOMPARE(mkfifo(fifo.constData(), 0600), 0);
+
+        const QList<QByteArray> names { "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "DISPLAY", "HOME" };
+        QList<std::optional<QByteArray>> saved;
+        for (const QByteArray &name : names)
+            saved.append(qEnvironmentVariableIsSet(name.constData()) ? std::optional(qgetenv(name.constData()))
+                                                                     : std::nullopt);
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("DISPLAY", display);
+        qputenv("HOME", QFile::encodeName(home.path()));
+        NeverStartSessionBus();
+        const QByteArray chosen = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            if (saved[i])
+                qputenv(names[i].constData(), *saved[i]);
+            else
+                qunsetenv(names[i].constData());
+        }
+        QVERIFY2(chosen.startsWith("unix:path=/nonexistent/"), chosen.constData());
     }
 
     void bytesAvailableOnAClosedDescriptorIsZero()
