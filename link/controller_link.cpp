@@ -55,6 +55,10 @@ void ControllerLink::connectionLost(int error)
         return;
     // Set before the box: sends made while it is open are dropped quietly.
     ConnectionLost = true;
+    // The operator was told already that the controller no longer answers:
+    // a write that fails after that is the same loss, shown in the log only.
+    if (ReceiveEnded)
+        return;
     MessageDlg(warningPrefix() + QString::number(error), MsgKind::Warning, MsgButtons::Ok);
 }
 

@@ -38,7 +38,10 @@ public:
 // socket) is not lost: it may still read, and every command, a stop above
 // all, still goes out while the writes succeed. The operator is told once
 // that it no longer answers; the lines it sent before are still read. A
-// write that fails later is what makes the link lost.
+// write that fails later is what makes the link lost, and it shows nothing
+// more: one loss of the link, one box. (A controller that closed its socket
+// altogether looks the same to a reading as one that only stopped sending;
+// the write after it tells them apart.)
 //
 // Everything runs on the user-interface thread. The warning boxes and
 // QueueCommand with Wait run the event loop inside the call, so timer
@@ -141,8 +144,9 @@ public:
 
 private:
     void takeInWaitingBytes();
-    // The far end went away (error: the error number): the first time, says
-    // so and stops all traffic on this connection.
+    // The far end went away (error: the error number): the first time, stops
+    // all traffic on this connection and says so, unless the operator was
+    // told already that the controller no longer answers.
     void connectionLost(int error);
     // The far end stopped sending: the first time, says so; writing goes on.
     void receiveEnded();

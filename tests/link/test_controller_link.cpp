@@ -16,7 +16,13 @@ using Common::MsgResult;
 using Link::TrafficLog;
 using Link::ControllerLink;
 
+// How the controller's end of a link goes.
+enum class FarEndGoes { Closes, ProcessEnds, Resets, StopsSending, StopsSendingThenCloses };
+Q_DECLARE_METATYPE(FarEndGoes)
+
 namespace {
+
+const QString NoLongerAnswers = QStringLiteral("Vorlok Wifi connection error: the controller no longer answers");
 
 // Records what the link hands to the communications window.
 class RecordingLog final : public TrafficLog
@@ -319,17 +325,20 @@ private slots:
     {
         QTest::addColumn<Transport>("transport");
         QTest::addColumn<bool>("sending"); // found by a send, else by a read
+        QTest::addColumn<QString>("warning"); // the one box, as a pattern
+        QTest::newRow("tcp, sending") << Transport::Tcp << true << lostConnectionWarning(Transport::Tcp);
         // Reading a socket the controller closed finds only the end of its
-        // stream: aControllerThatStopsSendingStillGetsEveryCommand.
-        QTest::newRow("tcp, sending") << Transport::Tcp << true;
-        QTest::newRow("serial, sending") << Transport::Serial << true;
-        QTest::newRow("serial, reading") << Transport::Serial << false;
+        // stream, as from one that only stopped sending: that is the box.
+        QTest::newRow("tcp, reading") << Transport::Tcp << false << NoLongerAnswers;
+        QTest::newRow("serial, sending") << Transport::Serial << true << lostConnectionWarning(Transport::Serial);
+        QTest::newRow("serial, reading") << Transport::Serial << false << lostConnectionWarning(Transport::Serial);
     }
 
     void aLostConnectionIsReportedOnceAndLaterSendsAreOnlyLogged()
     {
         QFETCH(Transport, transport);
         QFETCH(bool, sending);
+        QFETCH(QString, warning);
         QVERIFY(open(transport));
         link.SendCommand("?TS\n");
         controller->serve(link);
@@ -341,12 +350,19 @@ private slots:
         // The far end goes: a pulled adapter, a controller that reset.
         controller->hangUp();
         ScriptedDialogs dialogs;
-        dialogs.expectMessageLike(MsgKind::Warning, lostConnectionWarning(transport), MsgButtons::Ok);
+        dialogs.expectMessageLike(MsgKind::Warning, warning, MsgButtons::Ok);
         for (int i = 0; i < 20; ++i) {
             if (sending)
                 link.SendCommand("?TS\n");
             else
                 link.ReadLine(line);
+            QTest::qWait(1);
+        }
+        QVERIFY2(dialogs.allAnswered(), qPrintable(dialogs.report()));
+        // Where only the end of the stream was seen, the next write may still
+        // leave; the one that fails makes the link lost, and shows nothing.
+        for (int i = 0; i < 20 && !link.ConnectionLost; ++i) {
+            link.SendCommand("?TS\n");
             QTest::qWait(1);
         }
         QVERIFY2(dialogs.allAnswered(), qPrintable(dialogs.report()));
@@ -412,20 +428,101 @@ private slots:
             QCOMPARE(controller->received(), QByteArray("!?TS\n").repeated(5));
             QVERIFY(dialogs.allAnswered());
             QVERIFY(!link.ConnectionLost);
-            // Once it goes for good, the failing write says so.
+            // Then it goes for good.
             controller->hangUp();
         }
-        dialogs.expectMessageLike(MsgKind::Warning,
-            QStringLiteral("Vorlok Wifi connection error: (%1|%2)").arg(EPIPE).arg(ECONNRESET), MsgButtons::Ok);
+        // The write that fails makes the link lost; the operator was told
+        // already, so no second box comes.
         for (int i = 0; i < 20; ++i) {
             link.SendCommand(CmdEmergencyStop);
             QTest::qWait(1);
         }
         QVERIFY2(dialogs.allAnswered(), qPrintable(dialogs.report()));
         QVERIFY(link.ConnectionLost);
+        QCOMPARE(dialogs.boxes().size(), 1);
         // A connect starts afresh.
         link.CloseConnection();
         QVERIFY(!link.ReceiveEnded);
+    }
+
+    // The ways a controller's end of the link goes, each of which the
+    // operator is told of once, however the windows go on reading and
+    // writing: a window that stands open and polls the controller now and
+    // then, as Track Control does when nobody touches anything.
+    void oneLossOfTheLinkGivesOneBox_data()
+    {
+        QTest::addColumn<Transport>("transport");
+        QTest::addColumn<FarEndGoes>("goes");
+        QTest::addColumn<bool>("stillReads"); // every command still reaches it
+        QTest::newRow("tcp: the controller closes its socket") << Transport::Tcp << FarEndGoes::Closes << false;
+        QTest::newRow("tcp: the controller's process ends") << Transport::Tcp << FarEndGoes::ProcessEnds << false;
+        QTest::newRow("tcp: the connection is reset") << Transport::Tcp << FarEndGoes::Resets << false;
+        QTest::newRow("tcp: it stops sending and keeps reading")
+            << Transport::Tcp << FarEndGoes::StopsSending << true;
+        QTest::newRow("tcp: it stops sending, then closes")
+            << Transport::Tcp << FarEndGoes::StopsSendingThenCloses << false;
+        QTest::newRow("serial: the pseudo-terminal is closed (a cable pulled)")
+            << Transport::Serial << FarEndGoes::Closes << false;
+        QTest::newRow("serial: the controller's process ends")
+            << Transport::Serial << FarEndGoes::ProcessEnds << false;
+    }
+
+    void oneLossOfTheLinkGivesOneBox()
+    {
+        QFETCH(Transport, transport);
+        QFETCH(FarEndGoes, goes);
+        QFETCH(bool, stillReads);
+        QVERIFY(open(transport));
+        controller->serve(link);
+        controller->send("TS:AB 10\n");
+        controller->serve(link);
+        // A command just sent: a process that ends leaves it unread.
+        link.SendCommand(CmdModeOperate);
+        if (goes != FarEndGoes::ProcessEnds)
+            controller->serve(link);
+        controller->clearReceived();
+        switch (goes) {
+        case FarEndGoes::Closes:
+            controller->hangUp();
+            break;
+        case FarEndGoes::ProcessEnds:
+            controller->processEnds();
+            break;
+        case FarEndGoes::Resets:
+            controller->resetConnection();
+            break;
+        case FarEndGoes::StopsSending:
+        case FarEndGoes::StopsSendingThenCloses:
+            controller->stopSending();
+            break;
+        }
+        ScriptedDialogs dialogs;
+        dialogs.expectMessageLike(MsgKind::Warning,
+            (transport == Transport::Tcp ? QStringLiteral("Vorlok Wifi connection error: ")
+                                         : QStringLiteral("Vorlok Serial connection error: "))
+                + QStringLiteral(".*"),
+            MsgButtons::Ok);
+        QByteArray line;
+        int queries = 0;
+        for (int i = 0; i < 60; ++i) {
+            link.ReadLine(line);
+            if (i % 10 == 9) {
+                link.SendCommand(CmdQueryTrackStatus);
+                ++queries;
+            }
+            if (i == 30 && goes == FarEndGoes::StopsSendingThenCloses)
+                controller->hangUp();
+            QTest::qWait(1);
+        }
+        QVERIFY2(dialogs.allAnswered(), qPrintable(dialogs.report()));
+        QCOMPARE(dialogs.boxes().size(), 1);
+        if (stillReads) {
+            controller->serve(link);
+            QCOMPARE(controller->received(), QByteArray(CmdQueryTrackStatus).repeated(queries));
+            QVERIFY(!link.ConnectionLost);
+        } else {
+            QVERIFY(link.ConnectionLost);
+        }
     }
 
     // Lines waiting, how long each takes to handle (ms on the clock), and

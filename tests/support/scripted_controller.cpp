@@ -107,6 +107,15 @@ void ScriptedController::hangUp()
     }
 }
 
+void ScriptedController::processEnds()
+{
+    if (peer >= 0) {
+        close(peer);
+        peer = -1;
+        sendingStopped = false;
+    }
+}
+
 void ScriptedController::resetConnection()
 {
     if (peer < 0 || listener < 0)

@@ -53,6 +53,10 @@ public:
     void send(const QByteArray &bytes);
     // The controller side goes away.
     void hangUp();
+    // The controller's process ends: the system closes its side as it
+    // stands, with no shutdown first and the bytes it has not read yet
+    // left unread (over TCP, a reset when some are).
+    void processEnds();
     // A TCP controller resets the connection (a controller that restarted):
     // the program's next read or write fails with the reset.
     void resetConnection();
