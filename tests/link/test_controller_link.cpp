@@ -16,10 +16,6 @@ using Common::MsgResult;
 using Link::TrafficLog;
 using Link::ControllerLink;
 
-// How the controller's end of a link goes.
-enum class FarEndGoes { Closes, ProcessEnds, Resets, StopsSending, StopsSendingThenCloses };
-Q_DECLARE_METATYPE(FarEndGoes)
-
 namespace {
 
 const QString NoLongerAnswers = QStringLiteral("Vorlok Wifi connection error: the controller no longer answers");
@@ -449,24 +445,7 @@ private slots:
     // operator is told of once, however the windows go on reading and
     // writing: a window that stands open and polls the controller now and
     // then, as Track Control does when nobody touches anything.
-    void oneLossOfTheLinkGivesOneBox_data()
-    {
-        QTest::addColumn<Transport>("transport");
-        QTest::addColumn<FarEndGoes>("goes");
-        QTest::addColumn<bool>("stillReads"); // every command still reaches it
-        QTest::newRow("tcp: the controller closes its socket") << Transport::Tcp << FarEndGoes::Closes << false;
-        QTest::newRow("tcp: the controller's process ends") << Transport::Tcp << FarEndGoes::ProcessEnds << false;
-        QTest::newRow("tcp: the connection is reset") << Transport::Tcp << FarEndGoes::Resets << false;
-        QTest::newRow("tcp: it stops sending and keeps reading")
-            << Transport::Tcp << FarEndGoes::StopsSending << true;
-        QTest::newRow("tcp: it stops sending, then closes")
-            << Transport::Tcp << FarEndGoes::StopsSendingThenCloses << false;
-        QTest::newRow("serial: the pseudo-terminal is closed (a cable pulled)")
-            << Transport::Serial << FarEndGoes::Closes << false;
-        QTest::newRow("serial: the controller's process ends")
-            << Transport::Serial << FarEndGoes::ProcessEnds << false;
-    }
-
+    void oneLossOfTheLinkGivesOneBox_data() { addFarEndRows(); }
     void oneLossOfTheLinkGivesOneBox()
     {
         QFETCH(Transport, transport);
@@ -481,27 +460,9 @@ private slots:
         if (goes != FarEndGoes::ProcessEnds)
             controller->serve(link);
         controller->clearReceived();
-        switch (goes) {
-        case FarEndGoes::Closes:
-            controller->hangUp();
-            break;
-        case FarEndGoes::ProcessEnds:
-            controller->processEnds();
-            break;
-        case FarEndGoes::Resets:
-            controller->resetConnection();
-            break;
-        case FarEndGoes::StopsSending:
-        case FarEndGoes::StopsSendingThenCloses:
-            controller->stopSending();
-            break;
-        }
+        controller->goes(goes);
         ScriptedDialogs dialogs;
-        dialogs.expectMessageLike(MsgKind::Warning,
-            (transport == Transport::Tcp ? QStringLiteral("Vorlok Wifi connection error: ")
-                                         : QStringLiteral("Vorlok Serial connection error: "))
-                + QStringLiteral(".*"),
-            MsgButtons::Ok);
+        dialogs.expectMessageLike(MsgKind::Warning, lossWarning(transport, goes), MsgButtons::Ok);
         QByteArray line;
         int queries = 0;
         for (int i = 0; i < 60; ++i) {
