@@ -61,7 +61,9 @@ void ListSerialPorts(QStringList &list, const QString &directory = QStringLitera
 // read-write, synchronous, not as controlling terminal. A failed stty is
 // reported with its command line and the open goes on. The descriptor is
 // non-blocking, so no write on it can hold the program (SerialWrite waits
-// for the device itself, within a bound).
+// for the device itself, within a bound). Whatever input waited on the
+// device before the open is discarded: the first byte read is one the
+// controller sent after it.
 int OpenSerialPort(const QString &device);
 void CloseSerialPort(int fd);
 // How long SerialWrite waits in all for a device to take a text.

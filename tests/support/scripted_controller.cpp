@@ -308,3 +308,10 @@ void ScriptedController::send(const QByteArray &bytes)
     }
     written += done;
 }
+
+void ScriptedController::sendStale(const QByteArray &bytes)
+{
+    const std::int64_t before = written;
+    send(bytes);
+    written = before;
+}

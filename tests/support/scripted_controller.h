@@ -63,6 +63,10 @@ public:
     void serve(const Link::ControllerLink &link);
     // Writes bytes to the program now, outside any command.
     void send(const QByteArray &bytes);
+    // Writes bytes that the program is not to read: they wait on a device
+    // that the program opens again, which discards them. serve() does not
+    // wait for them.
+    void sendStale(const QByteArray &bytes);
     // The controller side goes away.
     void hangUp();
     // The controller's process ends: the system closes its side as it
