@@ -539,6 +539,71 @@ private slots:
         QCOMPARE(int(lines.size()), waiting + (waiting > 0 ? 1 : 0) - reads);
     }
 
+    // However long the communications log takes for each text, a reading
+    // takes in the same lines, and the log holds the same texts in the same
+    // order: the lines read, and a command a handler sent between them.
+    void aReadingTakesAsManyLinesWhateverTheLogCosts_data()
+    {
+        QTest::addColumn<int>("logMs"); // the log's time for each text, on the clock
+        QTest::newRow("a log that costs nothing") << 0;
+        QTest::newRow("1 ms a text") << 1;
+        QTest::newRow("3 ms a text") << 3;
+        QTest::newRow("a log far slower than the budget") << 50;
+    }
+
+    void aReadingTakesAsManyLinesWhateverTheLogCosts()
+    {
+        QFETCH(int, logMs);
+        QVERIFY(open(Transport::Tcp));
+        controller->serve(link);
+        QByteArray burst;
+        for (int n = 1; n <= 40; ++n)
+            burst += "TS:AB " + QByteArray::number(n) + '\n';
+        controller->send(burst);
+        controller->serve(link);
+        FakeClock clock;
+        // The log takes its time as it adds each text.
+        class CostlyLog final : public TrafficLog
+        {
+        public:
+            CostlyLog(FakeClock &clock, int ms)
+                : clock(clock)
+                , ms(ms)
+            {
+            }
+            void LogTraffic(const QByteArray &text, bool sent) override
+            {
+                entries.append({text, sent});
+                clock.advance(ms);
+            }
+            bool RxOnly() const override { return false; }
+            FakeClock &clock;
+            int ms;
+            QList<QPair<QByteArray, bool>> entries;
+        } costly(clock, logMs);
+        link.setTrafficLog(&costly);
+        // Each line takes 1 ms to handle; every third one sends a query.
+        int handled = 0;
+        const int read = ControllerLink::ReadWaitingLines([this](QByteArray &line) { return link.ReadLine(line); },
+            [&](const QByteArray &) {
+                ++handled;
+                clock.advance(1);
+                if (handled % 3 == 0)
+                    link.SendCommand(CmdQueryEngine);
+                return true;
+            });
+        QCOMPARE(read, ControllerLink::ReadBudgetMs);
+        QCOMPARE(handled, ControllerLink::ReadBudgetMs);
+        QList<QPair<QByteArray, bool>> expected;
+        for (int n = 1; n <= handled; ++n) {
+            expected.append({"TS:AB " + QByteArray::number(n), false});
+            if (n % 3 == 0)
+                expected.append({CmdQueryEngine, true});
+        }
+        QCOMPARE(costly.entries, expected);
+        link.setTrafficLog(&log);
+    }
+
     void aDeviceThatStopsReadingFailsAWriteInsteadOfHolding()
     {
         QVERIFY(open(Transport::Serial));
