@@ -269,9 +269,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                     return true;
                 });
             FUZZ_REQUIRE(read <= calls);
-            // A line waited: at least one was read. Reading ended with the
-            // budget, or with nothing complete left.
-            FUZZ_REQUIRE(!anyWaiting || read >= 1);
+            // A line waited: at least one was read, unless the link is lost
+            // (it reads nothing more). Reading ended with the budget, or
+            // with nothing complete left.
+            FUZZ_REQUIRE(!anyWaiting || read >= 1 || link.ConnectionLost);
             if (clock.monotonicMs() - start < ControllerLink::ReadBudgetMs)
                 FUZZ_REQUIRE(waiting.empty());
             // Once the far end stopped sending and a reading found every
