@@ -47,13 +47,6 @@ void addFarEndRows()
     QTest::newRow("serial: the controller's process ends") << Transport::Serial << FarEndGoes::ProcessEnds << false;
 }
 
-QString linkWarning(Transport transport)
-{
-    return (transport == Transport::Serial ? QStringLiteral("Vorlok Serial connection error: ")
-                                           : QStringLiteral("Vorlok Wifi connection error: "))
-        + QStringLiteral(".*");
-}
-
 QString lossWarning(Transport transport, FarEndGoes goes)
 {
     const QString noLongerAnswers = QStringLiteral("Vorlok Wifi connection error: the controller no longer answers");

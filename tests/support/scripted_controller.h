@@ -115,10 +115,6 @@ private:
     std::int64_t receivedCount = 0; // not reset by clearReceived()
 };
 
-// Any warning of the link about its controller gone: the start of the
-// text, as a pattern for ScriptedDialogs::expectMessageLike.
-QString linkWarning(Transport transport);
-
 // The one box a loss of the link gives, as a pattern: the connection error
 // for a reset or a device gone, "the controller no longer answers" for one
 // that stopped sending, and either for a socket closed (its end of stream
