@@ -15,6 +15,7 @@
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -178,22 +179,37 @@ void TCommDiagForm::LogTraffic(const QByteArray &text, bool sent)
         addLine(QString::fromLatin1(TrimBlanks(rest)));
 }
 
+void TCommDiagForm::EndBatch()
+{
+    batching = false;
+    showPending();
+}
+
 void TCommDiagForm::addLine(const QString &line)
 {
+    ++lineCount;
+    if (batching)
+        pendingLines.append(line);
+    else
+        appendToMemo(shown(line), 1);
+}
+
+void TCommDiagForm::appendToMemo(const QString &lines, int count)
+{
     // Plain text only: whatever the controller sends is never taken for markup.
-    if (lineCount == 0) {
-        ui->memDiag->setPlainText(shown(line));
+    if (memoLines == 0) {
+        ui->memDiag->setPlainText(lines);
     } else if (ui->memDiag->document()->isEmpty()) {
         // The log holds one empty line. Appending would write into it, as
         // into an empty memo, and the line would be lost from the count.
         QTextCursor end(ui->memDiag->document());
         end.movePosition(QTextCursor::End);
         end.insertBlock();
-        end.insertText(shown(line));
+        end.insertText(lines);
     } else {
-        ui->memDiag->appendPlainText(shown(line));
+        ui->memDiag->appendPlainText(lines);
     }
-    ++lineCount;
+    memoLines += count;
 }
 
 void TCommDiagForm::deleteFirstLine()
@@ -202,20 +218,55 @@ void TCommDiagForm::deleteFirstLine()
         ClearLog();
         return;
     }
+    --lineCount;
+    if (batching) {
+        if (pendingDeletions < memoLines)
+            ++pendingDeletions;
+        else
+            pendingLines.removeFirst();
+        return;
+    }
     QTextCursor cursor(ui->memDiag->document()->firstBlock());
     cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
-    --lineCount;
+    --memoLines;
+}
+
+void TCommDiagForm::showPending()
+{
+    if (pendingDeletions > 0) {
+        if (pendingDeletions >= memoLines) {
+            ui->memDiag->clear();
+            memoLines = 0;
+        } else {
+            QTextDocument *document = ui->memDiag->document();
+            QTextCursor cursor(document->firstBlock());
+            cursor.setPosition(document->findBlockByNumber(pendingDeletions).position(), QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+            memoLines -= pendingDeletions;
+        }
+        pendingDeletions = 0;
+    }
+    if (!pendingLines.isEmpty()) {
+        appendToMemo(shown(pendingLines.join(QLatin1Char('\n'))), int(pendingLines.size()));
+        pendingLines.clear();
+    }
 }
 
 void TCommDiagForm::ClearLog()
 {
+    pendingLines.clear();
+    pendingDeletions = 0;
     ui->memDiag->clear();
     lineCount = 0;
+    memoLines = 0;
 }
 
 QStringList TCommDiagForm::Lines() const
 {
+    // What a batch holds so far is shown first, so the lines read are all
+    // of the log.
+    const_cast<TCommDiagForm *>(this)->showPending();
     QStringList lines;
     if (lineCount == 0)
         return lines;

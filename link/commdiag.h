@@ -30,6 +30,8 @@ public:
 
     void LogTraffic(const QByteArray &text, bool sent) override;
     bool RxOnly() const override;
+    void BeginBatch() override { batching = true; }
+    void EndBatch() override;
 
     // Shows the window without waiting. When it is not showing yet and a
     // window asks for it, it opens beside that window where it covers none
@@ -68,11 +70,22 @@ private:
     void pumoCopyClick();
     void addLine(const QString &line);
     void deleteFirstLine();
+    // Brings the memo up to date with the lines of a batch, in one edit.
+    void showPending();
+    // Appends lines (count of them, joined by line feeds) to the memo.
+    void appendToMemo(const QString &lines, int count);
 
     std::unique_ptr<Ui::TCommDiagForm> ui;
-    // The memo's line count; an empty memo has none, though its document
-    // always holds one empty block.
+    // The log's line count; an empty log has none, though the memo's
+    // document always holds one empty block.
     int lineCount = 1;
+    // During a batch the log's lines are the memo's, without its first
+    // pendingDeletions, followed by pendingLines; memoLines counts the
+    // memo's own lines (lineCount when nothing is pending).
+    bool batching = false;
+    int memoLines = 1;
+    int pendingDeletions = 0;
+    QStringList pendingLines;
 };
 
 extern Common::LazyWindow<TCommDiagForm> CommDiagForm;

@@ -5,11 +5,35 @@
 #include "protocol.h"
 
 #include <algorithm>
+#include <utility>
 
 using Common::MsgKind;
 using Common::MsgButtons;
 
 namespace Link {
+
+namespace {
+
+// What handing the traffic to the log has taken since start-up, in ms on
+// the clock seam, for every link. A reading leaves it out of its budget.
+qint64 msSpentLogging = 0;
+// Readings under way (one runs inside another while a handler's box is
+// open), and the logs that were handed traffic during them.
+int readingDepth = 0;
+QList<TrafficLog *> batchedLogs;
+
+} // namespace
+
+void ControllerLink::logTraffic(const QByteArray &text, bool sent)
+{
+    if (readingDepth > 0 && !batchedLogs.contains(trafficLog)) {
+        batchedLogs.append(trafficLog);
+        trafficLog->BeginBatch();
+    }
+    const qint64 start = MonotonicMs();
+    trafficLog->LogTraffic(text, sent);
+    msSpentLogging += MonotonicMs() - start;
+}
 
 void ControllerLink::SendCommand(const QByteArray &Cmd)
 {
@@ -46,7 +70,7 @@ void ControllerLink::SendCommand(const QByteArray &Cmd)
     }
 
     if (trafficLog && !trafficLog->RxOnly())
-        trafficLog->LogTraffic(Cmd, true);
+        logTraffic(Cmd, true);
 }
 
 void ControllerLink::connectionLost(int error)
@@ -55,6 +79,10 @@ void ControllerLink::connectionLost(int error)
         return;
     // Set before the box: sends made while it is open are dropped quietly.
     ConnectionLost = true;
+    // The operator was told already that the controller no longer answers:
+    // a write that fails after that is the same loss, shown in the log only.
+    if (ReceiveEnded)
+        return;
     MessageDlg(warningPrefix() + ErrorNumberText(error), MsgKind::Warning, MsgButtons::Ok);
 }
 
@@ -125,7 +153,7 @@ bool ControllerLink::ReadLine(QByteArray &Line)
         return false;
     }
     if (trafficLog)
-        trafficLog->LogTraffic(Line, false);
+        logTraffic(Line, false);
     return true;
 }
 
@@ -193,6 +221,8 @@ void ControllerLink::CloseConnection()
 int ControllerLink::ReadWaitingLines(const LineReader &read, const LineHandler &handle)
 {
     const qint64 start = MonotonicMs();
+    const qint64 loggedBefore = msSpentLogging;
+    ++readingDepth;
     int count = 0;
     QByteArray line;
     while (read(line)) {
@@ -200,9 +230,15 @@ int ControllerLink::ReadWaitingLines(const LineReader &read, const LineHandler &
         if (!line.isEmpty() && !handle(line))
             break;
         // Measured after each line, so a handler that held the reading (a
-        // box the operator answered) ends it too.
-        if (MonotonicMs() - start >= ReadBudgetMs)
+        // box the operator answered) ends it too. The communications log's
+        // part is not counted: with the log open and busy, a reading takes
+        // in as many lines as without it, and the newest status keeps up.
+        if (MonotonicMs() - start - (msSpentLogging - loggedBefore) >= ReadBudgetMs)
             break;
+    }
+    if (--readingDepth == 0) {
+        for (TrafficLog *log : std::exchange(batchedLogs, {}))
+            log->EndBatch();
     }
     return count;
 }

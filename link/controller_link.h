@@ -20,6 +20,12 @@ public:
     virtual void LogTraffic(const QByteArray &text, bool sent) = 0;
     // "Show Receive From Controller Only": while ticked the link logs no sent command.
     virtual bool RxOnly() const = 0;
+    // A reading of the lines waiting begins and ends: what is logged in
+    // between may be shown at its end, all at once and in the same order,
+    // so that a busy controller costs the log one change a reading, not
+    // one a line. Anything that reads the log meanwhile sees all of it.
+    virtual void BeginBatch() { }
+    virtual void EndBatch() { }
 };
 
 // The one path of bytes between the program and the controller: a serial
@@ -38,7 +44,10 @@ public:
 // socket) is not lost: it may still read, and every command, a stop above
 // all, still goes out while the writes succeed. The operator is told once
 // that it no longer answers; the lines it sent before are still read. A
-// write that fails later is what makes the link lost.
+// write that fails later is what makes the link lost, and it shows nothing
+// more: one loss of the link, one box. (A controller that closed its socket
+// altogether looks the same to a reading as one that only stopped sending;
+// the write after it tells them apart.)
 //
 // Everything runs on the user-interface thread. The warning boxes and
 // QueueCommand with Wait run the event loop inside the call, so timer
@@ -133,16 +142,24 @@ public:
     // wait: lines are read with read (true when it took a line, also an
     // empty one) and each non-empty one is handed to handle, in order, until
     // no complete line is waiting, handle returns false (the line awaited
-    // came), or ReadBudgetMs have passed since the reading began. At least
-    // one line is read when one waits. The count of lines read.
+    // came), or ReadBudgetMs have passed since the reading began. The time
+    // any link spent meanwhile handing its traffic to the log is not
+    // counted in those ms, and the logs it went to are told of the reading
+    // (BeginBatch, EndBatch after it, or after the outermost reading when
+    // one runs inside another). At least one line is read when one waits.
+    // The count of lines read.
     using LineReader = std::function<bool(QByteArray &line)>;
     using LineHandler = std::function<bool(const QByteArray &line)>;
     static int ReadWaitingLines(const LineReader &read, const LineHandler &handle);
 
 private:
+    // Hands the text to the log, keeping the time it takes out of the
+    // budget of a reading.
+    void logTraffic(const QByteArray &text, bool sent);
     void takeInWaitingBytes();
-    // The far end went away (error: the error number): the first time, says
-    // so and stops all traffic on this connection.
+    // The far end went away (error: the error number): the first time, stops
+    // all traffic on this connection and says so, unless the operator was
+    // told already that the controller no longer answers.
     void connectionLost(int error);
     // The far end stopped sending: the first time, says so; writing goes on.
     void receiveEnded();

@@ -35,6 +35,7 @@
 #include <sys/time.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -236,6 +237,9 @@ int OpenSerialPort(const QString &device, int *openError)
     }
     // Set after the open, which stays as it was: only the writes change.
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    // Bytes that reached the device while nobody had it open (the end of a
+    // connection that was lost) belong to no reader of this one.
+    tcflush(fd, TCIFLUSH);
     return fd;
 }
 

@@ -64,7 +64,8 @@ void ListSerialPorts(QStringList &list, const QString &directory = QStringLitera
 // the open goes on. The descriptor is non-blocking, so no write on it can
 // hold the program (SerialWrite waits for the device itself, within a
 // bound). When the open fails, openError (when given) receives its error
-// number.
+// number. Whatever input waited on the device before the open is
+// discarded: the first byte read is one the controller sent after it.
 int OpenSerialPort(const QString &device, int *openError = nullptr);
 // The text of the box for a failed stty run: its command line, then why it
 // failed (what it wrote to its standard error, or that it could not be

@@ -14,7 +14,8 @@
 //    for 30 s by default, each with a current of its own), the time from a
 //    press of "Emergency Stop" during the stream to its bytes at the
 //    simulator, and the time from the stream's last line to the window
-//    showing its current.
+//    showing its current; then the same again with the communications
+//    window open beside Track Control and logging the status lines.
 //
 // bench-track [--changes N] [--idle-seconds S] [--stream-rate R] [--stream-seconds S]
 //             [--simulator PATH]
@@ -23,10 +24,12 @@
 #include "bench_quiet.h"
 #include "bench_report.h"
 #include "brakmor_start.h"
+#include "commdiag.h"
 #include "commport.h"
 #include "track_form.h"
 #include "windows.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDateTime>
 #include <QEventLoop>
@@ -277,9 +280,11 @@ struct StreamFigures
     long long lines = 0;
 };
 
-// Track Control open against a simulator that streams status lines.
+// Track Control open against a simulator that streams status lines; with
+// logging, the communications window stands open beside it and logs the
+// status lines too.
 std::optional<StreamFigures> measureStream(const QString &simulator, const QString &address,
-    const QString &logPath, int rate, int seconds, QRandomGenerator &random)
+    const QString &logPath, int rate, int seconds, QRandomGenerator &random, bool logging)
 {
     Simulator streaming(simulator, address, logPath,
         {QStringLiteral("--stream"), QString::number(rate), QStringLiteral("--stream-seconds"),
@@ -298,6 +303,16 @@ std::optional<StreamFigures> measureStream(const QString &simulator, const QStri
     StreamFigures figures;
     figures.lines = (long long)rate * seconds;
     TrackForm->show();
+    if (logging) {
+        CommDiagForm->pumoIgnoreTSMessages->setChecked(false);
+        CommDiagForm->Show(TrackForm.get());
+    }
+    const auto quietLog = qScopeGuard([logging] {
+        if (logging) {
+            CommDiagForm->hide();
+            CommDiagForm->pumoIgnoreTSMessages->setChecked(true);
+        }
+    });
     // The stream starts with the operating mode the window sends as it shows.
     const qint64 end = wallMicroseconds() + qint64(seconds) * 1000000;
     std::optional<qint64> streamEnd;
@@ -449,7 +464,9 @@ int main(int argc, char *argv[])
     // The program connects to a second simulator, which streams status lines.
     const QString streamAddress = QStringLiteral("127.77.%1.2").arg(getpid() % 250 + 1);
     const std::optional<StreamFigures> stream = measureStream(simulator, streamAddress,
-        dir.filePath(QStringLiteral("stream.log")), streamRate, streamSeconds, random);
+        dir.filePath(QStringLiteral("stream.log")), streamRate, streamSeconds, random, false);
+    const std::optional<StreamFigures> loggedStream = stream ? measureStream(simulator, streamAddress,
+        dir.filePath(QStringLiteral("logged-stream.log")), streamRate, streamSeconds, random, true) : std::nullopt;
     DestroyWindows();
 
     const long empty = emptyWindowKilobytes(QCoreApplication::applicationFilePath());
@@ -477,23 +494,29 @@ int main(int argc, char *argv[])
         report.aim("resident memory", "within 1.5 times", memoryRatio <= 1.5).c_str());
     if (!stream)
         return fail("the stream could not be measured");
-    const double stopP99 = percentile(stream->stops, 0.99);
-    std::printf("Emergency Stop pressed during a stream of %d status lines a second, %zu presses:"
-                " p50 %.1f ms, p99 %.1f ms, max %.1f ms to the bytes at the simulator%s\n",
-        streamRate, stream->stops.size(), percentile(stream->stops, 0.50), stopP99,
-        percentile(stream->stops, 1.0),
-        report.aim("stop during a stream", "p99 within 200 ms", stopP99 <= 200.0).c_str());
-    const bool caughtUp = stream->caughtUpMs >= 0 && stream->caughtUpMs <= 1000.0;
-    if (stream->caughtUpMs >= 0)
-        std::printf("the last of %lld status lines (%d s) shown %.0f ms after it was sent%s;"
-                    " the window showed %s when it was sent\n",
-            stream->lines, streamSeconds, stream->caughtUpMs,
-            report.aim("newest status after a stream", "within 1 s", caughtUp).c_str(),
-            qPrintable(stream->shownAtEnd));
-    else
-        std::printf("the last of %lld status lines (%d s) was not shown within 10 s%s; the window showed %s\n",
-            stream->lines, streamSeconds,
-            report.aim("newest status after a stream", "within 1 s", false).c_str(),
-            qPrintable(stream->shownAtEnd));
+    const auto printStream = [&](const StreamFigures &figures, const char *how) {
+        const double stopP99 = percentile(figures.stops, 0.99);
+        std::printf("Emergency Stop pressed during a stream of %d status lines a second%s, %zu presses:"
+                    " p50 %.1f ms, p99 %.1f ms, max %.1f ms to the bytes at the simulator%s\n",
+            streamRate, how, figures.stops.size(), percentile(figures.stops, 0.50), stopP99,
+            percentile(figures.stops, 1.0),
+            report.aim("stop during a stream", "p99 within 200 ms", stopP99 <= 200.0).c_str());
+        const bool caughtUp = figures.caughtUpMs >= 0 && figures.caughtUpMs <= 1000.0;
+        if (figures.caughtUpMs >= 0)
+            std::printf("the last of %lld status lines (%d s%s) shown %.0f ms after it was sent%s;"
+                        " the window showed %s when it was sent\n",
+                figures.lines, streamSeconds, how, figures.caughtUpMs,
+                report.aim("newest status after a stream", "within 1 s", caughtUp).c_str(),
+                qPrintable(figures.shownAtEnd));
+        else
+            std::printf("the last of %lld status lines (%d s%s) was not shown within 10 s%s; the window showed %s\n",
+                figures.lines, streamSeconds, how,
+                report.aim("newest status after a stream", "within 1 s", false).c_str(),
+                qPrintable(figures.shownAtEnd));
+    };
+    printStream(*stream, "");
+    if (!loggedStream)
+        return fail("the stream with the communications log could not be measured");
+    printStream(*loggedStream, ", the communications log open and logging status lines");
     return report.finish();
 }

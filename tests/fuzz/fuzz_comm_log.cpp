@@ -1,6 +1,7 @@
 // The communications window's log, fed sent commands and received lines as
-// the link hands them over, with its switches changed between them. The
-// log and the memo always agree, the cap holds, and no history builds up.
+// the link hands them over, with its switches changed between them, some
+// of them within the batch of a reading. The log and the memo always
+// agree, the cap holds, and no history builds up.
 
 #include "commdiag.h"
 #include "fuzz_support.h"
@@ -30,10 +31,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     form->pumoIgnoreTSMessages->setChecked(true);
 
     FuzzedDataProvider input(data, size);
+    bool batching = false;
     while (input.remaining_bytes() > 0) {
         const int before = form->LineCount();
-        const int choice = input.ConsumeIntegralInRange<int>(0, 9);
-        if (choice == 6) {
+        const int choice = input.ConsumeIntegralInRange<int>(0, 10);
+        if (choice == 10) {
+            if (batching)
+                form->EndBatch();
+            else
+                form->BeginBatch();
+            batching = !batching;
+        } else if (choice == 6) {
             form->pumoFreeze->trigger();
         } else if (choice == 7) {
             form->pumoIgnoreTSMessages->trigger();
@@ -63,5 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_REQUIRE(document->blockCount() == std::max<int>(1, lines.size()));
         FUZZ_REQUIRE(document->availableUndoSteps() == 0);
     }
+    if (batching)
+        form->EndBatch();
+    FUZZ_REQUIRE(document->blockCount() == std::max<int>(1, form->LineCount()));
     return 0;
 }

@@ -1,13 +1,17 @@
 // The reading of a window's tick and the controller-error box, over a real
 // socket pair and on a fake clock. The input is a run of steps: the
-// controller sends lines (error lines among them), time passes, and ticks
-// read. Each tick reads the lines waiting, in order, until none is waiting
-// or the read budget has passed (at least one when one waits), every line
-// reaches the communications log once, and the error box follows its rule
-// exactly: never two at a time, none within five seconds of the last one
-// closing, one for the first error line after that, and none lost: the
-// latest line that the quiet kept back is shown with the first tick after
-// it (or with the next line, then counted), with the number of the others.
+// controller sends lines (error lines among them), time passes, ticks
+// read, the window sends a command, and the controller's end goes (it
+// stops sending and may read on, it closes, it closes with commands unread,
+// which resets the connection). Each tick reads the lines waiting, in
+// order, until none is waiting or the read budget has passed (at least one
+// when one waits), every line reaches the communications log once, and the
+// error box follows its rule exactly: never two at a time, none within five
+// seconds of the last one closing, one for the first error line after that,
+// and none lost: the latest line that the quiet kept back is shown with the
+// first tick after it (or with the next line, then counted), with the number
+// of the others. However the far end goes, the link's own box comes once at
+// most, and a controller that only stopped sending still gets every command.
 
 #include "controller_error_box.h"
 #include "controller_link.h"
@@ -29,18 +33,16 @@ using Link::TrafficLog;
 
 namespace {
 
-// Every line the link hands to the communications window.
+// Every line the link hands to the communications window, and every
+// command.
 class LogCheck final : public TrafficLog
 {
 public:
-    void LogTraffic(const QByteArray &text, bool sent) override
-    {
-        FUZZ_REQUIRE(!sent);
-        logged.push_back(text);
-    }
+    void LogTraffic(const QByteArray &text, bool sent) override { (sent ? sentLogged : logged).push_back(text); }
     bool RxOnly() const override { return false; }
 
     std::deque<QByteArray> logged;
+    std::deque<QByteArray> sentLogged;
 };
 
 // The box's rule, told over again: when a box is due, and its text. Error
@@ -87,6 +89,8 @@ struct BoxRule
     }
 };
 
+constexpr char LinkBoxStart[] = "Vorlok Wifi connection error: ";
+
 // The operator: each box stays open for the time the input says, and a
 // line handled while one is open (an engine window's timer, say) asks for
 // another box, which must be refused and kept for later.
@@ -99,11 +103,17 @@ public:
     int openMs = 0;
     bool nestedTry = false;
     int shown = 0;
+    int linkBoxes = 0;
     bool open = false;
     QString lastText;
 
     Common::MsgResult messageDlg(const QString &text, Common::MsgKind, Common::MsgButtons) override
     {
+        if (text.startsWith(QLatin1String(LinkBoxStart))) {
+            // One loss of the link, one box.
+            FUZZ_REQUIRE(++linkBoxes == 1);
+            return Common::MsgResult::Ok;
+        }
         FUZZ_REQUIRE(!open);
         FUZZ_REQUIRE(text.startsWith(QStringLiteral("Controller error: !")));
         open = true;
@@ -200,6 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     op.box = &box;
     op.rule = &rule;
     op.shown = 0;
+    op.linkBoxes = 0;
     op.open = false;
 
     FuzzedDataProvider input(data, size);
@@ -207,9 +218,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     qsizetype bytesWaiting = 0;
     bool inSync = true;
     int counter = 0;
+    // The far end: it stopped sending (it may still read), it is closed.
+    bool farStopped = false;
+    bool farClosed = false;
+    QByteArray commandsSent; // by the window, not yet taken in by the far end
+    // Reads what reached the far end; while it is open and the link is not
+    // lost, that is every command the window sent, in order.
+    const auto farEndReads = [&] {
+        QByteArray got;
+        char chunk[4096];
+        for (;;) {
+            const ssize_t n = recv(pair[1], chunk, sizeof chunk, MSG_DONTWAIT);
+            if (n <= 0)
+                break;
+            got.append(chunk, n);
+        }
+        if (!link.ConnectionLost) {
+            FUZZ_REQUIRE(got == commandsSent);
+            commandsSent.clear();
+        }
+    };
     for (int step = 0; step < 4000 && inSync && input.remaining_bytes() > 0; ++step) {
-        switch (input.ConsumeIntegralInRange<int>(0, 3)) {
+        switch (input.ConsumeIntegralInRange<int>(0, 5)) {
         case 0: {
+            if (farStopped || farClosed)
+                break;
             // Lines from the controller, well within what the socket holds:
             // of many kinds, or a run of one kind.
             const int count = input.ConsumeIntegralInRange<int>(1, 2000);
@@ -230,6 +263,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         case 1:
             clock.advance(input.ConsumeIntegralInRange<int>(0, 6000));
             break;
+        case 4: {
+            // The window sends a command (a status query, a stop): it is
+            // logged whatever became of the link.
+            const QByteArray command = input.ConsumeBool() ? QByteArray("?TS\n") : QByteArray("!");
+            const bool written = !link.ConnectionLost;
+            link.SendCommand(command);
+            FUZZ_REQUIRE(!log.sentLogged.empty() && log.sentLogged.back() == command);
+            log.sentLogged.clear();
+            if (written && !farClosed)
+                commandsSent += command;
+            // A controller that only stopped sending is not lost by a write.
+            if (!farClosed)
+                FUZZ_REQUIRE(!link.ConnectionLost);
+            break;
+        }
+        case 5:
+            if (farClosed)
+                break;
+            switch (input.ConsumeIntegralInRange<int>(0, 3)) {
+            case 0:
+                shutdown(pair[1], SHUT_WR);
+                farStopped = true;
+                break;
+            case 1:
+                // Closed with what it took in read: the end of the stream.
+                farEndReads();
+                close(pair[1]);
+                farClosed = true;
+                break;
+            case 2:
+                // Closed with commands unread: the connection is reset.
+                close(pair[1]);
+                farClosed = true;
+                break;
+            default:
+                farEndReads();
+                break;
+            }
+            break;
         default: {
             // A tick; each line takes the time the input says to handle.
             const int handleMs = input.ConsumeIntegralInRange<int>(0, 3);
@@ -238,6 +310,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             const qint64 start = clock.monotonicMs();
             const bool anyWaiting = !waiting.empty();
             int calls = 0;
+            bool endedEmpty = false; // the reading ended with nothing complete left
             QByteArray lastRead;
             const int read = ControllerLink::ReadWaitingLines(
                 [&](QByteArray &line) {
@@ -246,8 +319,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                     ++calls;
                     const std::size_t loggedBefore = log.logged.size();
                     if (!link.ReadLine(line)) {
+                        // A lost link reads nothing more: what still waited
+                        // with the system is never read.
+                        if (link.ConnectionLost)
+                            waiting.clear();
                         FUZZ_REQUIRE(waiting.empty());
                         FUZZ_REQUIRE(log.logged.size() == loggedBefore);
+                        endedEmpty = true;
                         return false;
                     }
                     // In order, none lost, none twice, each in the log once.
@@ -267,18 +345,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                     return true;
                 });
             FUZZ_REQUIRE(read <= calls);
-            // A line waited: at least one was read. Reading ended with the
-            // budget, or with nothing complete left.
-            FUZZ_REQUIRE(!anyWaiting || read >= 1);
+            // A line waited: at least one was read, unless the link is lost
+            // (it reads nothing more). Reading ended with the budget, or
+            // with nothing complete left.
+            FUZZ_REQUIRE(!anyWaiting || read >= 1 || link.ConnectionLost);
             if (clock.monotonicMs() - start < ControllerLink::ReadBudgetMs)
                 FUZZ_REQUIRE(waiting.empty());
             checkTickEnd(box, op, rule);
+            // Once the far end stopped sending and a reading found every
+            // line it sent read, the operator has been told.
+            if ((farStopped || farClosed) && endedEmpty)
+                FUZZ_REQUIRE(op.linkBoxes == 1);
             break;
         }
         }
         FUZZ_REQUIRE(link.RxBuffer.size() <= ControllerLink::RxBufferCeiling);
     }
+    if (!farClosed) {
+        farEndReads();
+        close(pair[1]);
+    }
     link.CloseConnection();
-    close(pair[1]);
     return 0;
 }

@@ -89,6 +89,111 @@ private slots:
         QVERIFY2(answered, qPrintable(report));
     }
 
+    // What a reading logs shows at its end in one change of the memo, and
+    // the log is then line for line what it is when each text is shown as
+    // it comes: the cap, empty lines, sent texts of several commands and
+    // an empty or cleared log alike.
+    void aBatchEndsWithTheLogThatLineByLineLoggingGives_data()
+    {
+        QTest::addColumn<int>("before"); // lines logged first, one by one; -1: the log cleared, -2: cleared, then an empty line
+        QTest::addColumn<QList<Call>>("batch");
+        QTest::addColumn<bool>("noTrim");
+        const auto lines = [](int count, int from = 1) {
+            QList<Call> calls;
+            for (int n = from; n < from + count; ++n) {
+                if (n % 7 == 0)
+                    calls.append({"M0\nM0\n?VER\n", true});
+                else if (n % 11 == 0)
+                    calls.append({"\r", false});
+                else if (n % 13 == 0)
+                    calls.append({"", false});
+                else
+                    calls.append({"TS:AB " + QByteArray::number(n) + "\r", false});
+            }
+            return calls;
+        };
+        QTest::newRow("a few lines after the first line") << 0 << lines(5) << false;
+        QTest::newRow("a full log, and a batch past the cap") << 250 << lines(450) << false;
+        QTest::newRow("a full log, and a batch of one") << 250 << lines(1) << false;
+        QTest::newRow("a cleared log") << -1 << lines(300) << false;
+        QTest::newRow("a log of one empty line") << -2 << lines(3) << false;
+        QTest::newRow("without the cap") << 150 << lines(300) << true;
+        QTest::newRow("an empty batch") << 10 << QList<Call> {} << false;
+    }
+
+    void aBatchEndsWithTheLogThatLineByLineLoggingGives()
+    {
+        QFETCH(int, before);
+        QFETCH(QList<Call>, batch);
+        QFETCH(bool, noTrim);
+        TCommDiagForm oneByOne;
+        TCommDiagForm batched;
+        for (TCommDiagForm *log : {&oneByOne, &batched}) {
+            log->pumoIgnoreTSMessages->setChecked(false);
+            if (before < 0)
+                log->ClearLog();
+            if (before == -2)
+                log->LogTraffic("", false);
+            for (int n = 1; n <= before; ++n)
+                log->LogTraffic("line " + QByteArray::number(n), false);
+            log->NoTrim = noTrim;
+        }
+        for (const Call &call : batch)
+            oneByOne.LogTraffic(call.first, call.second);
+        QTextDocument *memo = batched.form()->memDiag->document();
+        const int blocksBefore = memo->blockCount();
+        const QString textBefore = memo->toPlainText();
+        batched.BeginBatch();
+        for (const Call &call : batch)
+            batched.LogTraffic(call.first, call.second);
+        // Nothing of it is in the memo yet, but the log counts it.
+        QCOMPARE(memo->blockCount(), blocksBefore);
+        QCOMPARE(memo->toPlainText(), textBefore);
+        QCOMPARE(batched.LineCount(), oneByOne.LineCount());
+        batched.EndBatch();
+        QCOMPARE(batched.Lines(), oneByOne.Lines());
+        QCOMPARE(batched.LineCount(), oneByOne.LineCount());
+        QCOMPARE(memo->blockCount(), oneByOne.form()->memDiag->document()->blockCount());
+        QCOMPARE(memo->availableUndoSteps(), 0);
+        // Logging goes on one by one after it.
+        oneByOne.LogTraffic("OK", false);
+        batched.LogTraffic("OK", false);
+        QCOMPARE(memo->blockCount(), oneByOne.form()->memDiag->document()->blockCount());
+        QCOMPARE(batched.Lines(), oneByOne.Lines());
+    }
+
+    // A tick's reading of a busy controller, with a command its handler
+    // sends between the lines: the memo changes once, after the reading,
+    // and shows the texts in the order they came and went.
+    void theLinesOfAReadingReachTheLogTogetherAfterIt()
+    {
+        QVERIFY(openSerialLink());
+        CommDiagForm->pumoIgnoreTSMessages->setChecked(false);
+        CommDiagForm->ClearLog();
+        QByteArray burst;
+        for (int n = 1; n <= 30; ++n)
+            burst += "TS:AB " + QByteArray::number(n) + '\n';
+        controller->send(burst);
+        controller->serve(ComPortForm->link());
+        QTextDocument *memo = CommDiagForm->form()->memDiag->document();
+        QStringList expected;
+        int handled = 0;
+        ControllerLink::ReadWaitingLines([](QByteArray &line) { return ComPortForm->ReadLine(line); },
+            [&](const QByteArray &line) {
+                expected.append(QString::fromLatin1(line));
+                // The memo is left as it was while the reading goes on.
+                if (memo->characterCount() > 1)
+                    return false;
+                if (++handled % 10 == 0) {
+                    ComPortForm->SendCommand(CmdQueryEngine);
+                    expected.append(QStringLiteral("Q"));
+                }
+                return true;
+            });
+        QCOMPARE(handled, 30);
+        QCOMPARE(CommDiagForm->Lines(), expected);
+    }
+
     void startsWithTheTitleLineAndIgnoringStatusTraffic()
     {
         QCOMPARE(CommDiagForm->windowTitle(), QStringLiteral("Vorlok Communications"));

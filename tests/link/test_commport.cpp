@@ -902,6 +902,28 @@ private slots:
         QCOMPARE(fixture->wireSinceLast(), QByteArray("M1\n"));
     }
 
+    void aSerialReconnectReadsNothingOfTheLastConnection()
+    {
+        ScriptedController *adapter
+            = fixture->makeController(Transport::Serial, ScriptedController::answering(Version, Settings));
+        QVERIFY(adapter);
+        fixture->operatorConnects(Transport::Serial, adapter);
+        QCOMPARE(ComPortForm->ControllerVersion, QByteArray(Version));
+        // The controller goes on sending to a device that nobody reads; the
+        // bytes reach the tty and wait there.
+        const QByteArray stale = "Vorlok 9.9-PI06-STALE-ADC3\n";
+        adapter->sendStale(stale);
+        QTRY_COMPARE(SerialBytesAvailable(link().SerialHandle), int(stale.size()));
+        // The operator connects again to the same device: its version is
+        // the one the controller gives now.
+        fixture->operatorConnects(Transport::Serial, adapter);
+        QVERIFY(ui().bbOK->isEnabled());
+        QCOMPARE(ComPortForm->ControllerVersion, QByteArray(Version));
+        QVERIFY(!ComPortForm->HasADC());
+        QString report;
+        QVERIFY2(fixture->dialogsAnswered(&report), qPrintable(report));
+    }
+
     void refusedConnectReportsTheErrorNumber()
     {
         // Nobody listens on this address, and nobody can while it is held.

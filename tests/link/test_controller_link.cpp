@@ -18,6 +18,8 @@ using Link::ControllerLink;
 
 namespace {
 
+const QString NoLongerAnswers = QStringLiteral("Vorlok Wifi connection error: the controller no longer answers");
+
 // Records what the link hands to the communications window.
 class RecordingLog final : public TrafficLog
 {
@@ -322,17 +324,20 @@ private slots:
     {
         QTest::addColumn<Transport>("transport");
         QTest::addColumn<bool>("sending"); // found by a send, else by a read
+        QTest::addColumn<QString>("warning"); // the one box, as a pattern
+        QTest::newRow("tcp, sending") << Transport::Tcp << true << lostConnectionWarning(Transport::Tcp);
         // Reading a socket the controller closed finds only the end of its
-        // stream: aControllerThatStopsSendingStillGetsEveryCommand.
-        QTest::newRow("tcp, sending") << Transport::Tcp << true;
-        QTest::newRow("serial, sending") << Transport::Serial << true;
-        QTest::newRow("serial, reading") << Transport::Serial << false;
+        // stream, as from one that only stopped sending: that is the box.
+        QTest::newRow("tcp, reading") << Transport::Tcp << false << NoLongerAnswers;
+        QTest::newRow("serial, sending") << Transport::Serial << true << lostConnectionWarning(Transport::Serial);
+        QTest::newRow("serial, reading") << Transport::Serial << false << lostConnectionWarning(Transport::Serial);
     }
 
     void aLostConnectionIsReportedOnceAndLaterSendsAreOnlyLogged()
     {
         QFETCH(Transport, transport);
         QFETCH(bool, sending);
+        QFETCH(QString, warning);
         QVERIFY(open(transport));
         link.SendCommand("?TS\n");
         controller->serve(link);
@@ -344,12 +349,19 @@ private slots:
         // The far end goes: a pulled adapter, a controller that reset.
         controller->hangUp();
         ScriptedDialogs dialogs;
-        dialogs.expectMessageLike(MsgKind::Warning, lostConnectionWarning(transport), MsgButtons::Ok);
+        dialogs.expectMessageLike(MsgKind::Warning, warning, MsgButtons::Ok);
         for (int i = 0; i < 20; ++i) {
             if (sending)
                 link.SendCommand("?TS\n");
             else
                 link.ReadLine(line);
+            QTest::qWait(1);
+        }
+        QVERIFY2(dialogs.allAnswered(), qPrintable(dialogs.report()));
+        // Where only the end of the stream was seen, the next write may still
+        // leave; the one that fails makes the link lost, and shows nothing.
+        for (int i = 0; i < 20 && !link.ConnectionLost; ++i) {
+            link.SendCommand("?TS\n");
             QTest::qWait(1);
         }
         QVERIFY2(dialogs.allAnswered(), qPrintable(dialogs.report()));
@@ -415,24 +427,66 @@ private slots:
             QCOMPARE(controller->received(), QByteArray("!?TS\n").repeated(5));
             QVERIFY(dialogs.allAnswered());
             QVERIFY(!link.ConnectionLost);
-            // Once it goes for good, the failing write says so.
+            // Then it goes for good.
             controller->hangUp();
         }
-        dialogs.expectMessageLike(MsgKind::Warning,
-            QStringLiteral(
-                "Vorlok Wifi connection error: (%1 \\(Broken pipe\\)|%2 \\(Connection reset by peer\\))")
-                .arg(EPIPE)
-                .arg(ECONNRESET),
-            MsgButtons::Ok);
+        // The write that fails makes the link lost; the operator was told
+        // already, so no second box comes.
         for (int i = 0; i < 20; ++i) {
             link.SendCommand(CmdEmergencyStop);
             QTest::qWait(1);
         }
         QVERIFY2(dialogs.allAnswered(), qPrintable(dialogs.report()));
         QVERIFY(link.ConnectionLost);
+        QCOMPARE(dialogs.boxes().size(), 1);
         // A connect starts afresh.
         link.CloseConnection();
         QVERIFY(!link.ReceiveEnded);
+    }
+
+    // The ways a controller's end of the link goes, each of which the
+    // operator is told of once, however the windows go on reading and
+    // writing: a window that stands open and polls the controller now and
+    // then, as Track Control does when nobody touches anything.
+    void oneLossOfTheLinkGivesOneBox_data() { addFarEndRows(); }
+    void oneLossOfTheLinkGivesOneBox()
+    {
+        QFETCH(Transport, transport);
+        QFETCH(FarEndGoes, goes);
+        QFETCH(bool, stillReads);
+        QVERIFY(open(transport));
+        controller->serve(link);
+        controller->send("TS:AB 10\n");
+        controller->serve(link);
+        // A command just sent: a process that ends leaves it unread.
+        link.SendCommand(CmdModeOperate);
+        if (goes != FarEndGoes::ProcessEnds)
+            controller->serve(link);
+        controller->clearReceived();
+        controller->goes(goes);
+        ScriptedDialogs dialogs;
+        dialogs.expectMessageLike(MsgKind::Warning, lossWarning(transport, goes), MsgButtons::Ok);
+        QByteArray line;
+        int queries = 0;
+        for (int i = 0; i < 60; ++i) {
+            link.ReadLine(line);
+            if (i % 10 == 9) {
+                link.SendCommand(CmdQueryTrackStatus);
+                ++queries;
+            }
+            if (i == 30 && goes == FarEndGoes::StopsSendingThenCloses)
+                controller->hangUp();
+            QTest::qWait(1);
+        }
+        QVERIFY2(dialogs.allAnswered(), qPrintable(dialogs.report()));
+        QCOMPARE(dialogs.boxes().size(), 1);
+        if (stillReads) {
+            controller->serve(link);
+            QCOMPARE(controller->received(), QByteArray(CmdQueryTrackStatus).repeated(queries));
+            QVERIFY(!link.ConnectionLost);
+        } else {
+            QVERIFY(link.ConnectionLost);
+        }
     }
 
     // Lines waiting, how long each takes to handle (ms on the clock), and
@@ -486,6 +540,71 @@ private slots:
             QCOMPARE(seen.constLast(), "TS:AB " + QByteArray::number(handled));
         // Whatever was not read waits, in order, for the next reading.
         QCOMPARE(int(lines.size()), waiting + (waiting > 0 ? 1 : 0) - reads);
+    }
+
+    // However long the communications log takes for each text, a reading
+    // takes in the same lines, and the log holds the same texts in the same
+    // order: the lines read, and a command a handler sent between them.
+    void aReadingTakesAsManyLinesWhateverTheLogCosts_data()
+    {
+        QTest::addColumn<int>("logMs"); // the log's time for each text, on the clock
+        QTest::newRow("a log that costs nothing") << 0;
+        QTest::newRow("1 ms a text") << 1;
+        QTest::newRow("3 ms a text") << 3;
+        QTest::newRow("a log far slower than the budget") << 50;
+    }
+
+    void aReadingTakesAsManyLinesWhateverTheLogCosts()
+    {
+        QFETCH(int, logMs);
+        QVERIFY(open(Transport::Tcp));
+        controller->serve(link);
+        QByteArray burst;
+        for (int n = 1; n <= 40; ++n)
+            burst += "TS:AB " + QByteArray::number(n) + '\n';
+        controller->send(burst);
+        controller->serve(link);
+        FakeClock clock;
+        // The log takes its time as it adds each text.
+        class CostlyLog final : public TrafficLog
+        {
+        public:
+            CostlyLog(FakeClock &clock, int ms)
+                : clock(clock)
+                , ms(ms)
+            {
+            }
+            void LogTraffic(const QByteArray &text, bool sent) override
+            {
+                entries.append({text, sent});
+                clock.advance(ms);
+            }
+            bool RxOnly() const override { return false; }
+            FakeClock &clock;
+            int ms;
+            QList<QPair<QByteArray, bool>> entries;
+        } costly(clock, logMs);
+        link.setTrafficLog(&costly);
+        // Each line takes 1 ms to handle; every third one sends a query.
+        int handled = 0;
+        const int read = ControllerLink::ReadWaitingLines([this](QByteArray &line) { return link.ReadLine(line); },
+            [&](const QByteArray &) {
+                ++handled;
+                clock.advance(1);
+                if (handled % 3 == 0)
+                    link.SendCommand(CmdQueryEngine);
+                return true;
+            });
+        QCOMPARE(read, ControllerLink::ReadBudgetMs);
+        QCOMPARE(handled, ControllerLink::ReadBudgetMs);
+        QList<QPair<QByteArray, bool>> expected;
+        for (int n = 1; n <= handled; ++n) {
+            expected.append({"TS:AB " + QByteArray::number(n), false});
+            if (n % 3 == 0)
+                expected.append({CmdQueryEngine, true});
+        }
+        QCOMPARE(costly.entries, expected);
+        link.setTrafficLog(&log);
     }
 
     void aDeviceThatStopsReadingFailsAWriteInsteadOfHolding()

@@ -357,6 +357,33 @@ private slots:
         QVERIFY2(chosen.startsWith("unix:path=/nonexistent/"), chosen.constData());
     }
 
+    void openingADeviceDiscardsWhatWaitedOnItButNotWhatComesAfter()
+    {
+        FakeRunner runner;
+        runner.sttyWorks();
+        int master = -1;
+        int slave = -1;
+        QVERIFY(rawPty(master, slave));
+        // What a controller sent while the program had the device closed
+        // (the link lost, before the operator connects again) waits in the tty.
+        const QByteArray stale = "Vorlok 9.9-PI06-STALE\n";
+        QVERIFY(write(master, stale.constData(), stale.size()) == stale.size());
+        QTRY_COMPARE(SerialBytesAvailable(slave), int(stale.size()));
+        const int fd = OpenSerialPort(QString::fromLocal8Bit(ttyname(slave)));
+        QVERIFY(fd != InvalidHandle);
+        QCOMPARE(SerialBytesAvailable(fd), 0);
+        // What the controller sends once the device is open is all read.
+        const QByteArray fresh = "Vorlok V2.1-PI06-\n";
+        QVERIFY(write(master, fresh.constData(), fresh.size()) == fresh.size());
+        QTRY_COMPARE(SerialBytesAvailable(fd), int(fresh.size()));
+        QByteArray buffer(64, '\0');
+        QCOMPARE(SerialRead(fd, buffer), int(fresh.size()));
+        QCOMPARE(buffer.left(fresh.size()), fresh);
+        CloseSerialPort(fd);
+        close(slave);
+        close(master);
+    }
+
     void bytesAvailableOnAClosedDescriptorIsZero()
     {
         QCOMPARE(SerialBytesAvailable(InvalidHandle), 0);

@@ -2,6 +2,7 @@
 // service-mode window against a scripted controller on the fake clock.
 #include "cv_test_files.h"
 #include "multi_cv.h"
+#include "protocol.h"
 #include "service_window_harness.h"
 #include "ui_multi_cv.h"
 #include "ui_sm_unit.h"
@@ -489,33 +490,43 @@ private slots:
     {
         QTest::addColumn<Transport>("transport");
         QTest::addColumn<int>("lostAt"); // the CV whose read finds the link gone
-        QTest::newRow("tcp reset after five answers") << Transport::Tcp << 6;
-        QTest::newRow("serial hang-up after five answers") << Transport::Serial << 6;
-        QTest::newRow("tcp reset before any answer") << Transport::Tcp << 1;
+        QTest::addColumn<FarEndGoes>("goes");
+        QTest::newRow("tcp reset after five answers") << Transport::Tcp << 6 << FarEndGoes::Resets;
+        QTest::newRow("serial hang-up after five answers") << Transport::Serial << 6 << FarEndGoes::Closes;
+        QTest::newRow("tcp reset before any answer") << Transport::Tcp << 1 << FarEndGoes::Resets;
+        QTest::newRow("tcp closed after five answers") << Transport::Tcp << 6 << FarEndGoes::Closes;
+        QTest::newRow("tcp: its process ends after five answers") << Transport::Tcp << 6 << FarEndGoes::ProcessEnds;
+        QTest::newRow("tcp: it stops sending after five answers") << Transport::Tcp << 6 << FarEndGoes::StopsSending;
+        QTest::newRow("tcp: it stops sending after five answers, then closes")
+            << Transport::Tcp << 6 << FarEndGoes::StopsSendingThenCloses;
+        QTest::newRow("serial: its process ends before any answer") << Transport::Serial << 1 << FarEndGoes::ProcessEnds;
     }
 
     void aLostLinkEndsARunAtOnce()
     {
         QFETCH(Transport, transport);
         QFETCH(int, lostAt);
+        QFETCH(FarEndGoes, goes);
         open(transport);
         writeFile(path("decoder.cvs"), OldCvFile);
         decoder.silent.insert(lostAt);
         const QByteArray asked = "RV" + QByteArray::number(lostAt);
-        clock->onSleep = [this, transport, asked](int) {
+        ScriptedController *far = controller;
+        bool gone = false;
+        clock->onSleep = [this, goes, asked, &gone](int) {
             if (!fixture->controller)
                 return;
             fixture->serve();
-            if (controller->commands().contains(asked)) {
-                if (transport == Transport::Tcp)
-                    controller->resetConnection();
-                else
-                    controller->hangUp();
-                fixture->controller = nullptr;
+            if (!gone && controller->commands().contains(asked)) {
+                gone = true;
+                controller->goes(goes);
+                // One that still reads goes on taking in what is written.
+                if (goes != FarEndGoes::StopsSending && goes != FarEndGoes::StopsSendingThenCloses)
+                    fixture->controller = nullptr;
             }
         };
         dialogs->expectSaveFile(path("decoder.cvs"));
-        dialogs->expectMessageLike(MsgKind::Warning, lostConnectionWarning(transport), MsgButtons::Ok);
+        dialogs->expectMessageLike(MsgKind::Warning, lossWarning(transport, goes), MsgButtons::Ok);
         const QString stopped
             = QStringLiteral("The controller no longer answers: the run was stopped after CV %1.\n").arg(lostAt);
         // As for a run nobody answers: the answers so far, or the old file kept.
@@ -533,6 +544,17 @@ private slots:
             expected += "CV" + QByteArray::number(cv) + "=0\n";
         QCOMPARE(readFile(path("decoder.cvs")), lostAt > 1 ? expected : OldCvFile);
         QVERIFY(!MultiCVForm->isVisible());
+        // The operator goes on in the window, and one that stopped sending
+        // now closes: the link's box and the run's report were all.
+        if (goes == FarEndGoes::StopsSendingThenCloses) {
+            far->hangUp();
+            fixture->controller = nullptr;
+        }
+        for (int n = 0; n < 3; ++n) {
+            ComPortForm->SendCommand(CmdModeService);
+            QTest::qWait(1);
+        }
+        QCOMPARE(dialogs->boxes().size(), 2);
         checkDialogs();
     }
 

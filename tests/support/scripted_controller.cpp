@@ -31,6 +31,32 @@ bool isSingleCharacterCommand(char c)
 
 } // namespace
 
+void addFarEndRows()
+{
+    QTest::addColumn<Transport>("transport");
+    QTest::addColumn<FarEndGoes>("goes");
+    QTest::addColumn<bool>("stillReads");
+    QTest::newRow("tcp: the controller closes its socket") << Transport::Tcp << FarEndGoes::Closes << false;
+    QTest::newRow("tcp: the controller's process ends") << Transport::Tcp << FarEndGoes::ProcessEnds << false;
+    QTest::newRow("tcp: the connection is reset") << Transport::Tcp << FarEndGoes::Resets << false;
+    QTest::newRow("tcp: it stops sending and keeps reading") << Transport::Tcp << FarEndGoes::StopsSending << true;
+    QTest::newRow("tcp: it stops sending, then closes")
+        << Transport::Tcp << FarEndGoes::StopsSendingThenCloses << false;
+    QTest::newRow("serial: the pseudo-terminal is closed (a cable pulled)")
+        << Transport::Serial << FarEndGoes::Closes << false;
+    QTest::newRow("serial: the controller's process ends") << Transport::Serial << FarEndGoes::ProcessEnds << false;
+}
+
+QString lossWarning(Transport transport, FarEndGoes goes)
+{
+    const QString noLongerAnswers = QStringLiteral("Vorlok Wifi connection error: the controller no longer answers");
+    if (transport == Transport::Serial || goes == FarEndGoes::Resets)
+        return lostConnectionWarning(transport);
+    if (goes == FarEndGoes::StopsSending || goes == FarEndGoes::StopsSendingThenCloses)
+        return noLongerAnswers;
+    return QStringLiteral("(%1)|(%2)").arg(lostConnectionWarning(transport), noLongerAnswers);
+}
+
 QString lostConnectionWarning(Transport transport)
 {
     return transport == Transport::Serial
@@ -110,6 +136,15 @@ void ScriptedController::hangUp()
     }
 }
 
+void ScriptedController::processEnds()
+{
+    if (peer >= 0) {
+        close(peer);
+        peer = -1;
+        sendingStopped = false;
+    }
+}
+
 void ScriptedController::resetConnection()
 {
     if (peer < 0 || listener < 0)
@@ -136,6 +171,25 @@ void ScriptedController::stallReading()
     // the device takes no byte more, whatever room its buffers have.
     if (slaveKeeper >= 0)
         tcflow(slaveKeeper, TCOOFF);
+}
+
+void ScriptedController::goes(FarEndGoes how)
+{
+    switch (how) {
+    case FarEndGoes::Closes:
+        hangUp();
+        break;
+    case FarEndGoes::ProcessEnds:
+        processEnds();
+        break;
+    case FarEndGoes::Resets:
+        resetConnection();
+        break;
+    case FarEndGoes::StopsSending:
+    case FarEndGoes::StopsSendingThenCloses:
+        stopSending();
+        break;
+    }
 }
 
 void ScriptedController::clearReceived()
@@ -249,4 +303,11 @@ void ScriptedController::send(const QByteArray &bytes)
         done += n;
     }
     written += done;
+}
+
+void ScriptedController::sendStale(const QByteArray &bytes)
+{
+    const std::int64_t before = written;
+    send(bytes);
+    written = before;
 }

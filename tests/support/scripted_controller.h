@@ -18,6 +18,18 @@ class ControllerLink;
 enum class Transport { Serial, Tcp };
 Q_DECLARE_METATYPE(Transport)
 
+// How the controller's end of a link goes: it closes its socket or its
+// pseudo-terminal (a cable pulled), its process ends, it resets the
+// connection, it stops sending but keeps reading, or it stops sending and
+// closes later.
+enum class FarEndGoes { Closes, ProcessEnds, Resets, StopsSending, StopsSendingThenCloses };
+Q_DECLARE_METATYPE(FarEndGoes)
+
+// The columns "transport", "goes" (FarEndGoes) and "stillReads" (every
+// command still reaches the controller), and a row for each way a link
+// goes, over TCP and over a pseudo-terminal.
+void addFarEndRows();
+
 // A controller at the far end of a real link: a TCP listener on a loopback
 // address at the controller's port, or the master side of a real
 // pseudo-terminal whose slave the program opens as its serial device.
@@ -51,8 +63,16 @@ public:
     void serve(const Link::ControllerLink &link);
     // Writes bytes to the program now, outside any command.
     void send(const QByteArray &bytes);
+    // Writes bytes that the program is not to read: they wait on a device
+    // that the program opens again, which discards them. serve() does not
+    // wait for them.
+    void sendStale(const QByteArray &bytes);
     // The controller side goes away.
     void hangUp();
+    // The controller's process ends: the system closes its side as it
+    // stands, with no shutdown first and the bytes it has not read yet
+    // left unread (over TCP, a reset when some are).
+    void processEnds();
     // A TCP controller resets the connection (a controller that restarted):
     // the program's next read or write fails with the reset.
     void resetConnection();
@@ -63,6 +83,9 @@ public:
     // A pseudo-terminal controller stops reading: the device takes no byte
     // more from the program, so its next write finds no room.
     void stallReading();
+    // The first step of the way it goes (for StopsSendingThenCloses: it
+    // stops sending; hangUp() is the close).
+    void goes(FarEndGoes how);
 
     // Everything the program wrote, in order, and the same split into commands.
     QByteArray received() const { return input; }
@@ -91,6 +114,12 @@ private:
     std::int64_t written = 0;
     std::int64_t receivedCount = 0; // not reset by clearReceived()
 };
+
+// The one box a loss of the link gives, as a pattern: the connection error
+// for a reset or a device gone, "the controller no longer answers" for one
+// that stopped sending, and either for a socket closed (its end of stream
+// reads as the latter; a write meets the former).
+QString lossWarning(Transport transport, FarEndGoes goes);
 
 // The warning of a link whose controller hung up, as a pattern for
 // ScriptedDialogs::expectMessageLike: a device gone (EIO), or a socket the

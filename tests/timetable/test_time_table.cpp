@@ -718,16 +718,15 @@ private slots:
         pass(100);
     }
 
-    void aLostLinkEndsARun_data()
-    {
-        QTest::addColumn<bool>("reset"); // else the controller only stops sending
-        QTest::newRow("the connection is reset") << true;
-        QTest::newRow("the controller stops sending") << false;
-    }
+    void aLostLinkEndsARun_data() { addFarEndRows(); }
 
     void aLostLinkEndsARun()
     {
-        QFETCH(bool, reset);
+        QFETCH(Transport, transport);
+        QFETCH(FarEndGoes, goes);
+        QFETCH(bool, stillReads);
+        if (transport != Transport::Tcp)
+            connectController(transport);
         // A point event every 100 ms for two seconds.
         QList<TimetableEvent> events;
         for (int row = 1; row <= 20; ++row)
@@ -736,19 +735,20 @@ private slots:
         showWindow();
         const qint64 start = clock->elapsed;
         const qsizetype from = recorder->writes.size();
-        at(start + 350, [this, reset] {
-            if (reset) {
-                controller->resetConnection();
+        at(start + 350, [this, goes, stillReads] {
+            controller->goes(goes);
+            if (!stillReads && goes != FarEndGoes::StopsSendingThenCloses)
                 fixture->controller = nullptr; // nobody reads any more
-            } else
-                controller->stopSending();
         });
-        // The link says why, once; the run says nothing more.
-        if (reset)
-            dialogs->expectMessageLike(MsgKind::Warning, lostConnectionWarning(Transport::Tcp), MsgButtons::Ok);
-        else
-            dialogs->expectMessage(MsgKind::Warning,
-                QStringLiteral("Vorlok Wifi connection error: the controller no longer answers"), MsgButtons::Ok);
+        if (goes == FarEndGoes::StopsSendingThenCloses) {
+            at(start + 600, [this] {
+                controller->hangUp();
+                fixture->controller = nullptr;
+            });
+        }
+        // The link says why, once; the run says nothing more, nor do the
+        // stops that follow it.
+        dialogs->expectMessageLike(MsgKind::Warning, lossWarning(transport, goes), MsgButtons::Ok);
         run();
         QVERIFY(clock->elapsed - start < 1000);
         QVERIFY(ui().btnStart->isEnabled());
@@ -760,8 +760,9 @@ private slots:
         QCOMPARE(commands.mid(commands.size() - 2), (QList<QByteArray> {"!", "!"}));
         for (qsizetype i = 0; i + 2 < commands.size(); ++i)
             QCOMPARE(commands.at(i), "AC" + QByteArray::number(i + 1) + "=1\n");
+        QCOMPARE(dialogs->boxes().size(), 1);
         // A controller that still reads gets the stops.
-        if (!reset)
+        if (stillReads)
             QVERIFY2(controller->received().contains("=1\n!!"), controller->received().constData());
     }
 

@@ -213,6 +213,55 @@ private slots:
         QTRY_VERIFY(simulatorReceived(logPath).endsWith("M0\\nM0\\n"));
     }
 
+    // The controller's process ends while Track Control stands open and
+    // nobody touches anything: its ticks go on reading and polling, and the
+    // operator is told once.
+    void aSimulatorThatEndsWhileTrackControlStandsOpenGivesOneBox_data()
+    {
+        QTest::addColumn<bool>("serial");
+        QTest::newRow("wifi") << false;
+        QTest::newRow("pseudo-terminal") << true;
+    }
+
+    void aSimulatorThatEndsWhileTrackControlStandsOpenGivesOneBox()
+    {
+        QFETCH(bool, serial);
+        QVERIFY(startSimulator({serial ? "--no-tcp" : "--no-pty"}));
+        ScriptedDialogs dialogs;
+        if (serial) {
+            QVERIFY(!ptyPath.isEmpty());
+            ComPortForm->form()->cbComPort->addItem(ptyPath);
+            ComPortForm->form()->cbComPort->setCurrentIndex(ComPortForm->form()->cbComPort->count() - 1);
+            ComPortForm->btnSerialConnectClick();
+        } else {
+            ComPortForm->form()->edIPAddress->setText(tcpAddress);
+            ComPortForm->btnWifiConnectClick();
+        }
+        acceptConfiguration();
+        QVERIFY(ComPortForm->Ready);
+        dialogs.expectMessageLike(MsgKind::Warning,
+            serial ? QStringLiteral("Vorlok Serial connection error: .*")
+                   : QStringLiteral("Vorlok Wifi connection error: .*"),
+            MsgButtons::Ok);
+
+        bool done = false;
+        QTimer::singleShot(0, [&] {
+            const auto closeWindow = qScopeGuard([] { TrackForm->Close(); });
+            // The engine's status came: the window's own timer reads.
+            QTRY_VERIFY(TrackForm->form()->pnF3->isEnabled());
+            sim.kill();
+            QVERIFY(sim.waitForFinished(10000));
+            QTRY_VERIFY_WITH_TIMEOUT(ComPortForm->link().ConnectionLost, 20000);
+            // Several more status queries go by.
+            QTest::qWait(1500);
+            done = true;
+        });
+        QTest::mouseClick(MainForm->findChild<QPushButton *>("btnOperational"), Qt::LeftButton);
+        QVERIFY(done);
+        QVERIFY2(dialogs.allAnswered(), qPrintable(dialogs.report()));
+        QCOMPARE(dialogs.boxes().size(), 1);
+    }
+
     void aSilentSimulatorFailsTheVersionCheck()
     {
         QVERIFY(startSimulator({"--no-pty", "--no-version"}));

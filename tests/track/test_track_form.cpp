@@ -1127,6 +1127,53 @@ private slots:
         QVERIFY(fixture->wireSinceLast().contains("S5\n"));
     }
 
+    // The window stands open and nobody touches anything while the
+    // controller's end goes: the ticks read, and every tenth polls the
+    // track status. The operator is told once.
+    void oneLossOfTheLinkGivesOneBoxWhileNobodyTouchesAnything_data() { addFarEndRows(); }
+
+    void oneLossOfTheLinkGivesOneBoxWhileNobodyTouchesAnything()
+    {
+        QFETCH(Transport, transport);
+        QFETCH(FarEndGoes, goes);
+        QFETCH(bool, stillReads);
+        open(WindowFixture::DefaultVersion, WindowFixture::DefaultSettings, transport);
+        tick();
+        panelReady();
+        sent();
+        fixture->wireSinceLast();
+        ScriptedController *far = fixture->controller;
+        far->goes(goes);
+        if (!stillReads)
+            fixture->controller = nullptr; // nobody takes in what is written
+        if (goes == FarEndGoes::StopsSendingThenCloses)
+            fixture->controller = far;
+        fixture->dialogs.expectMessageLike(MsgKind::Warning, lossWarning(transport, goes), MsgButtons::Ok);
+        for (int n = 1; n <= 60; ++n) {
+            if (n == 25 && goes == FarEndGoes::StopsSendingThenCloses) {
+                far->hangUp();
+                fixture->controller = nullptr;
+            }
+            tick();
+            QTest::qWait(1);
+        }
+        verifyDialogs();
+        QCOMPARE(fixture->dialogs.boxes().size(), 1);
+        // The operator stops everything: still no second box, and a
+        // controller that still reads gets the stops.
+        QTest::mouseClick(ui().btnEmergencyStop, Qt::LeftButton);
+        tick(3);
+        QTest::qWait(1);
+        tick(3);
+        verifyDialogs();
+        QCOMPARE(fixture->dialogs.boxes().size(), 1);
+        QCOMPARE(WindowFixture::link().ConnectionLost, !stillReads);
+        if (stillReads) {
+            const QByteArray wire = fixture->wireSinceLast();
+            QVERIFY2(wire.count("?TS\n") >= 6 && wire.contains("!!"), wire.constData());
+        }
+    }
+
     void unknownLinesAreIgnored()
     {
         openAndSettle();
