@@ -246,6 +246,45 @@ private slots:
         }
     }
 
+    // A space bar with a mouse button held does nothing, and leaves nothing
+    // behind: each press after it, with the button up, acts (with the bridge
+    // on, the press with the button held is announced to the window but
+    // never handed on as a space bar).
+    void eachSpaceBarActsAfterOneWithAMouseButtonHeld()
+    {
+        openWithEngine();
+        if (QTest::currentTestFailed())
+            return;
+        ui().pumoSpaceBarStopEngine->trigger();
+        const QPointer<TEngineForm> window = activeEngineWindow(7);
+        QVERIFY(window);
+        for (QWidget *area :
+            {static_cast<QWidget *>(window->form()->Panel1), static_cast<QWidget *>(ui().pnButtons)}) {
+            QVERIFY(ActivateForKeys(area->window()));
+            ui().tbarSpeed->setFocus();
+            window->form()->tbSpeed->setFocus();
+            pointTo(area, freePoint(area));
+            TrackForm->Timer.setInterval(TickMs);
+            input->buttonPress(1);
+            type(Qt::Key_Space);
+            input->buttonRelease(1);
+            QVERIFY(input->settle());
+            for (int press = 0; press < 3; ++press) {
+                QTest::qWait(300);
+                input->click(Qt::Key_Space);
+            }
+            QVERIFY(input->settle());
+            TrackForm->Timer.setInterval(24 * 3600 * 1000);
+            tick(3);
+            Writes commands;
+            for (const QByteArray &write : sent()) {
+                if (write != "?TS\n")
+                    commands.append(write);
+            }
+            QCOMPARE(commands, (Writes {"00", "00", "00"}));
+        }
+    }
+
     // "Emergency Stop" and "STOP" act on each press of a double click, as on
     // two presses: the window ticks between the two.
     void eachPressOfADoubleClickActs_data() { TrackWindowTest::addPressActingControls(); }
