@@ -372,6 +372,46 @@ private slots:
         QCOMPARE(window->form()->tbSpeed->value(), 0);
     }
 
+    // A space bar held right after the keyboard moved from one engine window
+    // to another acts once, in the window that has the keyboard.
+    void aSpaceBarHeldRightAfterTheKeyboardMovedActsOnce()
+    {
+        openWithEngine();
+        if (QTest::currentTestFailed())
+            return;
+        ui().pumoSpaceBarStopAll->trigger();
+        const QPointer<TEngineForm> first = activeEngineWindow(7);
+        QVERIFY(first);
+        const QPointer<TEngineForm> second = activeEngineWindow(8);
+        QVERIFY(second);
+        second->move(first->frameGeometry().bottomLeft() + QPoint(0, 20));
+        QList<int> spaceBars {0, 0};
+        for (int n = 0; n < 2; ++n) {
+            TEngineForm *window = n == 0 ? first.data() : second.data();
+            const TEngFormSpaceBar action = window->OnSpaceBar;
+            window->OnSpaceBar = [&spaceBars, n, action](TEngineForm *sender) {
+                ++spaceBars[n];
+                action(sender);
+            };
+        }
+        // Back and forth, each time held at once in the window just given the keys.
+        for (int round = 0; round < 4; ++round) {
+            TEngineForm *from = round % 2 == 0 ? first.data() : second.data();
+            TEngineForm *to = round % 2 == 0 ? second.data() : first.data();
+            QVERIFY(ActivateForKeys(from));
+            from->form()->tbSpeed->setFocus();
+            QVERIFY(ActivateForKeys(to));
+            to->form()->tbSpeed->setFocus();
+            const QList<int> before = spaceBars;
+            Writes commands;
+            press(Press::Held, Qt::Key_Space, 0, commands);
+            QCOMPARE(commands, (Writes {"H", "H"}));
+            const int index = to == first.data() ? 0 : 1;
+            QCOMPARE(spaceBars[index], before[index] + 1);
+            QCOMPARE(spaceBars[1 - index], before[1 - index]);
+        }
+    }
+
     void anEngineWindowStaysOpenOnEscapeAndEnter()
     {
         openWithEngine();
