@@ -28,12 +28,17 @@ void KeyPresses::questionAsked(int key, quint64 stamp)
     Key &state = keys[key];
     if (stamp == state.lastAnnounced)
         return;
+    // No window system repeats a key this soon after it went down: a press
+    // so soon after a new press is a new one too, its release only late.
+    const bool soonAfterNewPress = state.lastAnnouncedNew && state.lastAnnounced != 0
+        && stamp > state.lastAnnounced && stamp - state.lastAnnounced < quint64(QuickestRepeatMs);
     state.lastAnnounced = stamp;
     const qint64 now = MonotonicMs();
     forgetLost(state, now);
     // The release before this press has not reached the window yet when the
     // press before it has not come either, or came and was not released.
-    const bool repeat = state.down || !state.announced.empty();
+    const bool repeat = (state.down || !state.announced.empty()) && !soonAfterNewPress;
+    state.lastAnnouncedNew = !repeat;
     state.announced.push_back({repeat, now});
 }
 
@@ -42,11 +47,7 @@ bool KeyPresses::pressed(int key, quint64 stamp, bool markedRepeat)
     Key &state = keys[key];
     bool announcedRepeat = false;
     if (!state.announced.empty()) {
-        const Announcement &own = state.announced.front();
-        announcedRepeat = own.repeat;
-        const qint64 delay = MonotonicMs() - own.askedAt;
-        if (quickestCopyMs < 0 || delay < quickestCopyMs)
-            quickestCopyMs = delay;
+        announcedRepeat = state.announced.front().repeat;
         state.announced.pop_front();
     }
     const bool wasDown = state.down;
@@ -71,16 +72,6 @@ void KeyPresses::released(int key, quint64 stamp, bool markedRepeat)
             state.announced.pop_front();
     }
     state.down = false;
-    // A copy comes at least the bridge's quickest delay after its key: this
-    // release happened no later than that before now. Well before the
-    // question of the press announced next, it is a real release and that
-    // press a new one, though the question came while the key seemed down.
-    if (!state.announced.empty() && quickestCopyMs >= 0) {
-        Announcement &next = state.announced.front();
-        const qint64 releasedBy = MonotonicMs() - quickestCopyMs;
-        if (next.askedAt - releasedBy >= ReleaseLeadMs)
-            next.repeat = false;
-    }
 }
 
 void KeyPresses::clear()

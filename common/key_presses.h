@@ -25,9 +25,9 @@ namespace Common {
 //   - the toolkit marks it as a repeat: a repeat;
 //   - no release came since the key's last press: a repeat;
 //   - its question came while the key was down, or while earlier announced
-//     presses were still to come: a repeat, unless the release before it
-//     came, by the bridge's own delay, well before that question (see
-//     released());
+//     presses were still to come: a repeat, unless it came sooner after a
+//     new press than any desktop repeats a key (QuickestRepeatMs, by the
+//     window system's time stamps): then its release is only late;
 //   - it and the release before it carry one time stamp: a repeat;
 //   - otherwise a new press.
 // An announced press whose event never comes (an assistive tool kept it, or
@@ -36,10 +36,10 @@ namespace Common {
 // copy within LostAfterMs. It is dropped then, so the copies that follow are
 // each matched with their own question, and a real release followed by a
 // real press is always a new press. Only a release that reaches the window
-// after the next press was announced and sooner than the bridge's delay
-// explains (a bridge slower than the operator's fingers, and slower than
-// usual) makes that press count as a repeat, never the other way round: a
-// hold never acts twice.
+// after the next press was announced, when that press came later than
+// QuickestRepeatMs after the one before (a bridge far slower than the
+// operator's fingers), makes that press count as a repeat, never the other
+// way round: a hold never acts twice.
 //
 // Keys are told apart by the window system's key code when there is one
 // (the same for a key whatever the modifiers), else by the toolkit's key.
@@ -68,9 +68,12 @@ public:
     // Any announced press whose event has not come this long after its
     // question is forgotten when the next press is announced.
     static constexpr qint64 AnnouncementLifeMs = 1000;
-    // A release counts as real, before the press announced ahead of it, when
-    // by the bridge's delay it happened at least this long before that press.
-    static constexpr qint64 ReleaseLeadMs = 30;
+    // Desktops repeat a key held down no sooner than this after it went down
+    // (Xvfb's default: 660 ms; the desktops' settings start at 200 ms), so a
+    // press announced sooner after a new press is a new press, also when the
+    // release between them has not reached the window yet. Told by the window
+    // system's time stamps, which a busy program does not delay.
+    static constexpr qint64 QuickestRepeatMs = 150;
 
 private:
     struct Announcement
@@ -83,6 +86,7 @@ private:
         bool down = false;
         quint64 releaseStamp = 0;
         quint64 lastAnnounced = 0;
+        bool lastAnnouncedNew = false; // the press last announced was a new press
         // Presses announced and not yet come, oldest first.
         std::deque<Announcement> announced;
     };
@@ -90,10 +94,6 @@ private:
     static void forgetLost(Key &state, qint64 now);
 
     QHash<int, Key> keys;
-    // The shortest time seen from a press's question to its event: the
-    // bridge's delay at its quickest (-1: none seen yet). Kept over clear():
-    // it belongs to the bridge, not to the key.
-    qint64 quickestCopyMs = -1;
 };
 
 } // namespace Common

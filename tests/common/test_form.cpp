@@ -28,8 +28,10 @@ public:
         auto *layout = new QHBoxLayout(this);
         edit = new QLineEdit(this);
         button = new QPushButton(QStringLiteral("&Go"), this);
+        quiet = new QWidget(this);
         layout->addWidget(edit);
         layout->addWidget(button);
+        layout->addWidget(quiet);
         resize(300, 100);
     }
 
@@ -40,6 +42,7 @@ public:
     std::function<bool(const QKeyEvent &)> takesKey;
     QLineEdit *edit = nullptr;
     QPushButton *button = nullptr;
+    QWidget *quiet = nullptr; // takes no key: passes each on to the window
 
 protected:
     bool FormCloseQuery() override
@@ -204,8 +207,9 @@ private slots:
     // key: the bridge takes the toolkit's own press and release, but not its
     // question, which comes at once with the time stamp); "b" a press the
     // window does not take (the bridge's copy of a space that came once a
-    // mouse button was down). "~n": n ms pass; "x": another window takes the
-    // keyboard and gives it back.
+    // mouse button was down); "p" a release that reaches a control that takes
+    // no keys, which passes it on to the window. "~n": n ms pass; "x": another
+    // window takes the keyboard and gives it back.
     void aKeyTheWindowTakesActsOncePerPress_data()
     {
         QTest::addColumn<QStringList>("events");
@@ -265,6 +269,10 @@ private slots:
                    "v0", "^0", "?0", "v0", "^0", "?0", "v0", "^0", "?0", "v0", "^0", "?0", "v0", "^0", "?0", "v0",
                    "^0", "?0", "v0", "^0", "?0", "v0", "^0", "?0", "v0", "^0"}
             << 1;
+        QTest::newRow("bridge, held down, the toolkit missed the repeats, the releases passed on")
+            << QStringList {"?5", "?0", "v0", "?705", "p0", "?0", "v0", "?745", "p0", "?0", "v0", "p0"} << 1;
+        QTest::newRow("bridge, pressed twice, the releases passed on")
+            << QStringList {"?5", "?0", "v0", "p0", "?170", "?0", "v0", "p0"} << 2;
         QTest::newRow("released while another window had the keyboard")
             << QStringList {"?5", "v5", "x", "?900", "v900", "^950"} << 2;
     }
@@ -298,13 +306,13 @@ private slots:
                 continue;
             }
             const QEvent::Type type = kind == '?' ? QEvent::ShortcutOverride
-                : kind == '^' || kind == 'u'      ? QEvent::KeyRelease
+                : kind == '^' || kind == 'u' || kind == 'p' ? QEvent::KeyRelease
                                                   : QEvent::KeyPress;
             const bool taken = kind != 'b';
             QKeyEvent event(type, Qt::Key_Space, taken ? Qt::NoModifier : Qt::ControlModifier,
                 taken ? QStringLiteral(" ") : QString(), kind == 'r' || kind == 'u');
             event.setTimestamp(code.mid(1).toULongLong());
-            QApplication::sendEvent(form.edit, &event);
+            QApplication::sendEvent(kind == 'p' ? form.quiet : form.edit, &event);
             // The question is answered for every event of the key.
             if (type == QEvent::ShortcutOverride)
                 QVERIFY(event.isAccepted());
