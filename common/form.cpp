@@ -184,6 +184,15 @@ int keyOf(const QKeyEvent &key)
 
 } // namespace
 
+bool TForm::passedUp(const QKeyEvent *release, QWidget *receiver)
+{
+    const bool again = release == lastRelease && lastReleaseReceiver && receiver != lastReleaseReceiver
+        && receiver->isAncestorOf(lastReleaseReceiver);
+    lastRelease = release;
+    lastReleaseReceiver = receiver;
+    return again;
+}
+
 bool TForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (!keyPreview || !isVisible())
@@ -198,7 +207,9 @@ bool TForm::eventFilter(QObject *watched, QEvent *event)
         // window. Only as a widget gets it: with an accessibility bridge on,
         // the toolkit's own event stops at the window, and the widgets get
         // the bridge's copy later.
-        if (watched->isWidgetType())
+        // Once per release: a control that ignores it passes the same event on
+        // to its parent, and this filter sees it again there.
+        if (watched->isWidgetType() && !passedUp(key, static_cast<QWidget *>(watched)))
             presses.released(keyOf(*key), key->timestamp(), key->isAutoRepeat());
         return QDialog::eventFilter(watched, event);
     }

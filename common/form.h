@@ -3,6 +3,7 @@
 #include "key_presses.h"
 
 #include <QDialog>
+#include <QPointer>
 
 class QKeyEvent;
 
@@ -104,6 +105,9 @@ protected:
 private:
     bool passGate();
     bool belongsHere(QObject *watched) const;
+    // The release has reached receiver only as the control it went to
+    // ignored it, so it was counted there.
+    bool passedUp(const QKeyEvent *release, QWidget *receiver);
     void clearDefaultButtons();
 
     bool keyPreview = false;
@@ -112,4 +116,7 @@ private:
     bool closing = false;
     // The keys the window takes, as it has seen them go down and up.
     Common::KeyPresses presses;
+    // The release last counted and where (not dereferenced).
+    const QKeyEvent *lastRelease = nullptr;
+    QPointer<QWidget> lastReleaseReceiver;
 };

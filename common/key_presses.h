@@ -25,13 +25,21 @@ namespace Common {
 //   - the toolkit marks it as a repeat: a repeat;
 //   - no release came since the key's last press: a repeat;
 //   - its question came while the key was down, or while earlier announced
-//     presses were still to come: a repeat;
+//     presses were still to come: a repeat, unless it came sooner after a
+//     new press than any desktop repeats a key (QuickestRepeatMs, by the
+//     window system's time stamps): then its release is only late;
 //   - it and the release before it carry one time stamp: a repeat;
 //   - otherwise a new press.
-// A real release followed by a real press is seen as such, with or without
-// time stamps; only a release that reaches the window after the next press
-// was announced (a bridge slower than the operator's fingers) makes that
-// press count as a repeat, never the other way round.
+// An announced press whose event never comes (an assistive tool kept it, or
+// a mouse button went down before the bridge's copy, which is then no plain
+// space) is told by what follows: a release with no press before it, or no
+// copy within LostAfterMs. It is dropped then, so the copies that follow are
+// each matched with their own question, and a real release followed by a
+// real press is always a new press. Only a release that reaches the window
+// after the next press was announced, when that press came later than
+// QuickestRepeatMs after the one before (a bridge far slower than the
+// operator's fingers), makes that press count as a repeat, never the other
+// way round: a hold never acts twice.
 //
 // Keys are told apart by the window system's key code when there is one
 // (the same for a key whatever the modifiers), else by the toolkit's key.
@@ -51,11 +59,21 @@ public:
     // key starts afresh.
     void clear();
 
-    // An announced press whose event never came (an assistive tool kept the
-    // key to itself) is forgotten this long after its question, so it
-    // cannot make a later press count as a repeat. A bridge's copy comes
-    // well within it: the toolkit's bridge waits at most 100 ms for the tools.
+    // A new press announced while no copy has come for an earlier one that
+    // was announced this long before: that one is taken as lost (an
+    // assistive tool kept it), so it makes the new press no repeat. The
+    // toolkit's bridge waits at most 100 ms for the tools before it hands a
+    // key on.
+    static constexpr qint64 LostAfterMs = 250;
+    // Any announced press whose event has not come this long after its
+    // question is forgotten when the next press is announced.
     static constexpr qint64 AnnouncementLifeMs = 1000;
+    // Desktops repeat a key held down no sooner than this after it went down
+    // (Xvfb's default: 660 ms; the desktops' settings start at 200 ms), so a
+    // press announced sooner after a new press is a new press, also when the
+    // release between them has not reached the window yet. Told by the window
+    // system's time stamps, which a busy program does not delay.
+    static constexpr qint64 QuickestRepeatMs = 150;
 
 private:
     struct Announcement
@@ -68,11 +86,12 @@ private:
         bool down = false;
         quint64 releaseStamp = 0;
         quint64 lastAnnounced = 0;
+        bool lastAnnouncedNew = false; // the press last announced was a new press
         // Presses announced and not yet come, oldest first.
         std::deque<Announcement> announced;
     };
 
-    static void forgetOld(Key &state, qint64 now);
+    static void forgetLost(Key &state, qint64 now);
 
     QHash<int, Key> keys;
 };

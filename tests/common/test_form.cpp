@@ -28,8 +28,10 @@ public:
         auto *layout = new QHBoxLayout(this);
         edit = new QLineEdit(this);
         button = new QPushButton(QStringLiteral("&Go"), this);
+        quiet = new QWidget(this);
         layout->addWidget(edit);
         layout->addWidget(button);
+        layout->addWidget(quiet);
         resize(300, 100);
     }
 
@@ -40,6 +42,7 @@ public:
     std::function<bool(const QKeyEvent &)> takesKey;
     QLineEdit *edit = nullptr;
     QPushButton *button = nullptr;
+    QWidget *quiet = nullptr; // takes no key: passes each on to the window
 
 protected:
     bool FormCloseQuery() override
@@ -202,8 +205,11 @@ private slots:
     // window system's time stamp, 0 for none (a synthetic key, or the copy an
     // accessibility bridge re-posts once the assistive tools have seen the
     // key: the bridge takes the toolkit's own press and release, but not its
-    // question, which comes at once with the time stamp). "~n": n ms pass;
-    // "x": another window takes the keyboard and gives it back.
+    // question, which comes at once with the time stamp); "b" a press the
+    // window does not take (the bridge's copy of a space that came once a
+    // mouse button was down); "p" a release that reaches a control that takes
+    // no keys, which passes it on to the window. "~n": n ms pass; "x": another
+    // window takes the keyboard and gives it back.
     void aKeyTheWindowTakesActsOncePerPress_data()
     {
         QTest::addColumn<QStringList>("events");
@@ -235,6 +241,38 @@ private slots:
             << QStringList {"?5", "?0", "v0", "?705", "^0", "?0", "v0", "^0", "?1300", "?0", "v0", "^0"} << 2;
         QTest::newRow("bridge, a press an assistive tool kept to itself")
             << QStringList {"?5", "~2000", "?2005", "?0", "v0", "^0"} << 1;
+        QTest::newRow("bridge, a press an assistive tool kept, then three presses 300 ms apart")
+            << QStringList {"?5", "~300", "?305", "~5", "?0", "v0", "~80", "^0", "~215", "?605", "~5", "?0", "v0",
+                   "~80", "^0", "~215", "?905", "~5", "?0", "v0", "~80", "^0"}
+            << 3;
+        QTest::newRow("bridge, a press whose copy came with a mouse button down, then three presses")
+            << QStringList {"?5", "~5", "b0", "~80", "^0", "~215", "?305", "~5", "?0", "v0", "~80", "^0", "~215",
+                   "?605", "~5", "?0", "v0", "~80", "^0", "~215", "?905", "~5", "?0", "v0", "~80", "^0"}
+            << 3;
+        QTest::newRow("bridge, a press an assistive tool kept, then held down")
+            << QStringList {"?5", "~300", "?305", "~5", "?0", "v0", "~655", "?965", "~5", "^0", "?0", "v0", "~35",
+                   "?1005", "~5", "^0", "?0", "v0", "~45", "^0"}
+            << 1;
+        // Pressed at 5 and 95, released at 50 and 140: each copy comes 60 ms
+        // after its key, so the first release comes after the second press's
+        // question.
+        QTest::newRow("bridge, pressed twice quickly, its copies 60 ms behind")
+            << QStringList {"?5", "~60", "?0", "v0", "~30", "?95", "~15", "^0", "~45", "?0", "v0", "~45", "^0"}
+            << 2;
+        QTest::newRow("bridge, held down, the toolkit missed the repeats, its copies 60 ms behind")
+            << QStringList {"?5", "~60", "?0", "v0", "~640", "?705", "~40", "?745", "~20", "^0", "?0", "v0", "~40",
+                   "^0", "?0", "v0", "~45", "^0"}
+            << 1;
+        QTest::newRow("bridge, held down, the toolkit missed the repeats, its copies 300 ms behind")
+            << QStringList {"?5", "~5", "?0", "v0", "~705", "?710", "~40", "?750", "~40", "?790", "~40", "?830",
+                   "~40", "?870", "~40", "?910", "~40", "?950", "~40", "?990", "~40", "?1030", "~40", "^0", "?0",
+                   "v0", "^0", "?0", "v0", "^0", "?0", "v0", "^0", "?0", "v0", "^0", "?0", "v0", "^0", "?0", "v0",
+                   "^0", "?0", "v0", "^0", "?0", "v0", "^0", "?0", "v0", "^0"}
+            << 1;
+        QTest::newRow("bridge, held down, the toolkit missed the repeats, the releases passed on")
+            << QStringList {"?5", "?0", "v0", "?705", "p0", "?0", "v0", "?745", "p0", "?0", "v0", "p0"} << 1;
+        QTest::newRow("bridge, pressed twice, the releases passed on")
+            << QStringList {"?5", "?0", "v0", "p0", "?170", "?0", "v0", "p0"} << 2;
         QTest::newRow("released while another window had the keyboard")
             << QStringList {"?5", "v5", "x", "?900", "v900", "^950"} << 2;
     }
@@ -246,7 +284,9 @@ private slots:
         FakeClock clock;
         GuardedForm form;
         form.setKeyPreview(true);
-        form.takesKey = [](const QKeyEvent &event) { return event.key() == Qt::Key_Space; };
+        form.takesKey = [](const QKeyEvent &event) {
+            return event.key() == Qt::Key_Space && event.modifiers() == Qt::NoModifier;
+        };
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         form.edit->setFocus();
@@ -266,12 +306,13 @@ private slots:
                 continue;
             }
             const QEvent::Type type = kind == '?' ? QEvent::ShortcutOverride
-                : kind == '^' || kind == 'u'      ? QEvent::KeyRelease
+                : kind == '^' || kind == 'u' || kind == 'p' ? QEvent::KeyRelease
                                                   : QEvent::KeyPress;
-            QKeyEvent event(
-                type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), kind == 'r' || kind == 'u');
+            const bool taken = kind != 'b';
+            QKeyEvent event(type, Qt::Key_Space, taken ? Qt::NoModifier : Qt::ControlModifier,
+                taken ? QStringLiteral(" ") : QString(), kind == 'r' || kind == 'u');
             event.setTimestamp(code.mid(1).toULongLong());
-            QApplication::sendEvent(form.edit, &event);
+            QApplication::sendEvent(kind == 'p' ? form.quiet : form.edit, &event);
             // The question is answered for every event of the key.
             if (type == QEvent::ShortcutOverride)
                 QVERIFY(event.isAccepted());

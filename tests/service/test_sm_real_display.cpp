@@ -2,15 +2,19 @@
 // (XTest) into its fields and on its buttons, checked at the link against
 // the scripted decoder's controller.
 
+#include "multi_cv.h"
 #include "real_display.h"
 #include "service_window_harness.h"
 #include "sm_unit.h"
+#include "ui_multi_cv.h"
 #include "ui_sm_unit.h"
 #include "windows.h"
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -124,6 +128,56 @@ private slots:
             focusAfter.append(QApplication::focusWidget());
         }
         QCOMPARE(focusAfter, (QList<QWidget *> {target, target}));
+        checkDialogs();
+    }
+
+    // The space bar on the progress window's focused "Stop" ends a save of
+    // all CVs as a click does, with and without the accessibility bridge:
+    // the CVs read are saved, the rest are never asked.
+    void theSpaceBarOnStopEndsASaveOfAllCVs()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString file = folder.filePath(QStringLiteral("all.cvs"));
+        open();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(ActivateForKeys(ServiceModeForm.get()));
+        dialogs->expectSaveFile(file);
+        enum class Step { Reading, Activating, Pressed } step = Step::Reading;
+        int readsAtPress = 0;
+        clock->onSleep = [&](int) {
+            fixture->serve();
+            if (!MultiCVForm || !MultiCVForm->isVisible() || !MultiCVForm->form()->btnStop->isVisible())
+                return;
+            const int reads = int(controller->commands().size());
+            if (step == Step::Reading && reads >= 20) {
+                MultiCVForm->raise();
+                MultiCVForm->activateWindow();
+                MultiCVForm->form()->btnStop->setFocus();
+                step = Step::Activating;
+            } else if (step == Step::Activating && MultiCVForm->isActiveWindow()
+                && QApplication::focusWidget() == MultiCVForm->form()->btnStop) {
+                input->click(Qt::Key_Space);
+                readsAtPress = reads;
+                step = Step::Pressed;
+            } else if (step == Step::Pressed) {
+                // The run goes on at a pace a real controller's answers could
+                // have, so the key reaches the window while CVs are left.
+                QThread::msleep(2);
+            }
+        };
+        ServiceModeForm->moSaveCVs->trigger();
+        clock->onSleep = nullptr;
+        const QList<QByteArray> asked = wire();
+        QCOMPARE(int(step), int(Step::Pressed));
+        QVERIFY2(asked.size() < 1024, qPrintable(QStringLiteral("read %1 CVs, %2 after the space bar")
+                                                      .arg(asked.size())
+                                                      .arg(asked.size() - readsAtPress)));
+        QFile saved(file);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(int(saved.readAll().count('\n')), int(asked.size()));
+        QVERIFY(!MultiCVForm->isVisible());
         checkDialogs();
     }
 };

@@ -246,6 +246,45 @@ private slots:
         }
     }
 
+    // A space bar with a mouse button held does nothing, and leaves nothing
+    // behind: each press after it, with the button up, acts (with the bridge
+    // on, the press with the button held is announced to the window but
+    // never handed on as a space bar).
+    void eachSpaceBarActsAfterOneWithAMouseButtonHeld()
+    {
+        openWithEngine();
+        if (QTest::currentTestFailed())
+            return;
+        ui().pumoSpaceBarStopEngine->trigger();
+        const QPointer<TEngineForm> window = activeEngineWindow(7);
+        QVERIFY(window);
+        for (QWidget *area :
+            {static_cast<QWidget *>(window->form()->Panel1), static_cast<QWidget *>(ui().pnButtons)}) {
+            QVERIFY(ActivateForKeys(area->window()));
+            ui().tbarSpeed->setFocus();
+            window->form()->tbSpeed->setFocus();
+            pointTo(area, freePoint(area));
+            TrackForm->Timer.setInterval(TickMs);
+            input->buttonPress(1);
+            type(Qt::Key_Space);
+            input->buttonRelease(1);
+            QVERIFY(input->settle());
+            for (int press = 0; press < 3; ++press) {
+                QTest::qWait(300);
+                input->click(Qt::Key_Space);
+            }
+            QVERIFY(input->settle());
+            TrackForm->Timer.setInterval(24 * 3600 * 1000);
+            tick(3);
+            Writes commands;
+            for (const QByteArray &write : sent()) {
+                if (write != "?TS\n")
+                    commands.append(write);
+            }
+            QCOMPARE(commands, (Writes {"00", "00", "00"}));
+        }
+    }
+
     // "Emergency Stop" and "STOP" act on each press of a double click, as on
     // two presses: the window ticks between the two.
     void eachPressOfADoubleClickActs_data() { TrackWindowTest::addPressActingControls(); }
@@ -331,6 +370,46 @@ private slots:
         QCOMPARE(commands, second + first);
         QCOMPARE(spaceBars, 3);
         QCOMPARE(window->form()->tbSpeed->value(), 0);
+    }
+
+    // A space bar held right after the keyboard moved from one engine window
+    // to another acts once, in the window that has the keyboard.
+    void aSpaceBarHeldRightAfterTheKeyboardMovedActsOnce()
+    {
+        openWithEngine();
+        if (QTest::currentTestFailed())
+            return;
+        ui().pumoSpaceBarStopAll->trigger();
+        const QPointer<TEngineForm> first = activeEngineWindow(7);
+        QVERIFY(first);
+        const QPointer<TEngineForm> second = activeEngineWindow(8);
+        QVERIFY(second);
+        second->move(first->frameGeometry().bottomLeft() + QPoint(0, 20));
+        QList<int> spaceBars {0, 0};
+        for (int n = 0; n < 2; ++n) {
+            TEngineForm *window = n == 0 ? first.data() : second.data();
+            const TEngFormSpaceBar action = window->OnSpaceBar;
+            window->OnSpaceBar = [&spaceBars, n, action](TEngineForm *sender) {
+                ++spaceBars[n];
+                action(sender);
+            };
+        }
+        // Back and forth, each time held at once in the window just given the keys.
+        for (int round = 0; round < 4; ++round) {
+            TEngineForm *from = round % 2 == 0 ? first.data() : second.data();
+            TEngineForm *to = round % 2 == 0 ? second.data() : first.data();
+            QVERIFY(ActivateForKeys(from));
+            from->form()->tbSpeed->setFocus();
+            QVERIFY(ActivateForKeys(to));
+            to->form()->tbSpeed->setFocus();
+            const QList<int> before = spaceBars;
+            Writes commands;
+            press(Press::Held, Qt::Key_Space, 0, commands);
+            QCOMPARE(commands, (Writes {"H", "H"}));
+            const int index = to == first.data() ? 0 : 1;
+            QCOMPARE(spaceBars[index], before[index] + 1);
+            QCOMPARE(spaceBars[1 - index], before[1 - index]);
+        }
     }
 
     void anEngineWindowStaysOpenOnEscapeAndEnter()
