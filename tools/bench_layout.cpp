@@ -29,6 +29,7 @@
 // bench-layout [--rounds N]
 
 #include "commport.h"
+#include "bench_memory.h"
 #include "bench_quiet.h"
 #include "bench_report.h"
 #include "fake_runner.h"
@@ -63,28 +64,8 @@ using Track::LayoutSettings;
 
 namespace {
 
-// A field of /proc/self/status in kB ("VmRSS", "VmHWM"), 0 when it cannot be read.
-long statusKilobytes(const char *field)
-{
-    // A file of /proc has no size: read it whole, not up to its end.
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray name = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(name))
-            return line.mid(name.size()).trimmed().split(' ').value(0).toLong();
-    }
-    return 0;
-}
-
-// Sets the peak resident size back to the present one.
-void resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
+using BenchMemory::resetPeak;
+using BenchMemory::statusKilobytes;
 
 struct Figure
 {
