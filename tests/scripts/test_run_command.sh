@@ -195,7 +195,7 @@ run_case user-missing 1000 "$first_package $last_package" no
 [ "$status" != 0 ] || fail "went on without the packages"
 [ "$(wc -l <"$output")" = 1 ] || fail "said more than one line: $(cat "$output")"
 for word in "$first_package $last_package" "as root" "scripts/install-packages" "BRAKMOR_SKIP_INSTALL=1" \
-    "su -c $tree/scripts/install-packages" "then run scripts/run again as yourself"; do
+    "su -c '$tree/scripts/install-packages'" "then run scripts/run again as yourself"; do
     grep -qF -- "$word" "$output" || fail "the advice does not say \"$word\": $(cat "$output")"
 done
 ! grep -qi "run scripts/run as root" "$output" || fail "the advice has the user build as root: $(cat "$output")"
@@ -233,7 +233,7 @@ end_case
 # A sudo that fails (a wrong password, a user not allowed) leaves the advice.
 run_case sudo-refused 1000 "$first_package" yes STAND_IN_SUDO_FAILS=1
 [ "$status" != 0 ] || fail "went on without the packages"
-grep -qF "su -c $tree/scripts/install-packages" "$output" || fail "gave no advice: $(cat "$output")"
+grep -qF "su -c '$tree/scripts/install-packages'" "$output" || fail "gave no advice: $(cat "$output")"
 ! logged '^cmake' || fail "built although the packages are missing"
 end_case
 

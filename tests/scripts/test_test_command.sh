@@ -179,7 +179,8 @@ EOS
 # and how root installs them, and nothing is built.
 run_case user-missing 1000 "$program_package $test_package"
 [ "$status" != 0 ] || fail "went on without the packages"
-for word in "$program_package $test_package" "scripts/install-packages --tests" "then run scripts/test again"; do
+for word in "$program_package $test_package" "su -c '$tree/scripts/install-packages --tests'" \
+    "then run scripts/test again"; do
     grep -qF -- "$word" "$output" || fail "does not say \"$word\": $(cat "$output")"
 done
 ! logged '^cmake' || fail "built without the packages"
