@@ -49,11 +49,11 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString log = dir.filePath("sim.log");
     const QString saved = dir.filePath("all.cvs");
-    const QString address = QStringLiteral("127.45.%1.1").arg(QCoreApplication::applicationPid() % 250 + 1);
 
     QProcess sim;
-    if (!StartSimulator(sim, QStringLiteral(VORLOK_SIM_PATH),
-            {"--address", address, "--no-pty", "--cv-delay", "0", "--log", log})) {
+    QString address;
+    if (!StartSimulatorOnLoopback(
+            sim, QStringLiteral(VORLOK_SIM_PATH), {"--no-pty", "--cv-delay", "0", "--log", log}, &address)) {
         std::fprintf(stderr, "the simulator did not start\n");
         return 1;
     }

@@ -422,9 +422,9 @@ int main(int argc, char **argv)
     }
 
     // --- The window, connected to the simulator as an operator is ---
-    const QString address = QStringLiteral("127.78.%1.1").arg(QCoreApplication::applicationPid() % 250 + 1);
     QProcess sim;
-    if (!StartSimulator(sim, QStringLiteral(VORLOK_SIM_PATH), {"--address", address, "--no-pty"}))
+    QString address;
+    if (!StartSimulatorOnLoopback(sim, QStringLiteral(VORLOK_SIM_PATH), {"--no-pty"}, &address))
         return fail(QStringLiteral("the simulator did not start"));
     const QString self = QCoreApplication::applicationFilePath();
     const int fewer = std::max(1, rounds / 2);

@@ -157,10 +157,10 @@ int main(int argc, char **argv)
 
     QTemporaryDir dir;
     const QString logPath = dir.filePath(QStringLiteral("sim.log"));
-    const QString address = QStringLiteral("127.77.%1.1").arg(QCoreApplication::applicationPid() % 250 + 1);
     QProcess sim;
-    if (!StartSimulator(
-            sim, QStringLiteral(VORLOK_SIM_PATH), {"--address", address, "--no-pty", "--log", logPath})) {
+    QString address;
+    if (!StartSimulatorOnLoopback(
+            sim, QStringLiteral(VORLOK_SIM_PATH), {"--no-pty", "--log", logPath}, &address)) {
         std::fprintf(stderr, "the simulator did not start\n");
         return 1;
     }

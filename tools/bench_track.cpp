@@ -26,6 +26,7 @@
 #include "brakmor_start.h"
 #include "commdiag.h"
 #include "commport.h"
+#include "simulator_process.h"
 #include "track_form.h"
 #include "windows.h"
 
@@ -215,17 +216,15 @@ int fail(const char *what)
     return BenchReport::CouldNotMeasure;
 }
 
-// A simulator on a loopback address of its own, logging to logPath; stopped
-// when it goes out of scope.
+// A simulator on a loopback address of its own (drawn as the tests draw
+// theirs), logging to logPath; stopped when it goes out of scope.
 class Simulator
 {
 public:
-    Simulator(const QString &program, const QString &address, const QString &logPath, QStringList extra)
+    Simulator(const QString &program, const QString &logPath, QStringList extra)
+        : started(StartSimulatorOnLoopback(process, program,
+              QStringList {QStringLiteral("--no-pty"), QStringLiteral("--log"), logPath} + extra, &drawn))
     {
-        process.start(program,
-            QStringList {QStringLiteral("--no-pty"), QStringLiteral("--address"), address, QStringLiteral("--log"),
-                logPath}
-                + extra);
     }
     ~Simulator()
     {
@@ -233,21 +232,13 @@ public:
         process.waitForFinished(10000);
     }
 
-    bool ready()
-    {
-        return process.waitForStarted(10000) && runUntil(
-                   [this] {
-                       while (process.canReadLine()) {
-                           if (process.readLine().trimmed() == "ready")
-                               return true;
-                       }
-                       return false;
-                   },
-                   10000);
-    }
+    bool ready() const { return started; }
+    QString address() const { return drawn; }
 
 private:
     QProcess process;
+    QString drawn;
+    bool started;
 };
 
 // Connects the configuration window to the address and presses OK, as the operator does.
@@ -283,16 +274,17 @@ struct StreamFigures
 // Track Control open against a simulator that streams status lines; with
 // logging, the communications window stands open beside it and logs the
 // status lines too.
-std::optional<StreamFigures> measureStream(const QString &simulator, const QString &address,
-    const QString &logPath, int rate, int seconds, QRandomGenerator &random, bool logging)
+std::optional<StreamFigures> measureStream(const QString &simulator, const QString &logPath, int rate,
+    int seconds, QRandomGenerator &random, bool logging)
 {
-    Simulator streaming(simulator, address, logPath,
+    Simulator streaming(simulator, logPath,
         {QStringLiteral("--stream"), QString::number(rate), QStringLiteral("--stream-seconds"),
             QString::number(seconds)});
     if (!streaming.ready()) {
         fail("the streaming simulator did not get ready");
         return std::nullopt;
     }
+    const QString address = streaming.address();
     if (!connectTo(address)) {
         fail("the configuration did not connect to the streaming simulator");
         return std::nullopt;
@@ -380,26 +372,13 @@ int main(int argc, char *argv[])
     // The simulator, on a loopback address of its own.
     QTemporaryDir dir;
     const QString logPath = dir.filePath(QStringLiteral("sim.log"));
-    const QString address = QStringLiteral("127.77.%1.1").arg(getpid() % 250 + 1);
+    QString address;
     QProcess sim;
-    sim.start(simulator, {QStringLiteral("--no-pty"), QStringLiteral("--address"), address,
-                             QStringLiteral("--log"), logPath});
-    if (!sim.waitForStarted(10000))
-        return fail("the simulator did not start");
     const auto stopSimulator = qScopeGuard([&sim] {
         sim.terminate();
         sim.waitForFinished(10000);
     });
-    const bool ready = runUntil(
-        [&sim] {
-            while (sim.canReadLine()) {
-                if (sim.readLine().trimmed() == "ready")
-                    return true;
-            }
-            return false;
-        },
-        10000);
-    if (!ready)
+    if (!StartSimulatorOnLoopback(sim, simulator, {QStringLiteral("--no-pty"), QStringLiteral("--log"), logPath}, &address))
         return fail("the simulator did not get ready");
 
     // Connected and Track Control open, as the operator does it.
@@ -462,10 +441,9 @@ int main(int argc, char *argv[])
     TrackForm->Close();
 
     // The program connects to a second simulator, which streams status lines.
-    const QString streamAddress = QStringLiteral("127.77.%1.2").arg(getpid() % 250 + 1);
-    const std::optional<StreamFigures> stream = measureStream(simulator, streamAddress,
-        dir.filePath(QStringLiteral("stream.log")), streamRate, streamSeconds, random, false);
-    const std::optional<StreamFigures> loggedStream = stream ? measureStream(simulator, streamAddress,
+    const std::optional<StreamFigures> stream = measureStream(
+        simulator, dir.filePath(QStringLiteral("stream.log")), streamRate, streamSeconds, random, false);
+    const std::optional<StreamFigures> loggedStream = stream ? measureStream(simulator,
         dir.filePath(QStringLiteral("logged-stream.log")), streamRate, streamSeconds, random, true) : std::nullopt;
     DestroyWindows();
 

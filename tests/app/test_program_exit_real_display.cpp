@@ -355,7 +355,7 @@ void TestProgramExit::checkNothingLeft(const QList<pid_t> &kept)
 void TestProgramExit::nothingLeftWithoutSessionBus()
 {
     if (!QFile::exists(QStringLiteral("/usr/bin/dbus-launch")))
-        QSKIP("dbus-launch is not installed (the dbus-x11 package, in scripts/packages)");
+        QSKIP("dbus-launch is not installed (the dbus-x11 package, in scripts/test-packages)");
     runAndClose(desktopEnvironment(display->name(), home.path()));
     checkNothingLeft({});
 }
@@ -372,7 +372,7 @@ void TestProgramExit::nothingLeftAndBusUsedWithSessionBus()
     QFile addressOut;
     QVERIFY(addressOut.open(addressPipe[0], QIODevice::ReadOnly, QFile::AutoCloseHandle));
     if (bus <= 0)
-        QSKIP("dbus-daemon is not installed (the dbus-x11 package, in scripts/packages)");
+        QSKIP("dbus-daemon is not installed (the dbus-x11 package, in scripts/test-packages)");
     const QString address = QString::fromLocal8Bit(addressOut.readLine()).trimmed();
     QVERIFY2(!address.isEmpty(), "the session bus named no address");
 
@@ -475,7 +475,7 @@ void TestProgramExit::busRegisteredOnTheDisplayIsUsed()
     QFETCH(bool, onDisplay);
     QFETCH(bool, inFile);
     if (!QFile::exists(QStringLiteral("/usr/bin/dbus-launch")))
-        QSKIP("dbus-launch is not installed (the dbus-x11 package, in scripts/packages)");
+        QSKIP("dbus-launch is not installed (the dbus-x11 package, in scripts/test-packages)");
     if (machineId().isEmpty())
         QSKIP("this machine has no D-Bus machine id");
     const QString address = onDisplay ? launchBusOnDisplay() : startBus();
@@ -513,7 +513,7 @@ void TestProgramExit::deadOrStartingRegistrationStartsNothing()
 {
     QFETCH(QString, address);
     if (!QFile::exists(QStringLiteral("/usr/bin/dbus-launch")))
-        QSKIP("dbus-launch is not installed (the dbus-x11 package, in scripts/packages)");
+        QSKIP("dbus-launch is not installed (the dbus-x11 package, in scripts/test-packages)");
     if (machineId().isEmpty())
         QSKIP("this machine has no D-Bus machine id");
     if (address.isEmpty()) {

@@ -254,7 +254,7 @@ VirtualDisplay::VirtualDisplay()
         int status = 0;
         const bool ended = waitpid(pid, &status, WNOHANG) == pid;
         failure = ended && WIFEXITED(status) && WEXITSTATUS(status) == 127
-            ? QStringLiteral("Xvfb is not installed (the xvfb package, in scripts/packages)")
+            ? QStringLiteral("Xvfb is not installed (the xvfb package, in scripts/test-packages)")
             : QStringLiteral("Xvfb did not name its display (run \"Xvfb -displayfd 1 -nolisten tcp\" to see why)");
         if (!ended) {
             kill(pid, SIGKILL);
@@ -456,7 +456,7 @@ AccessibilityBridge::AccessibilityBridge(const QString &display)
     const auto busAddress = impl->bus > 0 ? readLine(address[0], buffer, StartTimeoutMs) : std::nullopt;
     close(address[0]);
     if (!busAddress || busAddress->isEmpty()) {
-        failure = QStringLiteral("the session bus did not start (dbus-daemon, in scripts/packages)");
+        failure = QStringLiteral("the session bus did not start (dbus-daemon, in scripts/test-packages)");
         return;
     }
     qputenv("DBUS_SESSION_BUS_ADDRESS", *busAddress);
@@ -478,7 +478,7 @@ AccessibilityBridge::AccessibilityBridge(const QString &display)
         : std::nullopt;
     if (!ready || *ready != "ready") {
         failure = QStringLiteral("the key listener did not register with the AT-SPI registry "
-                                 "(at-spi2-core, in scripts/packages)");
+                                 "(at-spi2-core, in scripts/test-packages)");
         return;
     }
     // The toolkit keeps its bridge on for this session, as for a screen reader.
