@@ -14,48 +14,9 @@ source_dir=$(cd "$1" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-failures=0
-passes=0
-case_failed=0
-fail() {
-    echo "FAIL: $case_name: $*"
-    case_failed=1
-}
-end_case() {
-    if [ "$case_failed" = 0 ]; then
-        echo "PASS: $case_name"
-        passes=$((passes + 1))
-    else
-        failures=$((failures + 1))
-    fi
-    case_failed=0
-}
-
-# The real tools the script uses, and nothing else.
-mkdir -p "$work/system"
-for tool in bash env grep seq sleep mktemp rm sed nproc dirname cat head tail tr; do
-    ln -s "$(command -v "$tool")" "$work/system/$tool"
-done
-
-# Stand-ins. STAND_IN_UID is what id -u says; a package named in
-# STAND_IN_MISSING is not installed as far as dpkg-query knows.
-mkdir -p "$work/stand-ins"
-cat >"$work/stand-ins/id" <<'EOF'
-#!/usr/bin/env bash
-[ "$1" = -u ] && echo "$STAND_IN_UID"
-EOF
-cat >"$work/stand-ins/dpkg-query" <<'EOF'
-#!/usr/bin/env bash
-package=${!#}
-for missing in $STAND_IN_MISSING; do
-    [ "$missing" = "$package" ] && exit 1
-done
-printf installed
-EOF
-cat >"$work/stand-ins/apt-get" <<'EOF'
-#!/usr/bin/env bash
-echo "apt-get $*" >>"$STAND_IN_LOG"
-EOF
+# The cases' bookkeeping and the package commands' stand-ins.
+source "$(dirname "$0")/stand_ins.sh"
+link_system_tools bash env grep seq sleep mktemp rm sed nproc dirname cat head tail tr
 cat >"$work/stand-ins/cmake" <<'EOF'
 #!/usr/bin/env bash
 echo "cmake $*" >>"$STAND_IN_LOG"

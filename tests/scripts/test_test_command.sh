@@ -13,51 +13,13 @@ source_dir=$(cd "$1" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-failures=0
-passes=0
-case_failed=0
-fail() {
-    echo "FAIL: $case_name: $*"
-    case_failed=1
-}
-end_case() {
-    if [ "$case_failed" = 0 ]; then
-        echo "PASS: $case_name"
-        passes=$((passes + 1))
-    else
-        failures=$((failures + 1))
-    fi
-    case_failed=0
-}
-
-# The real tools the scripts use, and nothing else.
-mkdir -p "$work/system"
-for tool in bash env grep seq sleep mktemp rm sed nproc dirname cat tee tail head; do
-    ln -s "$(command -v "$tool")" "$work/system/$tool"
-done
-
-# Stand-ins. STAND_IN_UID is what id -u says; a package named in
-# STAND_IN_MISSING is not installed. cmake fails the build of a folder named
-# in STAND_IN_BUILD_FAILS; ctest, run in a folder named in STAND_IN_TESTS_FAIL,
+# The cases' bookkeeping and the package commands' stand-ins.
+source "$(dirname "$0")/stand_ins.sh"
+link_system_tools bash env grep seq sleep mktemp rm sed nproc dirname cat tee tail head
+# More stand-ins: cmake fails the build of a folder named in
+# STAND_IN_BUILD_FAILS; ctest, run in a folder named in STAND_IN_TESTS_FAIL,
 # has one of its five tests fail. In build-fuzz/ it first makes a temporary
 # folder, as a fuzz target does, which it leaves.
-mkdir -p "$work/stand-ins"
-cat >"$work/stand-ins/id" <<'EOS'
-#!/usr/bin/env bash
-[ "$1" = -u ] && echo "$STAND_IN_UID"
-EOS
-cat >"$work/stand-ins/dpkg-query" <<'EOS'
-#!/usr/bin/env bash
-package=${!#}
-for missing in $STAND_IN_MISSING; do
-    [ "$missing" = "$package" ] && exit 1
-done
-printf installed
-EOS
-cat >"$work/stand-ins/apt-get" <<'EOS'
-#!/usr/bin/env bash
-echo "apt-get $*" >>"$STAND_IN_LOG"
-EOS
 cat >"$work/stand-ins/cmake" <<'EOS'
 #!/usr/bin/env bash
 echo "cmake $*" >>"$STAND_IN_LOG"
