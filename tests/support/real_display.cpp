@@ -625,6 +625,32 @@ bool XTestInput::settle()
     return QTest::qWaitFor([this, before] { return impl->watch.settleReleases > before; }, SettleTimeoutMs);
 }
 
+namespace {
+
+// A window asked about may be destroyed by then: Xlib's own handler would
+// end the process at the BadWindow error.
+int ignoreXError(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
+} // namespace
+
+bool XTestInput::waitUntilGone(WId window)
+{
+    Display *display = impl->display;
+    return QTest::qWaitFor(
+        [display, window] {
+            XSync(display, False);
+            const auto previous = XSetErrorHandler(ignoreXError);
+            XWindowAttributes attributes {};
+            const Status found = XGetWindowAttributes(display, Window(window), &attributes);
+            XSetErrorHandler(previous);
+            return found == 0 || attributes.map_state != IsViewable;
+        },
+        SettleTimeoutMs);
+}
+
 bool XTestInput::hold(int key, int repeats, int modifiers)
 {
     impl->watch.watchedKey = key;

@@ -17,6 +17,7 @@
 
 #include <QPoint>
 #include <QString>
+#include <qwindowdefs.h>
 
 #include <functional>
 #include <memory>
@@ -127,6 +128,13 @@ public:
     // X server delivers events in order. False when it never arrived (the
     // program's windows do not have the keyboard focus).
     bool settle();
+
+    // Waits (at most a few seconds) until the X server no longer shows
+    // window (unmapped or destroyed). A popup menu holds the keyboard until
+    // the server has taken it away, however soon the toolkit closed it: a
+    // key typed in between goes to the closed menu and is lost. False when
+    // it stayed.
+    bool waitUntilGone(WId window);
 
     // Holds key down (with the given modifiers) as a person does, for
     // HoldMs and at least until the X server has repeated it repeats times

@@ -463,8 +463,11 @@ private slots:
         QTRY_VERIFY(window->popupMenu()->isVisible());
         QCOMPARE(window->selectedButton(), first);
         QVERIFY(functions->isEnabled());
-        type(Qt::Key_Escape);
+        const WId menuWindow = window->popupMenu()->winId();
+        input->click(Qt::Key_Escape);
         QTRY_VERIFY(!window->popupMenu()->isVisible());
+        QVERIFY2(input->waitUntilGone(menuWindow), "the closed menu stayed on the screen");
+        QVERIFY2(input->settle(), "the window never got the key");
         QCOMPARE(window->selectedButton(), first);
         QVERIFY(window->isVisible());
         tick();
