@@ -40,7 +40,6 @@ constexpr int StopTimeoutMs = 5000;
 
 // A key no window of the program takes, typed after the events to wait for.
 constexpr int SettleKey = Qt::Key_Pause;
-constexpr unsigned SettleKeySym = 0xff13; // XK_Pause, as the listener reports it
 
 // The argument that runs a test with the accessibility bridge on.
 constexpr const char *BridgeArgument = "--accessibility-bridge";
