@@ -205,6 +205,54 @@ bool RunCommand(const QString &program, const QStringList &arguments, QByteArray
     return result.succeeded();
 }
 
+namespace {
+
+// Names in the order a person reads them: a run of digits counts as its
+// number, so ttyS2 comes before ttyS10 and ttyUSB0 after ttyS31; everything
+// else by character code. Names that read as equal ("ttyS01", "ttyS1") keep
+// a fixed order by their plain text.
+bool NaturalNameLess(const QString &a, const QString &b)
+{
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (IsDigit(a.at(i)) && IsDigit(b.at(j))) {
+            qsizetype endA = i;
+            while (endA < a.size() && IsDigit(a.at(endA)))
+                ++endA;
+            qsizetype endB = j;
+            while (endB < b.size() && IsDigit(b.at(endB)))
+                ++endB;
+            // Leading zeros say nothing of the number; a longer run of what
+            // is left is the larger number, whatever its size.
+            qsizetype startA = i;
+            while (startA + 1 < endA && a.at(startA) == QLatin1Char('0'))
+                ++startA;
+            qsizetype startB = j;
+            while (startB + 1 < endB && b.at(startB) == QLatin1Char('0'))
+                ++startB;
+            const QStringView numberA = QStringView(a).sliced(startA, endA - startA);
+            const QStringView numberB = QStringView(b).sliced(startB, endB - startB);
+            if (numberA.size() != numberB.size())
+                return numberA.size() < numberB.size();
+            if (const int order = numberA.compare(numberB); order != 0)
+                return order < 0;
+            i = endA;
+            j = endB;
+            continue;
+        }
+        if (a.at(i) != b.at(j))
+            return a.at(i) < b.at(j);
+        ++i;
+        ++j;
+    }
+    if (i < a.size() || j < b.size())
+        return j < b.size();
+    return a < b;
+}
+
+} // namespace
+
 void ListSerialPorts(QStringList &list, const QString &directory)
 {
     list.clear();
@@ -220,6 +268,9 @@ void ListSerialPorts(QStringList &list, const QString &directory)
         list.append(QStringLiteral("/dev/") + name);
     }
     closedir(dir);
+    // The listing's own order is the order the entries were made in, which
+    // puts a real adapter anywhere among the links other programs made.
+    std::sort(list.begin(), list.end(), NaturalNameLess);
 }
 
 int OpenSerialPort(const QString &device, int *openError)

@@ -55,8 +55,9 @@ bool RunCommand(const QString &program, const QStringList &arguments, QByteArray
 
 // Clears the list, then adds "/dev/" + name for every entry of the directory
 // that begins "tty", has at least four characters and whose fourth is not a
-// digit, in the order of the listing. The directory is a parameter so tests
-// can list a folder of their own.
+// digit, sorted by name with runs of digits taken as numbers (ttyS2 before
+// ttyS10). The directory is a parameter so tests can list a folder of their
+// own.
 void ListSerialPorts(QStringList &list, const QString &directory = QStringLiteral("/dev"));
 // Runs "stty -F <device> 38400 cs8 -cstopb", then opens the device
 // read-write, synchronous, not as controlling terminal. A failed stty is
