@@ -6,8 +6,10 @@
 #include "session_bus.h"
 #include "text_file.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFont>
 #include <QWidget>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -612,6 +615,28 @@ void SetDefaultFont(QWidget *window)
     QFont font = window->font();
     font.setFamily(DefaultFontName);
     window->setFont(font);
+}
+
+void UseProgramFonts()
+{
+    // Liberation Sans and Mono have the widths of Arial and Courier New
+    // letter for letter. Segoe UI, a plain sans face of about the same
+    // widths, is the program's own sans face too. The function panels and
+    // direction tiles ("Mitra Mono") are 20 and 25 pixels inside: a
+    // monospaced face puts four letters ("Bell", "STOP") beyond their frames
+    // at their sizes, Liberation Sans Narrow keeps them inside with room.
+    static const std::pair<const char *, const char *> Faces[] {
+        {"Arial", "Liberation Sans"},
+        {"Courier New", "Liberation Mono"},
+        {"Segoe UI", "Liberation Sans"},
+        {"Mitra Mono", "Liberation Sans Narrow"},
+    };
+    for (const auto &[named, drawn] : Faces)
+        QFont::insertSubstitution(QString::fromLatin1(named), QString::fromLatin1(drawn));
+    QFont font = QApplication::font();
+    font.setFamily(DefaultFontName);
+    // Also replaces the faces a desktop theme gives single kinds of widget.
+    QApplication::setFont(font);
 }
 
 void NoBeep(std::uint8_t) { }

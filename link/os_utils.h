@@ -166,6 +166,15 @@ void AlignLabel(QWidget *control, const QWidget *reference);
 // Gives the window the program's default font name, keeping its size.
 void SetDefaultFont(QWidget *window);
 
+// Makes the windows' faces the same on every machine: the faces the windows
+// name that are not on Linux ("Arial", "Courier New", "Segoe UI", "Mitra
+// Mono") stand for faces of the program's font package, and every text that
+// names no face (message boxes, menus, hints, the windows that set no font)
+// is in DefaultFontName at the toolkit's size. Without it, a missing face
+// is whatever fontconfig finds nearest, which depends on what else is
+// installed. Called once the application exists, before the first window.
+void UseProgramFonts();
+
 // A hook for audible feedback; it does nothing.
 // Kinds: 1 rejected key in the address field, 2 refused service-mode request, 3 point command queued.
 void NoBeep(std::uint8_t kind);
