@@ -81,7 +81,8 @@ QString pathOf(const QWidget *widget, const QWidget *window)
                     if (qstrcmp(sibling->metaObject()->className(), at->metaObject()->className()) == 0)
                         ++index;
                 }
-            part = QString::fromLatin1(at->metaObject()->className()) + QLatin1Char('#') + QString::number(index);
+            part = QString::fromLatin1(at->metaObject()->className()) + QLatin1Char('#')
+                + QString::number(index);
         }
         parts.prepend(part);
     }
@@ -134,7 +135,8 @@ std::optional<std::pair<int, int>> captionFit(const QWidget *widget)
     } else
         return std::nullopt;
     const QRect room = button->style()->subElementRect(contents, &option, button);
-    return std::pair {room.width(), QFontMetrics(button->font()).horizontalAdvance(drawnCaption(button->text()))};
+    return std::pair {
+        room.width(), QFontMetrics(button->font()).horizontalAdvance(drawnCaption(button->text()))};
 }
 
 struct Report
@@ -147,8 +149,8 @@ void describeWindow(const QString &name, QWidget *window, const QString &folder,
 {
     QTest::qWait(50);
     const QFontInfo own(window->font());
-    report.faces << name + QStringLiteral(": ") + own.family() + QLatin1Char(' ') + QString::number(own.pixelSize())
-            + QStringLiteral("px");
+    report.faces << name + QStringLiteral(": ") + own.family() + QLatin1Char(' ')
+            + QString::number(own.pixelSize()) + QStringLiteral("px");
     const QList<QWidget *> widgets = window->findChildren<QWidget *>();
     for (const QWidget *widget : widgets) {
         if (!widget->isVisibleTo(window) || widget->isWindow())
@@ -156,11 +158,12 @@ void describeWindow(const QString &name, QWidget *window, const QString &folder,
         const QString path = name + QLatin1Char('/') + pathOf(widget, window);
         const QFontInfo face(widget->font());
         report.faces << path + QStringLiteral(": ") + face.family() + QLatin1Char(' ')
-                + QString::number(face.pixelSize()) + QStringLiteral("px") + (face.bold() ? QStringLiteral(" bold") : QString());
+                + QString::number(face.pixelSize()) + QStringLiteral("px")
+                + (face.bold() ? QStringLiteral(" bold") : QString());
         if (const auto fit = captionFit(widget); fit && fit->second > fit->first)
             report.cut << path + QStringLiteral(": \"") + drawnCaption(widget->property("text").toString())
-                    + QStringLiteral("\" takes ") + QString::number(fit->second) + QStringLiteral(" pixels of ")
-                    + QString::number(fit->first);
+                    + QStringLiteral("\" takes ") + QString::number(fit->second)
+                    + QStringLiteral(" pixels of ") + QString::number(fit->first);
     }
     window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
@@ -271,8 +274,9 @@ class TestFontsRealDisplay : public QObject
     QString configuration(const QString &name, bool withRules)
     {
         QDir().mkpath(work.filePath(name + QStringLiteral("-cache")));
-        QString text = QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
-                                      "<fontconfig>\n  <dir>%1</dir>\n  <cachedir>%2</cachedir>\n")
+        QString text = QStringLiteral(
+            "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+            "<fontconfig>\n  <dir>%1</dir>\n  <cachedir>%2</cachedir>\n")
                            .arg(liberation, work.filePath(name + QStringLiteral("-cache")));
         if (withRules)
             text += QStringLiteral("  <include ignore_missing=\"yes\">%1</include>\n").arg(SystemRules);
@@ -373,7 +377,8 @@ private slots:
             if (expected.isNull() || expected != actual)
                 different << picture;
         }
-        QVERIFY2(different.isEmpty(), qPrintable(QStringLiteral("drawn differently: ") + different.join(QStringLiteral(", "))));
+        QVERIFY2(different.isEmpty(),
+            qPrintable(QStringLiteral("drawn differently: ") + different.join(QStringLiteral(", "))));
     }
 
     // No caption is wider than the room its widget gives it.
