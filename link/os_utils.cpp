@@ -6,8 +6,10 @@
 #include "session_bus.h"
 #include "text_file.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFont>
 #include <QWidget>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -205,6 +208,54 @@ bool RunCommand(const QString &program, const QStringList &arguments, QByteArray
     return result.succeeded();
 }
 
+namespace {
+
+// Names in the order a person reads them: a run of digits counts as its
+// number, so ttyS2 comes before ttyS10 and ttyUSB0 after ttyS31; everything
+// else by character code. Names that read as equal ("ttyS01", "ttyS1") keep
+// a fixed order by their plain text.
+bool NaturalNameLess(const QString &a, const QString &b)
+{
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (IsDigit(a.at(i)) && IsDigit(b.at(j))) {
+            qsizetype endA = i;
+            while (endA < a.size() && IsDigit(a.at(endA)))
+                ++endA;
+            qsizetype endB = j;
+            while (endB < b.size() && IsDigit(b.at(endB)))
+                ++endB;
+            // Leading zeros say nothing of the number; a longer run of what
+            // is left is the larger number, whatever its size.
+            qsizetype startA = i;
+            while (startA + 1 < endA && a.at(startA) == QLatin1Char('0'))
+                ++startA;
+            qsizetype startB = j;
+            while (startB + 1 < endB && b.at(startB) == QLatin1Char('0'))
+                ++startB;
+            const QStringView numberA = QStringView(a).sliced(startA, endA - startA);
+            const QStringView numberB = QStringView(b).sliced(startB, endB - startB);
+            if (numberA.size() != numberB.size())
+                return numberA.size() < numberB.size();
+            if (const int order = numberA.compare(numberB); order != 0)
+                return order < 0;
+            i = endA;
+            j = endB;
+            continue;
+        }
+        if (a.at(i) != b.at(j))
+            return a.at(i) < b.at(j);
+        ++i;
+        ++j;
+    }
+    if (i < a.size() || j < b.size())
+        return j < b.size();
+    return a < b;
+}
+
+} // namespace
+
 void ListSerialPorts(QStringList &list, const QString &directory)
 {
     list.clear();
@@ -220,6 +271,9 @@ void ListSerialPorts(QStringList &list, const QString &directory)
         list.append(QStringLiteral("/dev/") + name);
     }
     closedir(dir);
+    // The listing's own order is the order the entries were made in, which
+    // puts a real adapter anywhere among the links other programs made.
+    std::sort(list.begin(), list.end(), NaturalNameLess);
 }
 
 int OpenSerialPort(const QString &device, int *openError)
@@ -561,6 +615,28 @@ void SetDefaultFont(QWidget *window)
     QFont font = window->font();
     font.setFamily(DefaultFontName);
     window->setFont(font);
+}
+
+void UseProgramFonts()
+{
+    // Liberation Sans and Mono have the widths of Arial and Courier New
+    // letter for letter. Segoe UI, a plain sans face of about the same
+    // widths, is the program's own sans face too. The function panels and
+    // direction tiles ("Mitra Mono") are 20 and 25 pixels inside: a
+    // monospaced face puts four letters ("Bell", "STOP") beyond their frames
+    // at their sizes, Liberation Sans Narrow keeps them inside with room.
+    static const std::pair<const char *, const char *> Faces[] {
+        {"Arial", "Liberation Sans"},
+        {"Courier New", "Liberation Mono"},
+        {"Segoe UI", "Liberation Sans"},
+        {"Mitra Mono", "Liberation Sans Narrow"},
+    };
+    for (const auto &[named, drawn] : Faces)
+        QFont::insertSubstitution(QString::fromLatin1(named), QString::fromLatin1(drawn));
+    QFont font = QApplication::font();
+    font.setFamily(DefaultFontName);
+    // Also replaces the faces a desktop theme gives single kinds of widget.
+    QApplication::setFont(font);
 }
 
 void NoBeep(std::uint8_t) { }

@@ -55,8 +55,9 @@ bool RunCommand(const QString &program, const QStringList &arguments, QByteArray
 
 // Clears the list, then adds "/dev/" + name for every entry of the directory
 // that begins "tty", has at least four characters and whose fourth is not a
-// digit, in the order of the listing. The directory is a parameter so tests
-// can list a folder of their own.
+// digit, sorted by name with runs of digits taken as numbers (ttyS2 before
+// ttyS10). The directory is a parameter so tests can list a folder of their
+// own.
 void ListSerialPorts(QStringList &list, const QString &directory = QStringLiteral("/dev"));
 // Runs "stty -F <device> 38400 cs8 -cstopb", then opens the device
 // read-write, synchronous, not as controlling terminal. A failed stty is
@@ -164,6 +165,15 @@ void AlignLabel(QWidget *control, const QWidget *reference);
 
 // Gives the window the program's default font name, keeping its size.
 void SetDefaultFont(QWidget *window);
+
+// Makes the windows' faces the same on every machine: the faces the windows
+// name that are not on Linux ("Arial", "Courier New", "Segoe UI", "Mitra
+// Mono") stand for faces of the program's font package, and every text that
+// names no face (message boxes, menus, hints, the windows that set no font)
+// is in DefaultFontName at the toolkit's size. Without it, a missing face
+// is whatever fontconfig finds nearest, which depends on what else is
+// installed. Called once the application exists, before the first window.
+void UseProgramFonts();
 
 // A hook for audible feedback; it does nothing.
 // Kinds: 1 rejected key in the address field, 2 refused service-mode request, 3 point command queued.

@@ -142,9 +142,9 @@ void TTrackForm::FormCreate()
     QFont functions(QStringLiteral("Mitra Mono"));
     functions.setPointSize(8);
     ui->sbFunctions->setFont(functions);
-    // A monospaced face: where the named one is missing, the toolkit falls
-    // back to a proportional one otherwise, whose "STOP" fills its tile to
-    // the frame.
+    // The face stands for a narrow one of the program's (UseProgramFonts);
+    // the hint keeps the letters narrow on a machine that lacks even that,
+    // where a proportional fallback's "STOP" fills its tile to the frame.
     QFont tiles(QStringLiteral("Mitra Mono"));
     tiles.setStyleHint(QFont::TypeWriter);
     tiles.setPointSize(7);

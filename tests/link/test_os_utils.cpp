@@ -99,6 +99,47 @@ private slots:
         QCOMPARE(sorted, (QStringList{"/dev/ttyAMA0", "/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyprintk"}));
     }
 
+    // The entries are made in an order of their own (the directory lists
+    // them roughly as they were made); the list comes sorted by name, a run
+    // of digits read as its number.
+    void serialListIsSortedByName_data()
+    {
+        QTest::addColumn<QStringList>("made");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("numbers as numbers") << QStringList {"ttyS10", "ttyS2", "ttyS1", "ttyS0"}
+                                            << QStringList {"ttyS0", "ttyS1", "ttyS2", "ttyS10"};
+        QTest::newRow("links made before the ports")
+            << QStringList {"ttyVSIM0", "ttyGPS", "ttyS31", "ttyACM0", "ttyS0", "ttyUSB1", "ttyUSB0", "ttyAMA0"}
+            << QStringList {"ttyACM0", "ttyAMA0", "ttyGPS", "ttyS0", "ttyS31", "ttyUSB0", "ttyUSB1", "ttyVSIM0"};
+        QTest::newRow("a shorter name first") << QStringList {"ttyUSB", "ttyUSB0", "ttyS", "ttySx"}
+                                              << QStringList {"ttyS", "ttySx", "ttyUSB", "ttyUSB0"};
+        QTest::newRow("leading zeros") << QStringList {"ttyS10", "ttyS01", "ttyS1", "ttyS002", "ttyS0"}
+                                       << QStringList {"ttyS0", "ttyS01", "ttyS1", "ttyS002", "ttyS10"};
+        QTest::newRow("a number beyond 64 bits")
+            << QStringList {"ttyX100000000000000000000", "ttyX99999999999999999999", "ttyX1"}
+            << QStringList {"ttyX1", "ttyX99999999999999999999", "ttyX100000000000000000000"};
+        QTest::newRow("case by character code") << QStringList {"ttyb", "ttyB", "ttya", "ttyA"}
+                                                << QStringList {"ttyA", "ttyB", "ttya", "ttyb"};
+        QTest::newRow("numbers between letters") << QStringList {"ttyS1b", "ttyS10a", "ttyS1a", "ttyS2"}
+                                                 << QStringList {"ttyS1a", "ttyS1b", "ttyS2", "ttyS10a"};
+    }
+
+    void serialListIsSortedByName()
+    {
+        QFETCH(QStringList, made);
+        QFETCH(QStringList, listed);
+        QTemporaryDir dir;
+        // Names the rule leaves out, among them, stay out.
+        for (const QString &name : made + QStringList {"tty1", "tty10", "console", "ptmx"})
+            QVERIFY(QFile(dir.filePath(name)).open(QIODevice::WriteOnly));
+        QStringList expected;
+        for (const QString &name : listed)
+            expected << QStringLiteral("/dev/") + name;
+        QStringList list;
+        ListSerialPorts(list, dir.path());
+        QCOMPARE(list, expected);
+    }
+
     void openingAMissingDeviceShowsTheSttyLineAndFails()
     {
         ScriptedDialogs dialogs;
