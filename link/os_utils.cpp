@@ -787,6 +787,9 @@ void NeverStartSessionBus()
         if (user)
             announced.append(busOnDisplay(display, user->pw_name, machineId));
         announced.append(busInSessionFile(display, home, machineId));
+        // dbus-launch names its bus in both: one that hangs is waited for once.
+        if (announced.size() == 2 && announced.at(0) == announced.at(1))
+            announced.removeLast();
         for (const QByteArray &address : announced) {
             if (!address.isEmpty() && busAnswers(address, DisplayBusWaitMs)) {
                 qputenv(SessionBusVariable, address);
