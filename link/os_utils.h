@@ -184,9 +184,10 @@ void NoBeep(std::uint8_t kind);
 // it. Where none answers, it points the toolkit at an address with no bus
 // behind it: the program starts no bus and goes on without one, as it does
 // where none can be started. A bus that the session names itself (the
-// variable's local sockets, the user bus) gets 5 s to answer, or is
-// replaced by that same address: the toolkit's own connect would wait for
-// a bus that hangs without a bound, and the main window would never come.
+// variable's local sockets, the user bus) gets 5 s to answer, or the
+// toolkit is pointed at the address with no bus behind it too: its own
+// connect would wait for a bus that hangs without a bound, and the main
+// window would never come.
 void NeverStartSessionBus();
 
 // The program's command-line arguments, without the program name. Tests
