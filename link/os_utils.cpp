@@ -70,6 +70,12 @@ constexpr qint64 HttpTransferMs = 20000;
 // given, then the user bus socket of systemd's user session.
 constexpr char SessionBusVariable[] = "DBUS_SESSION_BUS_ADDRESS";
 constexpr char UserBusName[] = "/bus";
+// How long a bus has to answer the start of its handshake: one that the
+// session names itself may be started by that very connect (a socket that
+// systemd holds for it); one that an X display names was started long ago
+// and answers at once, unless it hangs.
+constexpr int SessionBusWaitMs = 5000;
+constexpr int DisplayBusWaitMs = 500;
 // An address that nothing listens on: a connection to it fails at once.
 constexpr char NoSessionBus[] = "unix:path=/nonexistent/brakmor-no-session-bus";
 // Where a bus registered on the X display is told (dbus-launch): the
@@ -661,28 +667,95 @@ QByteArray localMachineId()
     return {};
 }
 
-// Whether something listens on one of the local sockets that address names:
-// a bus that has ended leaves its address behind in the session file.
-bool busAnswers(const QByteArray &address)
+// Connects a non-blocking socket to a bus's local socket before the
+// deadline; the socket, or -1.
+int connectedBusSocket(const Link::BusSocket &bus, qint64 deadline)
 {
+    sockaddr_un target {};
+    target.sun_family = AF_UNIX;
+    const qsizetype start = bus.abstract ? 1 : 0;
+    if (start + bus.name.size() >= qsizetype(sizeof target.sun_path))
+        return -1;
+    std::memcpy(target.sun_path + start, bus.name.constData(), size_t(bus.name.size()));
+    // An abstract name is exactly its bytes; a path ends at its NUL.
+    const auto length
+        = socklen_t(offsetof(sockaddr_un, sun_path) + start + bus.name.size() + (bus.abstract ? 0 : 1));
+    const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (s < 0)
+        return -1;
+    for (;;) {
+        if (::connect(s, reinterpret_cast<const sockaddr *>(&target), length) == 0)
+            return s;
+        // A full backlog is asked again until the deadline: a bus that
+        // runs takes its connections soon, one that hangs never does.
+        if ((errno != EAGAIN && errno != EINTR) || MonotonicMs() >= deadline)
+            break;
+        poll(nullptr, 0, 10);
+    }
+    close(s);
+    return -1;
+}
+
+// Waits until the socket is ready for events or the deadline passes.
+bool readyBefore(int s, short events, qint64 deadline)
+{
+    for (;;) {
+        const qint64 left = deadline - MonotonicMs();
+        if (left <= 0)
+            return false;
+        pollfd ready {s, events, 0};
+        const int polled = poll(&ready, 1, int(left));
+        if (polled > 0)
+            return true;
+        if (polled == 0 || errno != EINTR)
+            return false;
+    }
+}
+
+// Whether a bus answers the start of the D-Bus handshake on its socket
+// before the deadline. A socket that takes the connection and then says
+// nothing (a bus that hangs, a listener that never accepts) would hold the
+// toolkit's own connect, which has no bound, for ever.
+bool busSocketAnswers(const Link::BusSocket &bus, qint64 deadline)
+{
+    const int s = connectedBusSocket(bus, deadline);
+    if (s < 0)
+        return false;
+    const QByteArray request = Link::BusAuthStart(getuid());
+    qsizetype sent = 0;
+    while (sent < request.size() && readyBefore(s, POLLOUT, deadline)) {
+        const ssize_t wrote
+            = send(s, request.constData() + sent, size_t(request.size() - sent), MSG_NOSIGNAL);
+        if (wrote < 0 && errno != EINTR && errno != EAGAIN)
+            break;
+        sent += std::max<ssize_t>(wrote, 0);
+    }
+    Link::BusAuthReply reply = Link::BusAuthReply::Incomplete;
+    QByteArray received;
+    while (sent == request.size() && reply == Link::BusAuthReply::Incomplete
+        && readyBefore(s, POLLIN, deadline)) {
+        char buffer[Link::MaxBusAuthLine];
+        const ssize_t got = recv(s, buffer, size_t(Link::MaxBusAuthLine - received.size()), 0);
+        if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN))
+            break;
+        if (got > 0) {
+            received.append(buffer, got);
+            reply = Link::ReadBusAuthReply(received);
+        }
+    }
+    // Nothing more is said: the bus ends a connection that leaves in the
+    // middle of its handshake as if it had never come.
+    close(s);
+    return reply == Link::BusAuthReply::Accepted || reply == Link::BusAuthReply::Rejected;
+}
+
+// Whether a bus answers its handshake within waitMs on one of the local
+// sockets that address names, all of them asked within that time.
+bool busAnswers(const QByteArray &address, int waitMs)
+{
+    const qint64 deadline = MonotonicMs() + waitMs;
     for (const Link::BusSocket &bus : Link::LocalBusSockets(address)) {
-        sockaddr_un target {};
-        target.sun_family = AF_UNIX;
-        const qsizetype start = bus.abstract ? 1 : 0;
-        if (start + bus.name.size() >= qsizetype(sizeof target.sun_path))
-            continue;
-        std::memcpy(target.sun_path + start, bus.name.constData(), size_t(bus.name.size()));
-        // An abstract name is exactly its bytes; a path ends at its NUL.
-        const auto length
-            = socklen_t(offsetof(sockaddr_un, sun_path) + start + bus.name.size() + (bus.abstract ? 0 : 1));
-        const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (s < 0)
-            continue;
-        // A full backlog (EAGAIN) is a listener too.
-        const bool answered
-            = ::connect(s, reinterpret_cast<const sockaddr *>(&target), length) == 0 || errno == EAGAIN;
-        close(s);
-        if (answered)
+        if (busSocketAnswers(bus, deadline))
             return true;
     }
     return false;
@@ -757,13 +830,25 @@ QByteArray busInSessionFile(const QByteArray &display, const QByteArray &home, c
 
 void NeverStartSessionBus()
 {
-    if (!qEnvironmentVariableIsEmpty(SessionBusVariable))
+    // The bus that the session names itself is used as the D-Bus library
+    // would find it, as long as it answers: one that hangs would hold the
+    // toolkit's connect, and the main window with it, for ever. An address
+    // that names no local socket is left to the library.
+    const QByteArray given = qgetenv(SessionBusVariable);
+    if (!given.isEmpty()) {
+        if (!Link::LocalBusSockets(given).isEmpty() && !busAnswers(given, SessionBusWaitMs))
+            qputenv(SessionBusVariable, NoSessionBus);
         return;
+    }
     const QByteArray runtimeDir = qgetenv("XDG_RUNTIME_DIR");
     struct stat userBus {};
     if (!runtimeDir.isEmpty() && stat((runtimeDir + UserBusName).constData(), &userBus) == 0
-        && S_ISSOCK(userBus.st_mode))
+        && S_ISSOCK(userBus.st_mode)) {
+        const qint64 deadline = MonotonicMs() + SessionBusWaitMs;
+        if (!busSocketAnswers({false, runtimeDir + UserBusName}, deadline))
+            qputenv(SessionBusVariable, NoSessionBus);
         return;
+    }
     // A bus that the desktop registered only on the X display (dbus-launch)
     // is used once it answers, as the library's own autolaunch would find it
     // (which would start a bus where none is).
@@ -778,8 +863,11 @@ void NeverStartSessionBus()
         if (user)
             announced.append(busOnDisplay(display, user->pw_name, machineId));
         announced.append(busInSessionFile(display, home, machineId));
+        // dbus-launch names its bus in both: one that hangs is waited for once.
+        if (announced.size() == 2 && announced.at(0) == announced.at(1))
+            announced.removeLast();
         for (const QByteArray &address : announced) {
-            if (!address.isEmpty() && busAnswers(address)) {
+            if (!address.isEmpty() && busAnswers(address, DisplayBusWaitMs)) {
                 qputenv(SessionBusVariable, address);
                 return;
             }

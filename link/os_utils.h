@@ -189,10 +189,15 @@ void NoBeep(std::uint8_t kind);
 // ends) where there is none. This looks for the display's bus itself, the
 // way dbus-launch registers it (the address on the display while its
 // selection is owned, then the session file in the home folder), and uses
-// the first that answers on its socket, so assistive tools reach the
-// program through it. Where none answers, it points the toolkit at an
-// address with no bus behind it: the program starts no bus and goes on
-// without one, as it does where none can be started.
+// the first whose bus answers the start of the D-Bus handshake ("OK" or
+// "REJECTED") within 500 ms, so assistive tools reach the program through
+// it. Where none answers, it points the toolkit at an address with no bus
+// behind it: the program starts no bus and goes on without one, as it does
+// where none can be started. A bus that the session names itself (the
+// variable's local sockets, the user bus) gets 5 s to answer, or the
+// toolkit is pointed at the address with no bus behind it too: its own
+// connect would wait for a bus that hangs without a bound, and the main
+// window would never come.
 void NeverStartSessionBus();
 
 // The program's command-line arguments, without the program name. Tests

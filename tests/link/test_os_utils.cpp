@@ -12,12 +12,16 @@
 #include <QWidget>
 
 #include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <optional>
+#include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -77,6 +81,153 @@ public:
     bool ok = false;
     QByteArray request;
     std::thread server;
+};
+
+// A session bus's socket that behaves as the test says: it answers the
+// start of the handshake as a bus does, or as one that hangs does not.
+class FakeSessionBus
+{
+public:
+    enum class Behaviour {
+        // Reads the handshake's start and answers with reply.
+        Answers,
+        // The same, a byte at a time.
+        AnswersInPieces,
+        // Takes the connection and says nothing (a bus stopped with SIGSTOP).
+        Silent,
+        // Never takes a connection, its queue full.
+        NeverAccepts,
+        // Closes every connection at once.
+        Closes,
+    };
+
+    FakeSessionBus(const QString &path, Behaviour behaviour, const QByteArray &reply = {})
+        : path(QFile::encodeName(path))
+    {
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        if (size_t(this->path.size()) >= sizeof address.sun_path)
+            return;
+        std::memcpy(address.sun_path, this->path.constData(), size_t(this->path.size()));
+        fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
+            || listen(fd, 0) != 0)
+            return;
+        if (behaviour == Behaviour::NeverAccepts) {
+            // Connections of the test's own until the queue takes no more.
+            for (int i = 0; i < 8; ++i) {
+                const int client = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+                const bool queued
+                    = ::connect(client, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+                if (!queued) {
+                    close(client);
+                    break;
+                }
+                fillers.append(client);
+            }
+            ok = !fillers.isEmpty();
+            return;
+        }
+        ok = true;
+        server = std::thread([this, behaviour, reply] {
+            // One client at most; a test that fails does not hang here.
+            pollfd waiting {fd, POLLIN, 0};
+            if (poll(&waiting, 1, 20000) != 1)
+                return;
+            const int client = accept(fd, nullptr, nullptr);
+            if (client < 0)
+                return;
+            if (behaviour != Behaviour::Closes) {
+                pollfd talk {client, POLLIN, 0};
+                char buffer[256];
+                ssize_t got = 0;
+                while (!request.endsWith("\r\n") && poll(&talk, 1, 20000) == 1
+                    && (got = recv(client, buffer, sizeof buffer, 0)) > 0)
+                    request.append(buffer, got);
+                if (behaviour == Behaviour::Answers)
+                    send(client, reply.constData(), size_t(reply.size()), MSG_NOSIGNAL);
+                for (qsizetype i = 0; behaviour == Behaviour::AnswersInPieces && i < reply.size(); ++i) {
+                    send(client, reply.constData() + i, 1, MSG_NOSIGNAL);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+                // Until the client goes.
+                while (poll(&talk, 1, 20000) == 1 && recv(client, buffer, sizeof buffer, 0) > 0) { }
+            }
+            close(client);
+        });
+    }
+    ~FakeSessionBus()
+    {
+        if (server.joinable())
+            server.join();
+        for (const int client : fillers)
+            close(client);
+        if (fd >= 0)
+            close(fd);
+        unlink(path.constData());
+    }
+    FakeSessionBus(const FakeSessionBus &) = delete;
+    FakeSessionBus &operator=(const FakeSessionBus &) = delete;
+
+    // What the client said, once the bus is gone (the destructor's join).
+    void finish()
+    {
+        if (server.joinable())
+            server.join();
+    }
+
+    QByteArray path;
+    int fd = -1;
+    bool ok = false;
+    QByteArray request;
+
+private:
+    QList<int> fillers;
+    std::thread server;
+};
+
+// This machine's D-Bus id, read where the D-Bus library reads it.
+QByteArray machineIdOfLibrary()
+{
+    for (const char *name : {"/var/lib/dbus/machine-id", "/etc/machine-id"}) {
+        QFile file(QString::fromLatin1(name));
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray id = file.read(64).trimmed();
+            if (id.size() == 32)
+                return id;
+        }
+    }
+    return {};
+}
+
+// The session's variables as a case sets them, and as they were after it.
+class SessionVariables
+{
+public:
+    SessionVariables()
+    {
+        for (const QByteArray &name : names)
+            saved.append(qEnvironmentVariableIsSet(name.constData())
+                    ? std::optional(qgetenv(name.constData()))
+                    : std::nullopt);
+        for (const QByteArray &name : names)
+            qunsetenv(name.constData());
+    }
+    ~SessionVariables()
+    {
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            if (saved[i])
+                qputenv(names[i].constData(), *saved[i]);
+            else
+                qunsetenv(names[i].constData());
+        }
+    }
+    SessionVariables(const SessionVariables &) = delete;
+    SessionVariables &operator=(const SessionVariables &) = delete;
+
+private:
+    const QList<QByteArray> names {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "DISPLAY", "HOME"};
+    QList<std::optional<QByteArray>> saved;
 };
 
 class TestOsUtils : public QObject
@@ -396,6 +547,91 @@ private slots:
                 qunsetenv(names[i].constData());
         }
         QVERIFY2(chosen.startsWith("unix:path=/nonexistent/"), chosen.constData());
+    }
+
+    // Where the session names its bus, or dbus-launch's session file does,
+    // the bus is used only when it answers the start of the handshake: one
+    // that takes the connection and then hangs would hold the toolkit's own
+    // connect for ever. A bus that answers at all ("OK", or "REJECTED" for
+    // this mechanism) is used.
+    void aBusIsUsedOnlyWhenItAnswersItsHandshake_data()
+    {
+        using Behaviour = FakeSessionBus::Behaviour;
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<Behaviour>("behaviour");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("used");
+        const QByteArray ok = "OK 3d1219c7c4c5404aaa1f6d2a48adfda4\r\n";
+        const QByteArray rejected = "REJECTED EXTERNAL DBUS_COOKIE_SHA1 ANONYMOUS\r\n";
+        for (const char *route : {"session file", "variable", "user bus"}) {
+            const QString name = QString::fromLatin1(route);
+            QTest::addRow("%s: OK", route) << name << Behaviour::Answers << ok << true;
+            QTest::addRow("%s: silent", route) << name << Behaviour::Silent << QByteArray() << false;
+        }
+        QTest::newRow("session file: REJECTED")
+            << QStringLiteral("session file") << Behaviour::Answers << rejected << true;
+        QTest::newRow("session file: OK in pieces")
+            << QStringLiteral("session file") << Behaviour::AnswersInPieces << ok << true;
+        QTest::newRow("session file: its queue full")
+            << QStringLiteral("session file") << Behaviour::NeverAccepts << QByteArray() << false;
+        QTest::newRow("session file: closes")
+            << QStringLiteral("session file") << Behaviour::Closes << QByteArray() << false;
+        QTest::newRow("session file: half a line")
+            << QStringLiteral("session file") << Behaviour::Answers << QByteArray("OK 3d12") << false;
+        QTest::newRow("session file: something else")
+            << QStringLiteral("session file") << Behaviour::Answers << QByteArray("ERROR\r\n") << false;
+    }
+
+    void aBusIsUsedOnlyWhenItAnswersItsHandshake()
+    {
+        QFETCH(QString, route);
+        QFETCH(FakeSessionBus::Behaviour, behaviour);
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, used);
+        const QByteArray machineId = machineIdOfLibrary();
+        if (route == QLatin1String("session file") && machineId.isEmpty())
+            QSKIP("this machine has no D-Bus machine id");
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QByteArray homePath = QFile::encodeName(home.path());
+        QVERIFY(QDir(home.path()).mkpath(QStringLiteral("run")));
+        const QString socketPath = home.filePath(QStringLiteral("run/bus"));
+        const QByteArray address = "unix:path=" + QFile::encodeName(socketPath) + ",guid=0";
+
+        SessionVariables variables;
+        qputenv("HOME", homePath);
+        // A display with no server behind it: of the display's
+        // registrations only the session file is asked.
+        qputenv("DISPLAY", ":64999");
+        if (route == QLatin1String("session file")) {
+            QVERIFY(QDir(home.path()).mkpath(QStringLiteral(".dbus/session-bus")));
+            QFile file(home.filePath(QStringLiteral(".dbus/session-bus/")) + QString::fromLatin1(machineId)
+                + QStringLiteral("-64999"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("DBUS_SESSION_BUS_ADDRESS='" + address + "'\nDBUS_SESSION_BUS_PID=1\n");
+        } else if (route == QLatin1String("variable")) {
+            qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+        } else {
+            qputenv("XDG_RUNTIME_DIR", homePath + "/run");
+        }
+
+        FakeSessionBus bus(socketPath, behaviour, reply);
+        QVERIFY(bus.ok);
+        NeverStartSessionBus();
+        const QByteArray chosen = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        const bool userBusLeft = !qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
+        bus.finish();
+
+        if (behaviour != FakeSessionBus::Behaviour::NeverAccepts
+            && behaviour != FakeSessionBus::Behaviour::Closes)
+            QCOMPARE(bus.request,
+                QByteArray("\0AUTH EXTERNAL ", 15) + QByteArray::number(getuid()).toHex() + "\r\n");
+        if (used && route == QLatin1String("user bus"))
+            QVERIFY2(userBusLeft, chosen.constData());
+        else if (used)
+            QCOMPARE(chosen, address);
+        else
+            QVERIFY2(chosen.startsWith("unix:path=/nonexistent/"), chosen.constData());
     }
 
     void openingADeviceDiscardsWhatWaitedOnItButNotWhatComesAfter()
