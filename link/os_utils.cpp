@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFont>
+#include <QStandardPaths>
 #include <QWidget>
 
 #include <algorithm>
@@ -313,9 +314,6 @@ QString SttyFailureText(const QString &device, const CommandResult &result)
         text += QLatin1Char('\n') + said;
     else
         text += QStringLiteral("\nstty ended with status %1.").arg(result.exitStatus);
-    if (said.contains(QLatin1String("Permission denied"))
-        || said.contains(QLatin1String("Operation not permitted")))
-        text += QLatin1Char('\n') + DeviceGroupAdvice(device);
     return text;
 }
 
@@ -326,29 +324,112 @@ QString DeviceOpenFailureText(const QString &device, int error)
         text = QStringLiteral("error %1").arg(error);
     text += QLatin1Char('.');
     if (error == EACCES || error == EPERM)
-        text += QLatin1Char('\n') + DeviceGroupAdvice(device);
+        text += QLatin1Char('\n') + DeviceAccessAdvice(device);
     return text;
 }
 
-QString DeviceGroupAdvice(const QString &device)
+namespace {
+
+QString userName(uid_t uid)
 {
-    QString groupName;
-    struct stat info;
-    if (stat(device.toLocal8Bit().constData(), &info) == 0) {
-        // Only the program's own thread asks, so the shared result of
-        // getgrgid is safe to read here.
-        if (const struct group *found = getgrgid(info.st_gid))
-            groupName = QString::fromLocal8Bit(found->gr_name);
-        else
-            groupName = QString::number(info.st_gid);
+    // Only the program's own thread asks, so the shared results of
+    // getpwuid and getgrgid are safe to read here.
+    if (const passwd *found = getpwuid(uid))
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(uid);
+}
+
+bool inThisLogin(gid_t group)
+{
+    if (getegid() == group || getgid() == group)
+        return true;
+    const int count = getgroups(0, nullptr);
+    if (count <= 0)
+        return false;
+    std::vector<gid_t> groups(static_cast<std::size_t>(count));
+    const int got = getgroups(count, groups.data());
+    return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
+}
+
+bool listedIn(gid_t group, const QString &user)
+{
+    if (const passwd *entry = getpwnam(user.toLocal8Bit().constData()); entry && entry->pw_gid == group)
+        return true;
+    const struct group *found = getgrgid(group);
+    if (!found)
+        return false;
+    for (char **member = found->gr_mem; member && *member; ++member) {
+        if (QString::fromLocal8Bit(*member) == user)
+            return true;
     }
-    if (groupName.isEmpty()) {
+    return false;
+}
+
+} // namespace
+
+Link::DeviceAccess Link::ReadDeviceAccess(const QString &device)
+{
+    DeviceAccess access;
+    access.user = userName(geteuid());
+    access.sudo = !QStandardPaths::findExecutable(QStringLiteral("sudo")).isEmpty();
+    struct stat info;
+    if (stat(device.toLocal8Bit().constData(), &info) != 0)
+        return access;
+    access.known = true;
+    access.mode = unsigned(info.st_mode) & 0777u;
+    access.owner = userName(info.st_uid);
+    if (const struct group *found = getgrgid(info.st_gid))
+        access.group = QString::fromLocal8Bit(found->gr_name);
+    else
+        access.group = QString::number(info.st_gid);
+    access.inGroup = inThisLogin(info.st_gid);
+    access.listedInGroup = access.inGroup || listedIn(info.st_gid, access.user);
+    return access;
+}
+
+QString DeviceAccessAdvice(const Link::DeviceAccess &access)
+{
+    constexpr unsigned ReadWrite = 06;
+    const auto may = [&access](int shift) { return (access.mode >> shift & ReadWrite) == ReadWrite; };
+    if (!access.known) {
         return QStringLiteral("You must be a member of the group that owns the device (usually dialout); "
                               "then log out and in again.");
     }
-    return QStringLiteral("You must be a member of the group \"%1\", which owns the device: add yourself "
-                          "with \"sudo usermod -aG %1 $USER\", then log out and in again.")
-        .arg(groupName);
+    if (may(0) || (may(3) && access.inGroup) || (may(6) && access.owner == access.user)) {
+        // Its permissions let the user in: what refuses it is no group.
+        return QStringLiteral("Its permissions (%1:%2, mode %3) let you read and write it: something else "
+                              "refuses it.")
+            .arg(access.owner, access.group, QString::number(access.mode, 8).rightJustified(4, u'0'));
+    }
+    if (may(3)) {
+        if (access.listedInGroup)
+            return QStringLiteral("You are a member of the group \"%1\", which owns the device, but this login "
+                                  "began before you joined it: log out and in again.")
+                .arg(access.group);
+        if (access.sudo)
+            return QStringLiteral("You must be a member of the group \"%1\", which owns the device: add "
+                                  "yourself with \"sudo usermod -aG %1 $USER\", then log out and in again.")
+                .arg(access.group);
+        return QStringLiteral("You must be a member of the group \"%1\", which owns the device: ask root to "
+                              "add you (\"usermod -aG %1 %2\"), then log out and in again.")
+            .arg(access.group, access.user);
+    }
+    // No group may use it: joining one would not help.
+    const QString who = may(6) && access.owner != QLatin1String("root")
+        ? QStringLiteral("Only its owner \"%1\" and root can open the device").arg(access.owner)
+        : QStringLiteral("Only root can open the device");
+    return who
+        + QStringLiteral(": its group \"%1\" may not read and write it (mode %2). Root can give it a group "
+                         "that may, for example with a udev rule (GROUP=\"dialout\", MODE=\"0660\"), and "
+                         "make you a member of that group. %3")
+              .arg(access.group, QString::number(access.mode, 8).rightJustified(4, u'0'),
+                  access.sudo ? QStringLiteral("If you may use sudo, you can do that yourself.")
+                              : QStringLiteral("Ask root to do that."));
+}
+
+QString DeviceAccessAdvice(const QString &device)
+{
+    return DeviceAccessAdvice(Link::ReadDeviceAccess(device));
 }
 
 void CloseSerialPort(int fd)

@@ -70,17 +70,43 @@ void ListSerialPorts(QStringList &list, const QString &directory = QStringLitera
 int OpenSerialPort(const QString &device, int *openError = nullptr);
 // The text of the box for a failed stty run: its command line, then why it
 // failed (what it wrote to its standard error, or that it could not be
-// started or how it ended), and for a refused access the group the user
-// must be in (DeviceGroupAdvice).
+// started or how it ended). A refused access gets no advice here: the open
+// that follows is refused too, and its box gives it, once a connect.
 QString SttyFailureText(const QString &device, const Link::CommandResult &result);
 // Why the device cannot be opened, after "Cannot open " and its path: the
 // system's text for the error number, and for a refused access
-// (EACCES, EPERM) the group the user must be in.
+// (EACCES, EPERM) what the user can do about it (DeviceAccessAdvice).
 QString DeviceOpenFailureText(const QString &device, int error);
-// That the user must be a member of the group owning the device (by its
-// name, from the device's owner), how to become one, and that it takes a
-// new login.
-QString DeviceGroupAdvice(const QString &device);
+
+namespace Link {
+
+// What decides who may open a device, as the advice for a refused open
+// needs it.
+struct DeviceAccess
+{
+    bool known = false; // the device's owner, group and mode could be read
+    unsigned mode = 0; // its permission bits, as 0660
+    QString owner; // the owner's name, or its number when it has none
+    QString group; // the group's name, or its number when it has none
+    QString user; // the user's login name
+    bool inGroup = false; // the group is one of this login's
+    bool listedInGroup = false; // the user is a member of the group, from the next login on at least
+    bool sudo = false; // a sudo program is on the PATH
+};
+
+// What the system says of the device and of the user.
+DeviceAccess ReadDeviceAccess(const QString &device);
+
+} // namespace Link
+
+// What a user refused a device can do. A group is named only when it may
+// read and write the device: then how to join it (with sudo, or by asking
+// root without it) and that it takes a new login. Otherwise only root (and
+// an owner who may read and write) can open it, and the advice says what
+// root can do: give the device a group that may, for example by a udev
+// rule.
+QString DeviceAccessAdvice(const Link::DeviceAccess &access);
+QString DeviceAccessAdvice(const QString &device);
 void CloseSerialPort(int fd);
 // How long SerialWrite waits in all for a device to take a text.
 constexpr int SerialWriteWaitMs = 100;

@@ -112,6 +112,7 @@ TTrackForm::TTrackForm(QWidget *parent)
     : TForm(parent)
     , Tick(*this, Engines)
     , ui(std::make_unique<Ui::TTrackForm>())
+    , errorBox([] { return ComPortForm->ConnectionNumber(); })
 {
     ui->setupUi(this);
     FormCreate();
@@ -324,6 +325,9 @@ void TTrackForm::FormClose()
     // From here until the next show the window sends and reads nothing;
     // queued texts stay in their slots.
     SetTimerEnabled(false);
+    // An error line the quiet kept back was this showing's: the next one
+    // does not begin with it.
+    errorBox.Drop();
     if (CommDiagForm && CommDiagForm->isVisible())
         CommDiagForm->Close();
     // Off the screen until the next show; the save below stores where they stood.

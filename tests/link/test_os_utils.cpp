@@ -3,6 +3,7 @@
 #include "os_utils.h"
 #include "refused_device.h"
 #include "scripted_dialogs.h"
+#include "sudo_on_path.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,6 +30,8 @@
 using Common::MsgButtons;
 using Common::MsgKind;
 using Link::CommandResult;
+
+Q_DECLARE_METATYPE(Link::DeviceAccess)
 
 namespace {
 
@@ -358,14 +361,13 @@ private slots:
 
         QTest::newRow("not a terminal, the real stty")
             << true << true << 0 << QByteArray() << "stty: %1: Inappropriate ioctl for device";
-        QTest::newRow("access refused: the group to be in")
+        // The open that follows is refused too; its box gives the advice.
+        QTest::newRow("access refused: no advice here")
             << false << true << 1 << QByteArray("stty: %1: Permission denied\n")
-            << "stty: %1: Permission denied\nYou must be a member of the group \"dialout\", which owns the "
-               "device: add yourself with \"sudo usermod -aG dialout $USER\", then log out and in again.";
-        QTest::newRow("not permitted: the group to be in")
+            << "stty: %1: Permission denied";
+        QTest::newRow("not permitted: no advice here")
             << false << true << 1 << QByteArray("stty: %1: Operation not permitted\n")
-            << "stty: %1: Operation not permitted\nYou must be a member of the group \"dialout\", which owns "
-               "the device: add yourself with \"sudo usermod -aG dialout $USER\", then log out and in again.";
+            << "stty: %1: Operation not permitted";
         QTest::newRow("another cause: no group")
             << false << true << 1 << QByteArray("stty: %1: invalid argument '38400'\n")
             << "stty: %1: invalid argument '38400'";
@@ -465,51 +467,187 @@ private slots:
 
     void aDeviceThatCannotOpenSaysWhy_data()
     {
-        QTest::addColumn<QString>("device"); // "missing", or a file of the group numbered below
+        QTest::addColumn<QString>("device"); // "missing", or a file of nobody and the group numbered below
         QTest::addColumn<int>("group");
+        QTest::addColumn<int>("mode");
         QTest::addColumn<int>("error");
         QTest::addColumn<QString>("text");
 
-        const QString advice
-            = QStringLiteral("You must be a member of the group \"%1\", which owns the device: "
-                             "add yourself with \"sudo usermod -aG %1 $USER\", then log out and in again.");
-        QTest::newRow("missing") << "missing" << 0 << int(ENOENT) << "No such file or directory.";
-        QTest::newRow("refused, dialout")
-            << "file" << 20 << int(EACCES) << "Permission denied.\n" + advice.arg(QStringLiteral("dialout"));
+        // Run by root, who is in none of these groups; no sudo on the PATH.
+        const QString join
+            = QStringLiteral("You must be a member of the group \"%1\", which owns the device: ask root to add "
+                             "you (\"usermod -aG %1 root\"), then log out and in again.");
+        QTest::newRow("missing") << "missing" << 0 << 0 << int(ENOENT) << "No such file or directory.";
+        QTest::newRow("refused, dialout") << "file" << 20 << 0660 << int(EACCES)
+                                          << "Permission denied.\n" + join.arg(QStringLiteral("dialout"));
         QTest::newRow("not permitted, dialout")
-            << "file" << 20 << int(EPERM)
-            << "Operation not permitted.\n" + advice.arg(QStringLiteral("dialout"));
-        QTest::newRow("refused, the group that owns it")
-            << "file" << 0 << int(EACCES) << "Permission denied.\n" + advice.arg(QStringLiteral("root"));
+            << "file" << 20 << 0660 << int(EPERM) << "Operation not permitted.\n" + join.arg(QStringLiteral("dialout"));
         QTest::newRow("refused, a group without a name")
-            << "file" << 54321 << int(EACCES) << "Permission denied.\n" + advice.arg(QStringLiteral("54321"));
-        QTest::newRow("refused, nothing to ask") << "missing" << 0 << int(EACCES)
+            << "file" << 54321 << 0660 << int(EACCES) << "Permission denied.\n" + join.arg(QStringLiteral("54321"));
+        // Root is in the group root already: it is not named to join.
+        QTest::newRow("refused, the group root")
+            << "file" << 0 << 0660 << int(EACCES)
+            << "Permission denied.\nIts permissions (nobody:root, mode 0660) let you read and write it: "
+               "something else refuses it.";
+        // A group that may not read and write the device is not named to join.
+        QTest::newRow("refused, only its owner may")
+            << "file" << 20 << 0600 << int(EACCES)
+            << "Permission denied.\nOnly its owner \"nobody\" and root can open the device: its group "
+               "\"dialout\" may not read and write it (mode 0600). Root can give it a group that may, for "
+               "example with a udev rule (GROUP=\"dialout\", MODE=\"0660\"), and make you a member of that "
+               "group. Ask root to do that.";
+        QTest::newRow("refused, nothing to ask") << "missing" << 0 << 0 << int(EACCES)
                                                  << "Permission denied.\nYou must be a member of the group "
                                                     "that owns the device (usually dialout); then "
                                                     "log out and in again.";
         // Another cause names no group.
-        QTest::newRow("busy") << "file" << 20 << int(EBUSY) << "Device or resource busy.";
-        QTest::newRow("gone") << "file" << 20 << int(EIO) << "Input/output error.";
+        QTest::newRow("busy") << "file" << 20 << 0660 << int(EBUSY) << "Device or resource busy.";
+        QTest::newRow("gone") << "file" << 20 << 0660 << int(EIO) << "Input/output error.";
     }
 
     void aDeviceThatCannotOpenSaysWhy()
     {
         QFETCH(QString, device);
         QFETCH(int, group);
+        QFETCH(int, mode);
         QFETCH(int, error);
         QFETCH(QString, text);
+        const SudoOnPath noSudo(false);
+        QVERIFY(noSudo.made);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("ttyUSB9"));
         if (device == QLatin1String("file")) {
             if (geteuid() != 0)
-                QSKIP("a file of another group is made by root only");
+                QSKIP("a file of another owner and group is made by root only");
             {
                 QFile file(path);
                 QVERIFY(file.open(QIODevice::WriteOnly));
             }
-            QCOMPARE(chown(QFile::encodeName(path).constData(), 0, gid_t(group)), 0);
+            QCOMPARE(chown(QFile::encodeName(path).constData(), 65534, gid_t(group)), 0);
+            QCOMPARE(chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
         }
         QCOMPARE(DeviceOpenFailureText(path, error), text);
+    }
+
+    void theAdviceNamesAGroupOnlyWhenItMayReadAndWrite_data()
+    {
+        QTest::addColumn<Link::DeviceAccess>("access");
+        QTest::addColumn<QString>("advice");
+
+        const auto device = [](unsigned mode, const char *owner, const char *group, bool inGroup,
+                                bool listedInGroup, bool sudo) {
+            Link::DeviceAccess access;
+            access.known = true;
+            access.mode = mode;
+            access.owner = QString::fromLatin1(owner);
+            access.group = QString::fromLatin1(group);
+            access.user = QStringLiteral("ann");
+            access.inGroup = inGroup;
+            access.listedInGroup = listedInGroup;
+            access.sudo = sudo;
+            return access;
+        };
+        const QString rootMay = QStringLiteral(
+            ": its group \"%1\" may not read and write it (mode %2). Root can give it a group that may, for "
+            "example with a udev rule (GROUP=\"dialout\", MODE=\"0660\"), and make you a member of that group. ");
+
+        // The group may read and write: it is named.
+        QTest::newRow("dialout 0660, sudo: join it with sudo")
+            << device(0660, "root", "dialout", false, false, true)
+            << "You must be a member of the group \"dialout\", which owns the device: add yourself with "
+               "\"sudo usermod -aG dialout $USER\", then log out and in again.";
+        QTest::newRow("dialout 0660, no sudo: ask root")
+            << device(0660, "root", "dialout", false, false, false)
+            << "You must be a member of the group \"dialout\", which owns the device: ask root to add you "
+               "(\"usermod -aG dialout ann\"), then log out and in again.";
+        QTest::newRow("uucp 0670, a group of its own") << device(0670, "uucp", "uucp", false, false, true)
+                                                       << "You must be a member of the group \"uucp\", which "
+                                                          "owns the device: add yourself with \"sudo usermod "
+                                                          "-aG uucp $USER\", then log out and in again.";
+        QTest::newRow("joined, not in this login yet") << device(0660, "root", "dialout", false, true, true)
+                                                       << "You are a member of the group \"dialout\", which "
+                                                          "owns the device, but this login began before you "
+                                                          "joined it: log out and in again.";
+        // What refuses the user is not the permissions: no group to join.
+        QTest::newRow("in the group already") << device(0660, "root", "dialout", true, true, true)
+                                              << "Its permissions (root:dialout, mode 0660) let you read and "
+                                                 "write it: something else refuses it.";
+        QTest::newRow("open to everyone") << device(0666, "root", "root", false, false, false)
+                                          << "Its permissions (root:root, mode 0666) let you read and write "
+                                             "it: something else refuses it.";
+        QTest::newRow("the user's own") << device(0600, "ann", "ann", false, false, false)
+                                        << "Its permissions (ann:ann, mode 0600) let you read and write it: "
+                                           "something else refuses it.";
+
+        // No group may: only root can help.
+        QTest::newRow("root:root 0600, sudo") << device(0600, "root", "root", false, false, true)
+                                              << "Only root can open the device"
+                + rootMay.arg(QStringLiteral("root"), QStringLiteral("0600"))
+                + "If you may use sudo, you can do that yourself.";
+        QTest::newRow("root:root 0600, no sudo") << device(0600, "root", "root", false, false, false)
+                                                 << "Only root can open the device"
+                + rootMay.arg(QStringLiteral("root"), QStringLiteral("0600")) + "Ask root to do that.";
+        QTest::newRow("a member of root all the same") << device(0600, "root", "root", true, true, false)
+                                                       << "Only root can open the device"
+                + rootMay.arg(QStringLiteral("root"), QStringLiteral("0600")) + "Ask root to do that.";
+        QTest::newRow("a pseudo-terminal: tty 0620 writes only")
+            << device(0620, "bob", "tty", true, true, false)
+            << "Only its owner \"bob\" and root can open the device"
+                + rootMay.arg(QStringLiteral("tty"), QStringLiteral("0620")) + "Ask root to do that.";
+        QTest::newRow("a group that reads only") << device(0640, "root", "dialout", false, false, true)
+                                                 << "Only root can open the device"
+                + rootMay.arg(QStringLiteral("dialout"), QStringLiteral("0640"))
+                + "If you may use sudo, you can do that yourself.";
+
+        Link::DeviceAccess unknown;
+        unknown.user = QStringLiteral("ann");
+        QTest::newRow("nothing known of it") << unknown
+                                             << "You must be a member of the group that owns the device "
+                                                "(usually dialout); then log out and in again.";
+    }
+
+    void theAdviceNamesAGroupOnlyWhenItMayReadAndWrite()
+    {
+        QFETCH(Link::DeviceAccess, access);
+        QFETCH(QString, advice);
+        QCOMPARE(DeviceAccessAdvice(access), advice);
+    }
+
+    void theFactsOfTheAdviceComeFromTheDeviceAndTheUser_data()
+    {
+        QTest::addColumn<bool>("sudo");
+        QTest::newRow("sudo on the path") << true;
+        QTest::newRow("no sudo") << false;
+    }
+
+    void theFactsOfTheAdviceComeFromTheDeviceAndTheUser()
+    {
+        QFETCH(bool, sudo);
+        if (geteuid() != 0)
+            QSKIP("a file of another owner and group is made by root only");
+        const SudoOnPath path(sudo);
+        QVERIFY(path.made);
+        QTemporaryDir dir;
+        const QString device = dir.filePath(QStringLiteral("ttyUSB9"));
+        {
+            QFile file(device);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(chown(QFile::encodeName(device).constData(), 65534, 20), 0);
+        QCOMPARE(chmod(QFile::encodeName(device).constData(), 0660), 0);
+        const Link::DeviceAccess access = Link::ReadDeviceAccess(device);
+        QVERIFY(access.known);
+        QCOMPARE(access.mode, 0660u);
+        QCOMPARE(access.owner, QStringLiteral("nobody"));
+        QCOMPARE(access.group, QStringLiteral("dialout"));
+        QCOMPARE(access.user, QStringLiteral("root"));
+        QCOMPARE(access.sudo, sudo);
+        // Root's own group is one of its login's.
+        QCOMPARE(chown(QFile::encodeName(device).constData(), 65534, 0), 0);
+        const Link::DeviceAccess own = Link::ReadDeviceAccess(device);
+        QVERIFY(own.inGroup);
+        QVERIFY(own.listedInGroup);
+        QVERIFY(!Link::ReadDeviceAccess(dir.filePath(QStringLiteral("missing"))).known);
     }
 
     // A session file that is no regular file (a FIFO nobody writes to) must

@@ -1091,6 +1091,56 @@ private slots:
         verifyDialogs();
     }
 
+    void aFaultHeldInTheQuietGoesWithItsWindowAndItsConnection_data()
+    {
+        QTest::addColumn<bool>("reconnect"); // else the window closes and opens again
+        QTest::addColumn<bool>("faultAfter"); // the second fault comes after that, still in the quiet
+        QTest::newRow("closed and opened again: the fault held before is not shown") << false << false;
+        QTest::newRow("connected again: the fault held before is not shown") << true << false;
+        QTest::newRow("closed and opened again: a fault in the quiet after it is shown") << false << true;
+        QTest::newRow("connected again: a fault in the quiet after it is shown") << true << true;
+    }
+
+    void aFaultHeldInTheQuietGoesWithItsWindowAndItsConnection()
+    {
+        QFETCH(bool, reconnect);
+        QFETCH(bool, faultAfter);
+        openAndSettle();
+        fixture->dialogs.expectMessage(MsgKind::Error, QStringLiteral("Controller error: !Track A short circuit"),
+            MsgButtons::Ok, MsgResult::Ok, [&] { fixture->clock.advance(1000); });
+        reply("!Track A short circuit");
+        verifyDialogs();
+        const qint64 closedAt = fixture->clock.elapsed;
+        const auto secondFault = [&] {
+            fixture->clock.advance(closedAt + 2000 - fixture->clock.elapsed);
+            reply("!Booster B overheated");
+            verifyDialogs();
+            // The communications log has it, whatever becomes of its box.
+            QVERIFY(fixture->recorder.lines.contains("!Booster B overheated"));
+        };
+        if (!faultAfter)
+            secondFault();
+        fixture->clock.advance(500);
+        if (reconnect) {
+            QVERIFY(fixture->connectController(Transport::Tcp));
+        } else {
+            TrackWindowTest::closeUnsaved();
+            showAgain();
+        }
+        if (faultAfter) {
+            secondFault();
+            fixture->dialogs.expectMessage(
+                MsgKind::Error, QStringLiteral("Controller error: !Booster B overheated"), MsgButtons::Ok);
+        }
+        // Ticks well past the quiet: a box only for the fault of this
+        // showing and this connection, once.
+        for (int n = 0; n < 200; ++n) {
+            fixture->clock.advance(50);
+            tick();
+        }
+        verifyDialogs();
+    }
+
     void aLostConnectionIsReportedOnceAndNothingIsWrittenUntilTheNextConnect_data()
     {
         QTest::addColumn<Transport>("transport");
