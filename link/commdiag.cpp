@@ -157,6 +157,16 @@ bool TCommDiagForm::RxOnly() const
 
 void TCommDiagForm::LogTraffic(const QByteArray &text, bool sent)
 {
+    logLines(text, sent, {});
+}
+
+void TCommDiagForm::LogUnsent(const QByteArray &text)
+{
+    logLines(text, true, QLatin1StringView(UnsentMark));
+}
+
+void TCommDiagForm::logLines(const QByteArray &text, bool sent, QLatin1StringView mark)
+{
     if (pumoFreeze->isChecked())
         return;
     if (pumoIgnoreTSMessages->isChecked() && (text.contains("?TS") || text.contains("TS:")))
@@ -172,11 +182,11 @@ void TCommDiagForm::LogTraffic(const QByteArray &text, bool sent)
     qsizetype lineFeed;
     while ((lineFeed = rest.indexOf('\n')) >= 0) {
         if (lineFeed > 0)
-            addLine(QString::fromLatin1(rest.left(lineFeed)));
+            addLine(QString::fromLatin1(rest.left(lineFeed)) + mark);
         rest.remove(0, lineFeed + 1);
     }
     if (!rest.isEmpty())
-        addLine(QString::fromLatin1(TrimBlanks(rest)));
+        addLine(QString::fromLatin1(TrimBlanks(rest)) + mark);
 }
 
 void TCommDiagForm::EndBatch()

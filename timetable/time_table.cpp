@@ -352,7 +352,12 @@ void TTimeTableForm::btnStartClick()
         return;
     }
     runActive = true;
+    closingStopsQueued = false;
     setRunControls(true);
+    // Should the link go while the run goes on, its stops go out the moment
+    // the loss is found: the box that tells the operator may stand for long,
+    // and the trains must not run on meanwhile.
+    const ControllerLink::LossDuty stopsOnLoss(ComPortForm->link(), [this] { endRunOnLoss(); });
     LastEngineAddress.clear();
     SelectEventRow(1);
 
@@ -391,8 +396,7 @@ void TTimeTableForm::btnStartClick()
     }
 
     // Whatever ended the run, every engine is stopped.
-    QueueTimetableCommand(CmdEmergencyStop);
-    QueueTimetableCommand(CmdEmergencyStop);
+    queueClosingStops();
     // With the window closed, no tick would send them before its next showing.
     if (!ComPortForm->link().QueueFlushing)
         ComPortForm->FlushCommandQueue();
@@ -432,6 +436,26 @@ void TTimeTableForm::ExecuteEvent(int row)
 void TTimeTableForm::QueueTimetableCommand(const QByteArray &command)
 {
     ComPortForm->QueueCommand(command, ControllerLink::SlotCount, true);
+}
+
+void TTimeTableForm::queueClosingStops()
+{
+    if (closingStopsQueued)
+        return;
+    closingStopsQueued = true;
+    QueueTimetableCommand(CmdEmergencyStop);
+    QueueTimetableCommand(CmdEmergencyStop);
+}
+
+void TTimeTableForm::endRunOnLoss()
+{
+    ui->btnStop->setEnabled(false);
+    // As at the run's end, the stops come after what the run queued; the
+    // queue is emptied first, so they need not wait for a slot (no tick
+    // would free one: the loss is found inside a tick).
+    ComPortForm->FlushCommandQueue();
+    queueClosingStops();
+    ComPortForm->FlushCommandQueue();
 }
 
 void TTimeTableForm::btnStopMouseDown()

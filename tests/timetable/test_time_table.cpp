@@ -38,7 +38,8 @@ struct Write
 };
 
 // Records every command the link sends, one entry per send, with the fake
-// time of the send, and passes everything on to the fixture's recorder.
+// time of the send (also one the link could not write), and passes
+// everything on to the fixture's recorder, the batches of a reading too.
 class Recorder final : public TrafficLog
 {
 public:
@@ -53,7 +54,14 @@ public:
             writes.append({clock.elapsed, text});
         forward->LogTraffic(text, sent);
     }
+    void LogUnsent(const QByteArray &text) override
+    {
+        writes.append({clock.elapsed, text});
+        forward->LogUnsent(text);
+    }
     bool RxOnly() const override { return false; }
+    void BeginBatch() override { forward->BeginBatch(); }
+    void EndBatch() override { forward->EndBatch(); }
 
     QList<QByteArray> texts(qsizetype from = 0) const
     {
@@ -764,6 +772,59 @@ private slots:
         // A controller that still reads gets the stops.
         if (stillReads)
             QVERIFY2(controller->received().contains("=1\n!!"), controller->received().constData());
+    }
+
+    // The box about the loss may stand for as long as the operator leaves
+    // it: the run's stops are out before it opens, not once it is answered.
+    // A controller that still reads has them while the box stands; one
+    // that went has them as far as a closed peer takes anything; either
+    // way the loss is one box, and the stops are not sent twice.
+    void aLostLinksStopsGoOutBeforeItsBox_data() { addFarEndRows(); }
+
+    void aLostLinksStopsGoOutBeforeItsBox()
+    {
+        QFETCH(Transport, transport);
+        QFETCH(FarEndGoes, goes);
+        QFETCH(bool, stillReads);
+        if (transport != Transport::Tcp)
+            connectController(transport);
+        // An engine set going, and a last row a minute on.
+        setTable({engine("0.10", "3", "SPEED 20"), points("60.00", "1", "1")});
+        showWindow();
+        const qint64 start = clock->elapsed;
+        const qsizetype from = recorder->writes.size();
+        at(start + 350, [this, goes, stillReads] {
+            controller->goes(goes);
+            if (!stillReads && goes != FarEndGoes::StopsSendingThenCloses)
+                fixture->controller = nullptr;
+        });
+        bool stoppedDuringBox = false;
+        QByteArray wireDuringBox;
+        dialogs->expectMessageLike(MsgKind::Warning, lossWarning(transport, goes), MsgButtons::Ok,
+            MsgResult::Ok, [&] {
+                const QList<QByteArray> commands = commandsFrom(from);
+                stoppedDuringBox = commands.size() >= 2
+                    && commands.mid(commands.size() - 2) == QList<QByteArray> {"!", "!"};
+                if (goes == FarEndGoes::StopsSending || goes == FarEndGoes::StopsSendingThenCloses) {
+                    controller->serve(link());
+                    wireDuringBox = controller->received();
+                }
+            });
+        if (goes == FarEndGoes::StopsSendingThenCloses) {
+            at(start + 600, [this] {
+                controller->hangUp();
+                fixture->controller = nullptr;
+            });
+        }
+        run();
+        pass(2000);
+        QVERIFY2(stoppedDuringBox, commandsFrom(from).join(' ').constData());
+        if (goes == FarEndGoes::StopsSending || goes == FarEndGoes::StopsSendingThenCloses)
+            QVERIFY2(wireDuringBox.endsWith("S20\n!!"), wireDuringBox.constData());
+        const QList<QByteArray> commands = commandsFrom(from);
+        QCOMPARE(commands.count("!"), 2);
+        QCOMPARE(commands.mid(commands.size() - 2), (QList<QByteArray> {"!", "!"}));
+        QCOMPARE(dialogs->boxes().size(), 1);
     }
 
     void theSpaceBarDoesWhatItsOptionSays_data()
