@@ -288,7 +288,7 @@ private slots:
         }
         QCOMPARE(fixture->dialogs.boxes().size(), 1);
         // The loss is found by one of the first writes after the close.
-        QVERIFY2(fixture->recorder.sends.size() <= 1 + 2 * 2 * 5 + 2, fixture->recorder.sends.join(' ').constData());
+        QVERIFY2(fixture->recorder.sends.size() <= 5, fixture->recorder.sends.join(' ').constData());
         QCOMPARE(fixture->recorder.unsent.size(), 1);
     }
 
