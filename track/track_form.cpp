@@ -282,6 +282,7 @@ void TTrackForm::FormShow()
 
     SendCommand(CmdModeOperate);
     SendCommand(CmdModeOperate);
+    queueOnLoss.emplace(ComPortForm->link(), [this] { Tick.SendQueueNow(); });
     SetTimerEnabled(true);
 
     // One output: "A" takes the place of both.
@@ -324,6 +325,7 @@ void TTrackForm::FormClose()
     // From here until the next show the window sends and reads nothing;
     // queued texts stay in their slots.
     SetTimerEnabled(false);
+    queueOnLoss.reset();
     if (CommDiagForm && CommDiagForm->isVisible())
         CommDiagForm->Close();
     // Off the screen until the next show; the save below stores where they stood.

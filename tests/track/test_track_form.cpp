@@ -1001,6 +1001,32 @@ private slots:
         verifyDialogs();
     }
 
+    // A text that waited for a slot is taken into one by the tick that
+    // then finds the controller gone quiet: it goes out before the box about
+    // the loss, not at the tick after the box. What was queued before the
+    // tick went out in it, as always.
+    void whatTheQueueHoldsGoesOutBeforeTheBoxAboutALoss()
+    {
+        openAndSettle();
+        panelReady();
+        fixture->wireSinceLast();
+        fixture->controller->stopSending();
+        QByteArray wireDuringBox;
+        fixture->dialogs.expectMessage(MsgKind::Warning,
+            QStringLiteral("Vorlok Wifi connection error: the controller no longer answers"), MsgButtons::Ok,
+            MsgResult::Ok, [&] { wireDuringBox = fixture->wireSinceLast(); });
+        // The tick comes while the third text waits.
+        QTimer::singleShot(0, TrackForm.get(), [this] { tick(); });
+        TrackForm->QueueTrackCommand("AC1=1\n");
+        TrackForm->QueueTrackCommand("AC2=1\n");
+        TrackForm->QueueTrackCommand("AC3=1\n");
+        verifyDialogs();
+        QVERIFY2(wireDuringBox.endsWith("AC1=1\nAC2=1\nAC3=1\n"), wireDuringBox.constData());
+        // Sent once.
+        tick(2);
+        QCOMPARE(fixture->wireSinceLast().count("AC3=1\n"), 0);
+    }
+
     // The communications window's memo as it stands on the screen (its
     // Lines() would first bring it up to date).
     static QStringList memo() { return CommDiagForm->form()->memDiag->toPlainText().split(QLatin1Char('\n')); }
