@@ -22,6 +22,9 @@
 #include <QShowEvent>
 #include <QTimer>
 
+#include <algorithm>
+#include <array>
+
 using Common::MsgKind;
 using Common::MsgButtons;
 using Common::MsgResult;
@@ -395,7 +398,12 @@ void TTimeTableForm::btnStartClick()
         WaitForEvents(ui->btnStop->isEnabled() ? msUntilNextPass(schedule) : 0);
     }
 
-    // Whatever ended the run, every engine is stopped.
+    // Whatever ended the run, every engine is stopped, and nothing of the
+    // run follows the stops: a command of it that still waited for a slot
+    // when a loss sent them goes out first, and the stops once more after it.
+    const std::array<bool, ControllerLink::SlotCount> &queued = ComPortForm->link().SlotBusy;
+    if (std::find(queued.cbegin(), queued.cend(), true) != queued.cend())
+        closingStopsQueued = false;
     queueClosingStops();
     // With the window closed, no tick would send them before its next showing.
     if (!ComPortForm->link().QueueFlushing)

@@ -29,6 +29,7 @@ namespace {
 
 const QByteArray Version = WindowFixture::DefaultVersion;
 const QByteArray OneOutput = "Vorlok V2.1-PI06-OP1";
+const QString NoLongerAnswers = QStringLiteral("Vorlok Wifi connection error: the controller no longer answers");
 
 // One write of the link, with the fake time at which it was made.
 struct Write
@@ -823,6 +824,36 @@ private slots:
             QVERIFY2(wireDuringBox.endsWith("S20\n!!"), wireDuringBox.constData());
         const QList<QByteArray> commands = commandsFrom(from);
         QCOMPARE(commands.count("!"), 2);
+        QCOMPARE(commands.mid(commands.size() - 2), (QList<QByteArray> {"!", "!"}));
+        QCOMPARE(dialogs->boxes().size(), 1);
+    }
+
+    // Rows due together give more commands than the queue has slots, and
+    // the tick that empties it finds the controller gone quiet: the stops go
+    // out before the box, and what of the run still waited for a slot (an
+    // engine's speed) goes out after the box, followed by the stops once
+    // more, so that the last word the engines get is the stop.
+    void aCommandThatWaitedForASlotWhenTheLinkWentIsFollowedByTheStops()
+    {
+        setTable({engine("0.10", "3", "SPEED 20"), engine("0.10", "4", "SPEED 20"),
+            engine("0.10", "5", "SPEED 20"), points("60.00", "1", "1")});
+        showWindow();
+        const qint64 start = clock->elapsed;
+        const qsizetype from = recorder->writes.size();
+        at(start + 120, [this] { controller->stopSending(); });
+        QByteArray wireDuringBox;
+        dialogs->expectMessage(MsgKind::Warning, NoLongerAnswers, MsgButtons::Ok, MsgResult::Ok, [&] {
+            controller->serve(link());
+            wireDuringBox = controller->received();
+        });
+        run();
+        pass(2000);
+        QVERIFY2(wireDuringBox.endsWith("!!"), wireDuringBox.constData());
+        const QList<QByteArray> commands = commandsFrom(from);
+        // The stops before the box, then what waited, then the stops again.
+        const qsizetype firstStops = commands.indexOf("!");
+        QVERIFY2(firstStops > 0 && firstStops + 4 < commands.size(), commands.join(' ').constData());
+        QCOMPARE(commands.at(firstStops + 1), "!");
         QCOMPARE(commands.mid(commands.size() - 2), (QList<QByteArray> {"!", "!"}));
         QCOMPARE(dialogs->boxes().size(), 1);
     }
