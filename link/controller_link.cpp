@@ -67,7 +67,7 @@ LogShownBeforeBox logShownBeforeBox;
 } // namespace
 
 ControllerLink::LossDuty::LossDuty(ControllerLink &link, std::function<void()> owed)
-    : link(link)
+    : link(&link)
     , owed(std::move(owed))
 {
     link.lossDuties.append(this);
@@ -75,7 +75,16 @@ ControllerLink::LossDuty::LossDuty(ControllerLink &link, std::function<void()> o
 
 ControllerLink::LossDuty::~LossDuty()
 {
-    link.lossDuties.removeOne(this);
+    if (link)
+        link->lossDuties.removeOne(this);
+}
+
+ControllerLink::~ControllerLink()
+{
+    for (LossDuty *duty : lossDuties) {
+        if (duty->link == this)
+            duty->link = nullptr;
+    }
 }
 
 void ControllerLink::doLossDuties()

@@ -116,6 +116,12 @@ public:
     std::int64_t BytesWritten = 0;
     std::int64_t BytesRead = 0;
 
+    ControllerLink() = default;
+    ControllerLink(const ControllerLink &) = default;
+    ControllerLink &operator=(const ControllerLink &) = default;
+    // A duty that outlives the link is left with nothing to leave.
+    ~ControllerLink();
+
     void setTrafficLog(TrafficLog *log) { trafficLog = log; }
 
     // What a window owes the controller should the link go while it is
@@ -134,7 +140,7 @@ public:
 
     private:
         friend class ControllerLink;
-        ControllerLink &link;
+        ControllerLink *link; // none once the link itself is gone
         std::function<void()> owed;
         bool done = false;
     };
