@@ -119,7 +119,8 @@ public:
     ControllerLink() = default;
     ControllerLink(const ControllerLink &) = default;
     ControllerLink &operator=(const ControllerLink &) = default;
-    // A duty that outlives the link is left with nothing to leave.
+    // Lets go of the duties still registered, so that one that outlives the
+    // link (a window destroyed after it) does not reach back into it.
     ~ControllerLink();
 
     void setTrafficLog(TrafficLog *log) { trafficLog = log; }
