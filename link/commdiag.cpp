@@ -157,6 +157,16 @@ bool TCommDiagForm::RxOnly() const
 
 void TCommDiagForm::LogTraffic(const QByteArray &text, bool sent)
 {
+    logLines(text, sent, {});
+}
+
+void TCommDiagForm::LogUnsent(const QByteArray &text)
+{
+    logLines(text, true, QLatin1StringView(UnsentMark));
+}
+
+void TCommDiagForm::logLines(const QByteArray &text, bool sent, QLatin1StringView mark)
+{
     if (pumoFreeze->isChecked())
         return;
     if (pumoIgnoreTSMessages->isChecked() && (text.contains("?TS") || text.contains("TS:")))
@@ -182,11 +192,11 @@ void TCommDiagForm::LogTraffic(const QByteArray &text, bool sent)
     qsizetype lineFeed;
     while ((lineFeed = rest.indexOf('\n')) >= 0) {
         if (lineFeed > 0)
-            add(QString::fromLatin1(rest.left(lineFeed)));
+            add(QString::fromLatin1(rest.left(lineFeed)) + mark);
         rest.remove(0, lineFeed + 1);
     }
     if (!rest.isEmpty())
-        add(QString::fromLatin1(TrimBlanks(rest)));
+        add(QString::fromLatin1(TrimBlanks(rest)) + mark);
 }
 
 void TCommDiagForm::EndBatch()

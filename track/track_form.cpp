@@ -283,6 +283,7 @@ void TTrackForm::FormShow()
 
     SendCommand(CmdModeOperate);
     SendCommand(CmdModeOperate);
+    queueOnLoss.emplace(ComPortForm->link(), [this] { Tick.SendQueueNow(); });
     SetTimerEnabled(true);
 
     // One output: "A" takes the place of both.
@@ -328,6 +329,7 @@ void TTrackForm::FormClose()
     // An error line the quiet kept back was this showing's: the next one
     // does not begin with it.
     errorBox.Drop();
+    queueOnLoss.reset();
     if (CommDiagForm && CommDiagForm->isVisible())
         CommDiagForm->Close();
     // Off the screen until the next show; the save below stores where they stood.
