@@ -109,3 +109,37 @@ bool Common::KeepFocusFromNextControl(QWidget *window)
 {
     return FocusReturn::instance().keepFromNext(window);
 }
+
+namespace {
+
+// The window the last box gave the keyboard back to: until the window system
+// says it has it (a round trip away), the toolkit names no active window, and
+// a box that follows at once (an error about what was typed into the box
+// before) still belongs to it.
+QPointer<QWidget> returningTo;
+
+bool canTakeKeyboard(const QWidget *window)
+{
+    return window && window->isVisible() && !window->isMinimized() && window->windowType() != Qt::Popup;
+}
+
+} // namespace
+
+Common::KeyboardReturn::KeyboardReturn()
+{
+    QWidget *active = QApplication::activeWindow();
+    if (canTakeKeyboard(active))
+        window = active;
+    else if (canTakeKeyboard(returningTo))
+        window = returningTo;
+}
+
+Common::KeyboardReturn::~KeyboardReturn()
+{
+    if (!canTakeKeyboard(window))
+        return;
+    returningTo = window;
+    // On X without a window manager this sets the input focus on the window
+    // itself; with one, it asks the window manager to activate it.
+    window->activateWindow();
+}
