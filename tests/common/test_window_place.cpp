@@ -177,8 +177,8 @@ private slots:
 
         const QRect screen(0, 0, 1024, 768);
         const ShownWindow fullScreen = operatingWindow(screen, 560);
-        const QList<ShownWindow> threeAtTheRight {engineWindow(QPoint(893, 0)), engineWindow(QPoint(893, 150)),
-            engineWindow(QPoint(893, 300))};
+        const QList<ShownWindow> threeAtTheRight {
+            engineWindow(QPoint(893, 0)), engineWindow(QPoint(893, 150)), engineWindow(QPoint(893, 300))};
         QTest::newRow("three engine windows at the right of the operating window")
             << fullScreen << threeAtTheRight << qint64(0) << true;
 

@@ -99,8 +99,8 @@ class TestBoxFocusRealDisplay : public QObject
     static void keyboardSettles()
     {
         int quiet = 0;
-        const QMetaObject::Connection moved = connect(
-            qApp, &QGuiApplication::focusWindowChanged, qApp, [&quiet] { quiet = 0; });
+        const QMetaObject::Connection moved
+            = connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [&quiet] { quiet = 0; });
         for (int waited = 0; quiet < QuietMs && waited < BoxTimeoutMs; waited += PollMs, quiet += PollMs)
             QTest::qWait(PollMs);
         disconnect(moved);
@@ -244,7 +244,7 @@ private slots:
             action(sender);
         };
         QWidget *const window = opener == Opener::EngineWindow ? static_cast<QWidget *>(engine.data())
-                                                                : static_cast<QWidget *>(TrackForm.get());
+                                                               : static_cast<QWidget *>(TrackForm.get());
         QVERIFY(ActivateForKeys(window));
         tick();
         sent();
