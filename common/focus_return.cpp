@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
+#include <QWindow>
 #include <QWidget>
 
 #include <unordered_map>
@@ -115,8 +116,22 @@ namespace {
 // The window the last box gave the keyboard back to: until the window system
 // says it has it (a round trip away), the toolkit names no active window, and
 // a box that follows at once (an error about what was typed into the box
-// before) still belongs to it.
+// before) still belongs to it. Once the window system has given the keyboard
+// to any window, that one counts.
 QPointer<QWidget> returningTo;
+
+void returnKeyboardTo(QWidget *window)
+{
+    static bool watching = false;
+    if (!watching) {
+        watching = true;
+        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [](QWindow *focus) {
+            if (focus)
+                returningTo = nullptr;
+        });
+    }
+    returningTo = window;
+}
 
 bool canTakeKeyboard(const QWidget *window)
 {
@@ -138,7 +153,7 @@ Common::KeyboardReturn::~KeyboardReturn()
 {
     if (!canTakeKeyboard(window))
         return;
-    returningTo = window;
+    returnKeyboardTo(window);
     // On X without a window manager this sets the input focus on the window
     // itself; with one, it asks the window manager to activate it.
     window->activateWindow();

@@ -10,6 +10,7 @@
 
 #include "dialogs.h"
 #include "eng_form.h"
+#include "form.h"
 #include "real_display.h"
 #include "track_form.h"
 #include "track_window_test.h"
@@ -19,9 +20,10 @@
 #include "windows.h"
 
 #include <QApplication>
-#include <QInputDialog>
+#include <QColor>
+#include <QDialog>
+#include <QDir>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QTest>
@@ -57,6 +59,8 @@ enum class Box {
     WindowTitle, // the engine window's "Change Window Title"
     EngineAddress, // its "Change Engine Address", a wrong address, then the error box
     ErrorBox, // a message box of the program
+    FileDialog, // its open dialog
+    ColourDialog, // its colour dialog
     PopupMenu, // the engine window's popup menu, by the right mouse button
 };
 
@@ -108,7 +112,8 @@ class TestBoxFocusRealDisplay : public QObject
 
     static bool isBox(const QWidget *window)
     {
-        return qobject_cast<const QMessageBox *>(window) || qobject_cast<const QInputDialog *>(window);
+        // Every dialog but the program's own windows.
+        return qobject_cast<const QDialog *>(window) && !qobject_cast<const TForm *>(window);
     }
 
     // Types each box's keys once that box is open and has the keyboard, one
@@ -210,6 +215,8 @@ private slots:
             << engine << Box::EngineAddress << BoxKeys {{Qt::Key_X, Qt::Key_Return}, {Qt::Key_Return}};
         QTest::newRow("error box, space") << engine << Box::ErrorBox << BoxKeys {{Qt::Key_Space}};
         QTest::newRow("error box, Return") << engine << Box::ErrorBox << BoxKeys {{Qt::Key_Return}};
+        QTest::newRow("file dialog, Escape") << engine << Box::FileDialog << BoxKeys {{Qt::Key_Escape}};
+        QTest::newRow("colour dialog, Escape") << engine << Box::ColourDialog << BoxKeys {{Qt::Key_Escape}};
         QTest::newRow("popup menu, Escape") << engine << Box::PopupMenu << BoxKeys {{Qt::Key_Escape}};
         // The neighbour: the operating window's box leaves the keyboard on
         // the operating window, though an engine window stands beside it.
@@ -268,8 +275,15 @@ private slots:
                 engine->form()->pumoChangeWindowTitle->trigger();
             else if (box == Box::EngineAddress)
                 engine->form()->pumoChangeEngineAddress->trigger();
-            else
+            else if (box == Box::ErrorBox)
                 MessageDlg(QStringLiteral("Something went wrong."), MsgKind::Error, MsgButtons::Ok);
+            else if (box == Box::FileDialog)
+                QCOMPARE(OpenFileName({QStringLiteral("Open"), QStringLiteral("All Files (*)"), {}, QDir::tempPath()}),
+                    QString());
+            else {
+                QColor colour(Qt::red);
+                QVERIFY(!SelectColor(QStringLiteral("Colour"), colour));
+            }
         }
         QCOMPARE(answered, keys.size());
         Common::Dialogs::setInstance(&fixture->dialogs);
