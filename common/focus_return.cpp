@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QWindow>
 #include <QWidget>
 
@@ -133,6 +134,13 @@ void returnKeyboardTo(QWidget *window)
     returningTo = window;
 }
 
+// Counts the boxes opened: a box that opens right after another closed (in
+// the same handler, before the program waits for events again) takes the
+// keyboard itself, and the first box's window gets it only when that one
+// closes. Asking for it at once would race the new box: a window manager
+// may carry out the first request after the new box has the keyboard.
+quint64 boxesOpened = 0;
+
 bool canTakeKeyboard(const QWidget *window)
 {
     return window && window->isVisible() && !window->isMinimized() && window->windowType() != Qt::Popup;
@@ -142,6 +150,7 @@ bool canTakeKeyboard(const QWidget *window)
 
 Common::KeyboardReturn::KeyboardReturn()
 {
+    ++boxesOpened;
     QWidget *active = QApplication::activeWindow();
     if (canTakeKeyboard(active))
         window = active;
@@ -154,7 +163,12 @@ Common::KeyboardReturn::~KeyboardReturn()
     if (!canTakeKeyboard(window))
         return;
     returnKeyboardTo(window);
-    // On X without a window manager this sets the input focus on the window
-    // itself; with one, it asks the window manager to activate it.
-    window->activateWindow();
+    const quint64 opened = boxesOpened;
+    QTimer::singleShot(0, window, [window = window, opened] {
+        if (boxesOpened != opened || !canTakeKeyboard(window))
+            return;
+        // On X without a window manager this sets the input focus on the
+        // window itself; with one, it asks the window manager to activate it.
+        window->activateWindow();
+    });
 }

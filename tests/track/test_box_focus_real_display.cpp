@@ -61,6 +61,7 @@ enum class Box {
     ErrorBox, // a message box of the program
     FileDialog, // its open dialog
     ColourDialog, // its colour dialog
+    VolumeWindow, // the operating window's volume window, a window of its own shown modally
     PopupMenu, // the engine window's popup menu, by the right mouse button
 };
 
@@ -112,8 +113,9 @@ class TestBoxFocusRealDisplay : public QObject
 
     static bool isBox(const QWidget *window)
     {
-        // Every dialog but the program's own windows.
-        return qobject_cast<const QDialog *>(window) && !qobject_cast<const TForm *>(window);
+        // Every dialog but the windows a box is opened from.
+        return qobject_cast<const QDialog *>(window) && window != TrackForm.existing()
+            && !qobject_cast<const TEngineForm *>(window);
     }
 
     // Types each box's keys once that box is open and has the keyboard, one
@@ -225,6 +227,8 @@ private slots:
             << operating << Box::ErrorBox << BoxKeys {{Qt::Key_Space}};
         QTest::newRow("operating window, error box, Return")
             << operating << Box::ErrorBox << BoxKeys {{Qt::Key_Return}};
+        QTest::newRow("operating window, volume window, Escape")
+            << operating << Box::VolumeWindow << BoxKeys {{Qt::Key_Escape}};
     }
 
     void theKeyboardIsBackOnTheWindowThatOpenedTheBox()
@@ -277,6 +281,8 @@ private slots:
                 engine->form()->pumoChangeEngineAddress->trigger();
             else if (box == Box::ErrorBox)
                 MessageDlg(QStringLiteral("Something went wrong."), MsgKind::Error, MsgButtons::Ok);
+            else if (box == Box::VolumeWindow)
+                TrackForm->form()->pumoSetVolume->trigger();
             else if (box == Box::FileDialog)
                 QCOMPARE(OpenFileName({QStringLiteral("Open"), QStringLiteral("All Files (*)"), {}, QDir::tempPath()}),
                     QString());
@@ -293,9 +299,12 @@ private slots:
         QVERIFY2(input->settle(), "no window of the program has the keyboard");
         QTRY_COMPARE(QApplication::activeWindow(), window);
         tick(3);
+        // The stop, without status queries and engine selects (the
+        // operating window selects its panel's engine again after the
+        // volume window).
         Writes commands;
         for (const QByteArray &write : sent()) {
-            if (write != "?TS\n")
+            if (write != "?TS\n" && !(write.startsWith('E') && write.endsWith('\n')))
                 commands.append(write);
         }
         QCOMPARE(commands, (Writes {"H", "H"}));
