@@ -4,8 +4,8 @@
 #include <QEvent>
 #include <QPointer>
 #include <QTimer>
-#include <QWindow>
 #include <QWidget>
+#include <QWindow>
 
 #include <unordered_map>
 

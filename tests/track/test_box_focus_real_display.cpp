@@ -284,7 +284,8 @@ private slots:
             else if (box == Box::VolumeWindow)
                 TrackForm->form()->pumoSetVolume->trigger();
             else if (box == Box::FileDialog)
-                QCOMPARE(OpenFileName({QStringLiteral("Open"), QStringLiteral("All Files (*)"), {}, QDir::tempPath()}),
+                QCOMPARE(OpenFileName(
+                             {QStringLiteral("Open"), QStringLiteral("All Files (*)"), {}, QDir::tempPath()}),
                     QString());
             else {
                 QColor colour(Qt::red);
