@@ -1,6 +1,7 @@
 // After a box closes, the keyboard is back on the window that opened it: the
-// program's own boxes (the toolkit's message and input boxes, not the tests'
-// scripted ones) and an engine window's popup menu, opened from an engine
+// program's own boxes (the toolkit's message, input, file and colour boxes,
+// not the tests' scripted ones), a window it shows modally (the volume
+// window) and an engine window's popup menu, opened from an engine
 // window or from the operating window beside it, closed by the keys a person
 // uses, on a real X server. The next space bar must reach that window: the
 // wire shows the stop it sends, and the engine window's own space-bar call is
