@@ -40,7 +40,10 @@ struct Cover
     }
 };
 
-Cover covered(const QRect &window, const QList<ShownWindow> &shown)
+// What the window covers of the shown ones; a count past bound's controls
+// stops early, as such a place cannot be the one that covers least.
+Cover covered(const QRect &window, const QList<ShownWindow> &shown,
+    qint64 bound = std::numeric_limits<qint64>::max())
 {
     Cover cover;
     for (const ShownWindow &other : shown) {
@@ -48,8 +51,11 @@ Cover covered(const QRect &window, const QList<ShownWindow> &shown)
         if (frame == 0)
             continue;
         cover.windows += frame;
-        for (const QRect &control : other.controls)
+        for (const QRect &control : other.controls) {
             cover.controls += area(window, control);
+            if (cover.controls > bound)
+                return cover;
+        }
     }
     return cover;
 }
@@ -75,8 +81,11 @@ QPoint FreeWindowPlace(
     std::vector<QPoint> places {right, QPoint(owner.left() - gap - w, owner.top()),
         QPoint(owner.left(), owner.bottom() + 1 + gap), QPoint(owner.left(), owner.top() - gap - h)};
 
-    // Every other place worth trying lines up with an edge of a window, of a
-    // control or of the screen, on each axis.
+    // Every other place worth trying lines up with an edge of a window or of
+    // the screen on at least one axis, and with an edge of a window, of the
+    // screen or of a control on the other. (Places lined up with controls on
+    // both axes would grow with the square of the controls, and their cost
+    // with the cube, for a layout with hundreds of buttons on its picture.)
     std::vector<int> lefts {screen.left(), screen.right() + 1 - w};
     std::vector<int> tops {screen.top(), screen.bottom() + 1 - h};
     QList<ShownWindow> windows {opener};
@@ -87,16 +96,30 @@ QPoint FreeWindowPlace(
             addUnique(lefts, x);
         for (int y : {frame.top(), frame.bottom() + 1 - h, frame.bottom() + 1 + gap, frame.top() - gap - h})
             addUnique(tops, y);
+    }
+    std::vector<int> controlLefts;
+    std::vector<int> controlTops;
+    for (const ShownWindow &shown : windows) {
         for (const QRect &control : shown.controls) {
-            for (int x : {control.right() + 1, control.left() - w})
-                addUnique(lefts, x);
-            for (int y : {control.bottom() + 1, control.top() - h})
-                addUnique(tops, y);
+            for (int x : {control.right() + 1, control.left() - w}) {
+                if (std::find(lefts.begin(), lefts.end(), x) == lefts.end())
+                    addUnique(controlLefts, x);
+            }
+            for (int y : {control.bottom() + 1, control.top() - h}) {
+                if (std::find(tops.begin(), tops.end(), y) == tops.end())
+                    addUnique(controlTops, y);
+            }
         }
     }
     std::vector<QPoint> aligned;
-    aligned.reserve(lefts.size() * tops.size());
+    aligned.reserve(lefts.size() * (tops.size() + controlTops.size()) + controlLefts.size() * tops.size());
     for (int x : lefts) {
+        for (int y : tops)
+            aligned.emplace_back(x, y);
+        for (int y : controlTops)
+            aligned.emplace_back(x, y);
+    }
+    for (int x : controlLefts) {
         for (int y : tops)
             aligned.emplace_back(x, y);
     }
@@ -121,7 +144,7 @@ QPoint FreeWindowPlace(
     Cover least {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max()};
     for (const QPoint &place : places) {
         const QPoint shifted = onScreen(place, size, screen);
-        const Cover cover = covered(QRect(shifted, size), windows);
+        const Cover cover = covered(QRect(shifted, size), windows, least.controls);
         if (cover < least) {
             least = cover;
             best = shifted;
