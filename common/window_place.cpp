@@ -42,8 +42,8 @@ struct Cover
 
 // What the window covers of the shown ones; a count past bound's controls
 // stops early, as such a place cannot be the one that covers least.
-Cover covered(const QRect &window, const QList<ShownWindow> &shown,
-    qint64 bound = std::numeric_limits<qint64>::max())
+Cover covered(
+    const QRect &window, const QList<ShownWindow> &shown, qint64 bound = std::numeric_limits<qint64>::max())
 {
     Cover cover;
     for (const ShownWindow &other : shown) {
