@@ -1,5 +1,6 @@
 #include "dialogs.h"
 
+#include "focus_return.h"
 #include "text_file.h"
 
 #include <QApplication>
@@ -21,8 +22,8 @@ namespace {
 class OpenDialog final : public QFileDialog
 {
 public:
-    explicit OpenDialog(const FileDialogRequest &request)
-        : QFileDialog(QApplication::activeWindow(), request.title, request.fileName, request.filter)
+    OpenDialog(const FileDialogRequest &request, QWidget *opener)
+        : QFileDialog(opener, request.title, request.fileName, request.filter)
         , defaultExt(request.defaultExt)
     {
         setAcceptMode(QFileDialog::AcceptOpen);
@@ -64,8 +65,8 @@ class QtDialogs final : public Dialogs
 public:
     MsgResult messageDlg(const QString &text, MsgKind kind, MsgButtons buttons) override
     {
-        QMessageBox box(
-            iconFor(kind), captionFor(kind), text, QMessageBox::NoButton, QApplication::activeWindow());
+        const KeyboardReturn keyboard;
+        QMessageBox box(iconFor(kind), captionFor(kind), text, QMessageBox::NoButton, keyboard.opener());
         // Texts can carry controller replies and file names: never let them
         // be taken for markup.
         box.setTextFormat(Qt::PlainText);
@@ -108,9 +109,10 @@ public:
 
     bool inputQuery(const QString &caption, const QString &prompt, QString &value) override
     {
+        const KeyboardReturn keyboard;
         bool ok = false;
-        const QString text = QInputDialog::getText(
-            QApplication::activeWindow(), caption, prompt, QLineEdit::Normal, value, &ok);
+        const QString text
+            = QInputDialog::getText(keyboard.opener(), caption, prompt, QLineEdit::Normal, value, &ok);
         if (ok)
             value = text;
         return ok;
@@ -118,7 +120,8 @@ public:
 
     QString openFileName(const FileDialogRequest &request) override
     {
-        OpenDialog dialog(request);
+        const KeyboardReturn keyboard;
+        OpenDialog dialog(request, keyboard.opener());
         if (dialog.exec() != QDialog::Accepted)
             return {};
         return dialog.chosen();
@@ -126,7 +129,8 @@ public:
 
     QString saveFileName(const FileDialogRequest &request) override
     {
-        QFileDialog dialog(QApplication::activeWindow(), request.title, request.fileName, request.filter);
+        const KeyboardReturn keyboard;
+        QFileDialog dialog(keyboard.opener(), request.title, request.fileName, request.filter);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(request.defaultExt);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -138,7 +142,8 @@ public:
 
     bool selectColor(const QString &title, QColor &color) override
     {
-        const QColor chosen = QColorDialog::getColor(color, QApplication::activeWindow(), title);
+        const KeyboardReturn keyboard;
+        const QColor chosen = QColorDialog::getColor(color, keyboard.opener(), title);
         if (!chosen.isValid())
             return false;
         color = chosen;

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <unordered_map>
 
@@ -108,4 +110,65 @@ void Common::ReturnFocusAfterDisable(QWidget *window)
 bool Common::KeepFocusFromNextControl(QWidget *window)
 {
     return FocusReturn::instance().keepFromNext(window);
+}
+
+namespace {
+
+// The window the last box gave the keyboard back to: until the window system
+// says it has it (a round trip away), the toolkit names no active window, and
+// a box that follows at once (an error about what was typed into the box
+// before) still belongs to it. Once the window system has given the keyboard
+// to any window, that one counts.
+QPointer<QWidget> returningTo;
+
+void returnKeyboardTo(QWidget *window)
+{
+    static bool watching = false;
+    if (!watching) {
+        watching = true;
+        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [](QWindow *focus) {
+            if (focus)
+                returningTo = nullptr;
+        });
+    }
+    returningTo = window;
+}
+
+// Counts the boxes opened: a box that opens right after another closed (in
+// the same handler, before the program waits for events again) takes the
+// keyboard itself, and the first box's window gets it only when that one
+// closes. Asking for it at once would race the new box: a window manager
+// may carry out the first request after the new box has the keyboard.
+quint64 boxesOpened = 0;
+
+bool canTakeKeyboard(const QWidget *window)
+{
+    return window && window->isVisible() && !window->isMinimized() && window->windowType() != Qt::Popup;
+}
+
+} // namespace
+
+Common::KeyboardReturn::KeyboardReturn()
+{
+    ++boxesOpened;
+    QWidget *active = QApplication::activeWindow();
+    if (canTakeKeyboard(active))
+        window = active;
+    else if (canTakeKeyboard(returningTo))
+        window = returningTo;
+}
+
+Common::KeyboardReturn::~KeyboardReturn()
+{
+    if (!canTakeKeyboard(window))
+        return;
+    returnKeyboardTo(window);
+    const quint64 opened = boxesOpened;
+    QTimer::singleShot(0, window, [window = window, opened] {
+        if (boxesOpened != opened || !canTakeKeyboard(window))
+            return;
+        // On X without a window manager this sets the input focus on the
+        // window itself; with one, it asks the window manager to activate it.
+        window->activateWindow();
+    });
 }

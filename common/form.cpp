@@ -39,6 +39,9 @@ void TForm::setKeyPreview(bool on)
 Common::ModalResult TForm::ShowModal()
 {
     setWindowModality(Qt::WindowModal);
+    // As after a box: the window that opened this one has the keyboard again
+    // once it closes.
+    const Common::KeyboardReturn keyboard;
     return exec() == QDialog::Accepted ? Common::ModalResult::Ok : Common::ModalResult::Cancel;
 }
 

@@ -121,17 +121,20 @@ void TCommDiagForm::placeBeside(const QWidget *opener)
     // The program's other windows on show (engine windows stand beside the
     // operating window): the log opens where it covers none of them, so a
     // click meant for one of them never lands in the log.
-    QList<QRect> others;
+    // Where the screen has no such place, it covers a picture or a window's
+    // background before it covers a control.
+    QList<ShownWindow> others;
     for (const QWidget *shown : QApplication::topLevelWidgets()) {
         const Qt::WindowType type = shown->windowType();
         if (shown == this || shown == owner || !shown->isVisible()
             || (type != Qt::Window && type != Qt::Dialog && type != Qt::Tool))
             continue;
-        others.append(shown->frameGeometry());
+        others.append(ShownWindow {shown->frameGeometry(), ShownControls(shown)});
     }
     const QScreen *screen = owner->screen();
     const QRect free = screen ? screen->availableGeometry() : QRect();
-    move(FreeWindowPlace(frameGeometry().size(), owner->frameGeometry(), others, free, GapToOpener));
+    const ShownWindow asking {owner->frameGeometry(), ShownControls(owner)};
+    move(FreeWindowPlace(frameGeometry().size(), asking, others, free, GapToOpener));
 }
 
 void TCommDiagForm::showEvent(QShowEvent *event)
@@ -261,7 +264,8 @@ void TCommDiagForm::showPending()
         } else {
             QTextDocument *document = ui->memDiag->document();
             QTextCursor cursor(document->firstBlock());
-            cursor.setPosition(document->findBlockByNumber(pendingDeletions).position(), QTextCursor::KeepAnchor);
+            cursor.setPosition(
+                document->findBlockByNumber(pendingDeletions).position(), QTextCursor::KeepAnchor);
             cursor.removeSelectedText();
             memoLines -= pendingDeletions;
         }

@@ -40,8 +40,9 @@ public:
     // window asks for it, it opens beside that window where it covers none
     // of the program's windows on show (to its right, its left, below or
     // above it, else wherever the screen is free; where the screen has no
-    // room, where it covers least), so the asking window's work and the
-    // engine windows beside it stay in view.
+    // room, where it covers least of their controls, then of the windows:
+    // over a picture or a background before a button), so the asking
+    // window's work and the engine windows beside it stay in view.
     void Show(const QWidget *opener = nullptr);
 
     // The log as it stands, one entry per line.

@@ -9,6 +9,7 @@
 #include "os_utils.h"
 #include "protocol.h"
 #include "track_replies.h"
+#include "window_place.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -200,6 +201,9 @@ void TTrackForm::FormCreate()
 
 void TTrackForm::wirePicture()
 {
+    // The track picture itself may be covered by the communications window
+    // before a control is; the point and packet buttons on it may not.
+    MarkAsPicture(ui->imTrack);
     boardHost = std::make_unique<TrackFormPictureHost>(*this);
     trackBoard = new TrackBoard(*boardHost, *this, ui->ScrollBox1Contents, ui->imTrack, ui->pumuPointOptions,
         ui->pumuPktButton, this);

@@ -3,14 +3,20 @@
 #include "commport.h"
 #include "protocol.h"
 #include "scripted_controller.h"
+#include "eng_form.h"
 #include "track_form.h"
 #include "ui_commdiag.h"
+#include "ui_track_form.h"
 #include "window_fixture.h"
 #include "windows.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
@@ -641,6 +647,72 @@ private slots:
         }
         CommDiagForm->hide();
         MainForm->hide();
+    }
+
+    // The operating window fills the screen, engine windows stand at its
+    // right in columns: no place is free of the program's windows, and the
+    // log opens over the track picture, never over a button, a switch, a
+    // slider or a label of the operating window's panel or of an engine
+    // window.
+    void opensOverNoControlWhereNoPlaceIsFree_data()
+    {
+        QTest::addColumn<int>("engines");
+        QTest::newRow("three engine windows") << 3;
+        QTest::newRow("eight engine windows") << 8;
+    }
+
+    void opensOverNoControlWhereNoPlaceIsFree()
+    {
+        QFETCH(int, engines);
+        TrackForm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(TrackForm.get()));
+        const auto closeWindows = qScopeGuard([] {
+            CommDiagForm->hide();
+            TrackForm->Modified = false;
+            TrackForm->Close();
+        });
+        const QRect screen = TrackForm->screen()->availableGeometry();
+        const QSize frame = TrackForm->frameGeometry().size() - TrackForm->geometry().size();
+        TrackForm->resize(screen.size() - frame);
+        TrackForm->move(screen.topLeft());
+        QTRY_COMPARE(TrackForm->frameGeometry(), screen);
+        QList<QWidget *> windows {TrackForm.get()};
+        for (int n = 0; n < engines; ++n) {
+            TEngineForm *engine = TrackForm->CreateEngineWindow(TEngineAddress(n + 3), QString::number(n + 3));
+            engine->setTimerEnabled(false);
+            engine->show();
+            QVERIFY(QTest::qWaitForWindowExposed(engine));
+            const QSize size = engine->frameGeometry().size();
+            engine->move(screen.right() + 1 - (n / 4 + 1) * (size.width() + 4),
+                screen.top() + (n % 4) * (size.height() + 4));
+            windows.append(engine);
+        }
+        TrackForm->form()->pumoShowCommsDiag->trigger();
+        QVERIFY(CommDiagForm->isVisible());
+        const QRect log = CommDiagForm->frameGeometry();
+        QVERIFY(screen.contains(log));
+        for (const QWidget *window : windows) {
+            for (const QWidget *control : window->findChildren<QWidget *>()) {
+                const bool isControl = qobject_cast<const QAbstractButton *>(control)
+                    || qobject_cast<const QAbstractSlider *>(control)
+                    || qobject_cast<const QAbstractSpinBox *>(control) || qobject_cast<const QLabel *>(control);
+                if (!isControl || !control->isVisible() || control == TrackForm->form()->imTrack)
+                    continue;
+                const QRect shown = control->visibleRegion().boundingRect();
+                if (shown.isEmpty())
+                    continue;
+                const QRect onScreen = shown.translated(control->mapToGlobal(QPoint(0, 0)));
+                QVERIFY2(!log.intersects(onScreen),
+                    qPrintable(QStringLiteral("the log at %1,%2 (%3 by %4, on %5 by %6) covers %7 of %8")
+                                   .arg(log.left())
+                                   .arg(log.top())
+                                   .arg(log.width())
+                                   .arg(log.height())
+                                   .arg(screen.width())
+                                   .arg(screen.height())
+                                   .arg(control->objectName(), window->objectName())));
+            }
+        }
     }
 
     void staysUsableWhileAWorkWindowIsOpen()
