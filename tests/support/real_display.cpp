@@ -1,5 +1,7 @@
 #include "real_display.h"
 
+#include "key_presses.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
@@ -621,7 +623,12 @@ bool XTestInput::settle()
 {
     const int before = impl->watch.settleReleases;
     click(SettleKey);
-    return QTest::qWaitFor([this, before] { return impl->watch.settleReleases > before; }, SettleTimeoutMs);
+    if (!QTest::qWaitFor([this, before] { return impl->watch.settleReleases > before; }, SettleTimeoutMs))
+        return false;
+    // What the windows do once a key's event is handled (a key that acts as
+    // it comes up) is done too.
+    QCoreApplication::sendPostedEvents();
+    return true;
 }
 
 namespace {
@@ -772,6 +779,11 @@ int RunOnVirtualDisplay(int argc, char **argv, QObject *(*makeTest)())
     {
         QApplication app(argc, argv);
         app.setAttribute(Qt::AA_Use96Dpi, true);
+        // As the program does at its start.
+        if (!Common::WatchWindowSystemKeys()) {
+            std::fprintf(stderr, "The X server's key events cannot be watched\n");
+            return 1;
+        }
         QString why;
         if (bridge && !BridgeCarriesKeys(*bridge, &why)) {
             std::fprintf(stderr, "The accessibility bridge is not on: %s\n", qPrintable(why));
