@@ -19,8 +19,9 @@ TForm::TForm(QWidget *parent)
     connect(&Common::WindowSystemKeys::instance(), &Common::WindowSystemKeys::keyReleased, this,
         [this](quint32 code, quint64 stamp, quint64 window, quint32 state) {
             // Called as the window system's event is handled: the window acts
-            // once that is over.
-            if (releases.contains(int(code)))
+            // once that is over, and once the toolkit has asked about the
+            // press (a quick tap comes up before the toolkit asks).
+            if (keyPreview && isVisible())
                 QMetaObject::invokeMethod(
                     this, [this, code, stamp, window, state] { streamKeyReleased(code, stamp, window, state); },
                     Qt::QueuedConnection);
@@ -270,6 +271,14 @@ void TForm::decideFromStream(const QKeyEvent &key)
     // The question comes in the middle of the toolkit's delivery of the key:
     // the window acts once that is over.
     newPress(int(code), key, press->window, press->state, true);
+    // Up already (a quick tap the toolkit asks about late): no release is
+    // to come for it.
+    if (const auto release = Common::WindowSystemKeys::instance().releaseOf(code, stamp);
+        release && releases.contains(int(code)))
+        QMetaObject::invokeMethod(
+            this,
+            [this, code, release] { streamKeyReleased(code, release->stamp, release->window, release->state); },
+            Qt::QueuedConnection);
 }
 
 void TForm::newPress(int id, const QKeyEvent &key, quint64 window, quint32 state, bool queued)

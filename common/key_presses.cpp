@@ -89,9 +89,10 @@ WindowSystemKeys &WindowSystemKeys::instance()
     return keys;
 }
 
-void WindowSystemKeys::setLive(bool on)
+void WindowSystemKeys::setLive(bool on, bool pairs)
 {
     watched = on;
+    repeatsInPairs = pairs;
     keys.clear();
     recent.clear();
 }
@@ -101,8 +102,10 @@ void WindowSystemKeys::pressed(quint32 code, quint64 stamp, quint64 window, quin
     Key &key = keys[code];
     // Held down: the server repeats it as presses alone, or (without
     // detectable auto-repeat) as a release and a press at one time stamp.
-    const bool isNew = !key.down && stamp != key.releaseStamp;
+    const bool isNew = !key.down && !(repeatsInPairs && stamp == key.releaseStamp);
     key.down = true;
+    if (isNew)
+        key.newPressStamp = stamp;
     recent.push_back({code, stamp, isNew, window, state});
     if (recent.size() > RecentPresses)
         recent.pop_front();
@@ -115,13 +118,15 @@ void WindowSystemKeys::released(quint32 code, quint64 stamp, quint64 window, qui
         return;
     key.down = false;
     key.releaseStamp = stamp;
+    key.releasedPress = key.newPressStamp;
+    key.release = {stamp, window, state};
     emit keyReleased(code, stamp, window, state);
 }
 
 bool WindowSystemKeys::releaseStands(quint32 code, quint64 stamp) const
 {
     const auto found = keys.constFind(code);
-    if (found == keys.constEnd() || !found->down)
+    if (!repeatsInPairs || found == keys.constEnd() || !found->down)
         return true;
     // Down again: half of a repeat when that press came at the release's
     // time stamp (a server without detectable auto-repeat).
@@ -151,6 +156,15 @@ bool WindowSystemKeys::anyDown() const
             return true;
     }
     return false;
+}
+
+std::optional<WindowSystemKeys::Release> WindowSystemKeys::releaseOf(quint32 code, quint64 pressStamp) const
+{
+    const auto found = keys.constFind(code);
+    if (found == keys.constEnd() || found->releasedPress != pressStamp || pressStamp == 0
+        || !releaseStands(code, found->release.stamp))
+        return std::nullopt;
+    return found->release;
 }
 
 std::optional<WindowSystemKeys::Press> WindowSystemKeys::press(quint32 code, quint64 stamp) const

@@ -36,8 +36,10 @@ public:
     static WindowSystemKeys &instance();
 
     // The stream is watched: every key of the program's windows comes here.
+    // pairs: the server repeats a held key as release and press pairs (it
+    // did not grant detectable auto-repeat).
     bool live() const { return watched; }
-    void setLive(bool on);
+    void setLive(bool on, bool pairs = false);
 
     struct Press
     {
@@ -62,6 +64,17 @@ public:
     // key), whatever the lock keys and mouse buttons.
     static bool sameModifiers(quint32 a, quint32 b) { return (a & ModifierBits) == (b & ModifierBits); }
 
+    struct Release
+    {
+        quint64 stamp = 0;
+        quint64 window = 0;
+        quint32 state = 0;
+    };
+    // The release that ended the hold begun by the new press at pressStamp,
+    // when the stream has seen it: the toolkit may ask about a press only
+    // after the key came up again.
+    std::optional<Release> releaseOf(quint32 code, quint64 pressStamp) const;
+
     // The press the stream saw with this key code and time stamp.
     std::optional<Press> press(quint32 code, quint64 stamp) const;
 
@@ -85,9 +98,13 @@ private:
     {
         bool down = false;
         quint64 releaseStamp = 0;
+        quint64 newPressStamp = 0; // the new press that began the last hold
+        quint64 releasedPress = 0; // the new press whose hold ended last
+        Release release; // how it ended
     };
 
     bool watched = false;
+    bool repeatsInPairs = false;
     QHash<quint32, Key> keys;
     // The latest presses, newest last: the toolkit asks about a press soon
     // after it came, so a short memory is enough.

@@ -101,14 +101,15 @@ bool WatchWindowSystemKeys()
     if (!connection)
         return false;
     static XKeyFilter *filter = nullptr;
+    static bool pairs = false;
     if (!filter) {
         // Without it the stream still tells repeats by their shared time
         // stamps (WindowSystemKeys), so it is watched either way.
-        askDetectableAutoRepeat(connection);
+        pairs = !askDetectableAutoRepeat(connection);
         filter = new XKeyFilter(connection);
         qGuiApp->installNativeEventFilter(filter);
     }
-    WindowSystemKeys::instance().setLive(true);
+    WindowSystemKeys::instance().setLive(true, pairs);
     return true;
 }
 

@@ -333,7 +333,8 @@ private slots:
     // from another program, the key up meanwhile; "=n": the window has
     // acted n times so far. A key held down comes as presses alone (the
     // server sends no release until it really comes up), unless the server
-    // sends release and press pairs at one time stamp ("pairs").
+    // sends release and press pairs at one time stamp ("P": it did not grant
+    // detectable auto-repeat).
     void aKeyDecidedFromTheWindowSystemsStreamActsOncePerPress_data()
     {
         QTest::addColumn<int>("key");
@@ -359,13 +360,13 @@ private slots:
         // a press at one time stamp, none of them marked by the toolkit.
         QTest::newRow("bridge, held as pairs, repeating after 100 ms, its copies chained behind")
             << space
-            << QStringList {"N5", "?5", "~60", "?0", "v0", "U105", "N105", "?105", "~40", "^0", "?0", "v0", "U145",
+            << QStringList {"P", "N5", "?5", "~60", "?0", "v0", "U105", "N105", "?105", "~40", "^0", "?0", "v0", "U145",
                    "N145", "?145", "~40", "^0", "?0", "v0", "U185", "N185", "?185", "~35", "U220", "^0", "?0", "v0",
                    "^0"}
             << 1;
         QTest::newRow("held as release and press pairs")
             << space
-            << QStringList {"N5", "?5", "v5", "U705", "N705", "^705", "?705", "v705", "U745", "N745", "^745",
+            << QStringList {"P", "N5", "?5", "v5", "U705", "N705", "^705", "?705", "v705", "U745", "N745", "^745",
                    "?745", "v745", "U790", "^790"}
             << 1;
         QTest::newRow("bridge, held, then tapped once the wire was quiet")
@@ -375,7 +376,7 @@ private slots:
             << 2;
         QTest::newRow("bridge, held as pairs, then tapped once the wire was quiet")
             << space
-            << QStringList {"N5", "?5", "?0", "v0", "U665", "N665", "?665", "~40", "U705", "N705", "?705", "~60",
+            << QStringList {"P", "N5", "?5", "?0", "v0", "U665", "N665", "?665", "~40", "U705", "N705", "?705", "~60",
                    "^0", "?0", "v0", "^0", "?0", "v0", "~500", "U1200", "^0", "~800", "N2000", "?2000", "~60",
                    "U2060", "~40", "?0", "v0", "^0"}
             << 2;
@@ -403,7 +404,7 @@ private slots:
             << 1;
         QTest::newRow("F1 held as release and press pairs")
             << f1
-            << QStringList {"N5", "?5", "v5", "U705", "N705", "^705", "?705", "v705", "=0", "U745", "N745", "^745",
+            << QStringList {"P", "N5", "?5", "v5", "U705", "N705", "^705", "?705", "v705", "=0", "U745", "N745", "^745",
                    "?745", "v745", "=0", "U790", "^790"}
             << 1;
         QTest::newRow("bridge, F1 at the window system's release, its copies after")
@@ -413,6 +414,8 @@ private slots:
             << QStringList {"N5", "?5", "?0", "v0", "N665", "?665", "N705", "?705", "?0", "v0", "U1200", "=1",
                    "^0", "~800", "N2000", "?2000", "U2060", "=2", "?0", "v0", "^0"}
             << 2;
+        QTest::newRow("F1 tapped, up before the toolkit asked")
+            << f1 << QStringList {"N5", "U60", "?5", "v5", "=1", "^60"} << 1;
         QTest::newRow("F1 released in another window")
             << f1 << QStringList {"N5", "?5", "v5", "U90@2", "^90"} << 0;
         QTest::newRow("F1 released with another modifier held")
@@ -450,6 +453,10 @@ private slots:
             if (kind == '=') {
                 QCoreApplication::sendPostedEvents();
                 QCOMPARE(form.keys.size(), event.mid(1).toInt());
+                continue;
+            }
+            if (kind == 'P') {
+                stream.setLive(true, true);
                 continue;
             }
             if (kind == 'k') {

@@ -512,6 +512,9 @@ struct XTestInput::Impl
 {
     Display *display = nullptr;
     KeyWatch watch;
+    // The server's repeat before setRepeat changed it.
+    unsigned int repeatDelay = 0;
+    unsigned int repeatInterval = 0;
 
     void key(int qtKey, bool down)
     {
@@ -542,8 +545,24 @@ XTestInput::XTestInput()
 XTestInput::~XTestInput()
 {
     qApp->removeEventFilter(&impl->watch);
+    if (impl->display && impl->repeatDelay != 0) {
+        XkbSetAutoRepeatRate(impl->display, XkbUseCoreKbd, impl->repeatDelay, impl->repeatInterval);
+        XSync(impl->display, False);
+    }
     if (impl->display)
         XCloseDisplay(impl->display);
+}
+
+bool XTestInput::setRepeat(int delayMs, int intervalMs)
+{
+    if (!impl->display)
+        return false;
+    if (impl->repeatDelay == 0
+        && !XkbGetAutoRepeatRate(impl->display, XkbUseCoreKbd, &impl->repeatDelay, &impl->repeatInterval))
+        return false;
+    const bool set = XkbSetAutoRepeatRate(impl->display, XkbUseCoreKbd, unsigned(delayMs), unsigned(intervalMs));
+    XSync(impl->display, False);
+    return set;
 }
 
 bool XTestInput::open() const
