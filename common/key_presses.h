@@ -118,8 +118,10 @@ private:
 // offscreen one): the toolkit's key events serve there.
 bool WatchWindowSystemKeys();
 
-// Tells a new press of a key from the repeats of a key held down, from the
-// key's own state as the window learns it: down, released, down again.
+// Where the window system's own stream is not watched (WindowSystemKeys
+// below: another platform, the tests' offscreen one): tells a new press of a
+// key from the repeats of a key held down, from the toolkit's key events, by
+// the key's own state as the window learns it: down, released, down again.
 //
 // A key held down on X repeats as a release and a press, again and again,
 // so a release alone does not end a hold. The toolkit marks such a pair as a

@@ -273,6 +273,9 @@ int main(int argc, char **argv)
     if (qgetenv("BRAKMOR_STRESS_BRIDGE") != "0")
         arguments.push_back(bridge);
     arguments.push_back(nullptr);
+    // A run takes longer than the test library gives a test function.
+    if (qEnvironmentVariableIsEmpty("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", "7200000");
     int count = int(arguments.size()) - 1;
     const int result = RunOnVirtualDisplay(count, arguments.data(), []() -> QObject * { return new StressKeys; });
     return result == 0 ? 0 : 2;
