@@ -39,8 +39,9 @@ constexpr int TickMs = 50;
 // quick succession, or tapped (down for TapMs).
 enum class Press { Held, Twice, Tapped };
 
-// A quick tap of a finger.
+// A quick tap of a finger, and the pause before it after a hold.
 constexpr int TapMs = 60;
+constexpr int QuietMs = 800;
 
 void addKeyColumns()
 {
@@ -173,8 +174,8 @@ private:
         } else if (how == Press::Twice) {
             input->pressTwice(key, modifiers);
         } else {
-            // No finger comes down on a key in the millisecond it left it.
-            QTest::qWait(XTestInput::GapMs);
+            // As an operator taps again once the wire has gone quiet.
+            QTest::qWait(QuietMs);
             const QList<int> held = modifierKeys(modifiers);
             for (int modifier : held)
                 input->press(modifier);
