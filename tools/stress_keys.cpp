@@ -40,7 +40,7 @@ namespace {
 using TrackWindowTest::Writes;
 
 constexpr int TickMs = 50;
-// As the operator: held 1.2 s, the wire quiet after 0.8 s, a tap 60 ms down.
+// As an operator: held 1.2 s, the wire quiet after 0.8 s, a tap 60 ms down.
 constexpr int HoldMs = 1200;
 constexpr int QuietMs = 800;
 constexpr int TapMs = 60;
