@@ -30,6 +30,11 @@ TMainForm::TMainForm(QWidget *parent)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
         | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(439, 323);
+    // The button panel is black through its palette: a style sheet would
+    // keep the window's font from reaching the panel and its buttons.
+    QPalette black = ui->pnButtons->palette();
+    black.setColor(ui->pnButtons->backgroundRole(), Qt::black);
+    ui->pnButtons->setPalette(black);
     // "Check Updates" greys its whole panel out while it asks the server.
     Common::ReturnFocusAfterDisable(this);
 

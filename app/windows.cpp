@@ -7,6 +7,7 @@
 #include "commport.h"
 #include "eng_event.h"
 #include "multi_cv.h"
+#include "os_utils.h"
 #include "point_event.h"
 #include "sm_unit.h"
 #include "time_table.h"
@@ -51,6 +52,7 @@ TCommDiagForm *madeCommunicationsWindow()
 
 void CreateWindows()
 {
+    UseProgramFonts();
     MainForm = new TMainForm;
     // A window's making may reach other windows, which are then made first
     // (the configuration window's reaches the communications window); the

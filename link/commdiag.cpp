@@ -157,6 +157,16 @@ bool TCommDiagForm::RxOnly() const
 
 void TCommDiagForm::LogTraffic(const QByteArray &text, bool sent)
 {
+    logLines(text, sent, {});
+}
+
+void TCommDiagForm::LogUnsent(const QByteArray &text)
+{
+    logLines(text, true, QLatin1StringView(UnsentMark));
+}
+
+void TCommDiagForm::logLines(const QByteArray &text, bool sent, QLatin1StringView mark)
+{
     if (pumoFreeze->isChecked())
         return;
     if (pumoIgnoreTSMessages->isChecked() && (text.contains("?TS") || text.contains("TS:")))
@@ -168,15 +178,25 @@ void TCommDiagForm::LogTraffic(const QByteArray &text, bool sent)
         addLine(QString::fromLatin1(TrimBlanks(text)));
         return;
     }
+    // A sent text of several commands adds a line for each; each line after
+    // the first makes room for itself as well, or every such text would
+    // leave the log a line longer for good (an engine window's query at
+    // each show, for one).
+    int added = 0;
+    const auto add = [&](const QString &line) {
+        if (added++ > 0 && !NoTrim && lineCount > LogCap)
+            deleteFirstLine();
+        addLine(line);
+    };
     QByteArray rest = text;
     qsizetype lineFeed;
     while ((lineFeed = rest.indexOf('\n')) >= 0) {
         if (lineFeed > 0)
-            addLine(QString::fromLatin1(rest.left(lineFeed)));
+            add(QString::fromLatin1(rest.left(lineFeed)) + mark);
         rest.remove(0, lineFeed + 1);
     }
     if (!rest.isEmpty())
-        addLine(QString::fromLatin1(TrimBlanks(rest)));
+        add(QString::fromLatin1(TrimBlanks(rest)) + mark);
 }
 
 void TCommDiagForm::EndBatch()

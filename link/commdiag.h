@@ -29,6 +29,9 @@ public:
     Ui::TCommDiagForm *form() const { return ui.get(); }
 
     void LogTraffic(const QByteArray &text, bool sent) override;
+    // Each line of the command as a sent one would show, followed by
+    // UnsentMark.
+    void LogUnsent(const QByteArray &text) override;
     bool RxOnly() const override;
     void BeginBatch() override { batching = true; }
     void EndBatch() override;
@@ -45,6 +48,9 @@ public:
     QStringList Lines() const;
     int LineCount() const { return lineCount; }
     void ClearLog();
+
+    // After a command the link did not write (the link was lost).
+    static constexpr const char *UnsentMark = "  (not sent)";
 
     // While set, the log has no length cap (the hardware test's run).
     bool NoTrim = false;
@@ -68,6 +74,7 @@ private:
     void FormShow();
     void placeBeside(const QWidget *opener);
     void pumoCopyClick();
+    void logLines(const QByteArray &text, bool sent, QLatin1StringView mark);
     void addLine(const QString &line);
     void deleteFirstLine();
     // Brings the memo up to date with the lines of a batch, in one edit.

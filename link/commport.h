@@ -32,6 +32,10 @@ public:
     void QueueCommand(const QByteArray &Cmd, int Slots, bool Wait) { Link.QueueCommand(Cmd, Slots, Wait); }
     void FlushCommandQueue() { Link.FlushCommandQueue(); }
     bool HasADC() const { return Link.HasADC; }
+    // Which connection is open: a number of its own for each, from 1 on,
+    // that stays while it is open; 0 while none is, also once it was lost.
+    // What a window kept from one connection it drops when this changes.
+    quint64 ConnectionNumber() const { return Link.IsOpen() ? connectionsClosed + 1 : 0; }
 
     bool CheckControllerVersion();
     bool ReadControllerStatus(bool ShowError);
@@ -67,7 +71,12 @@ private:
     void FormShow();
     // Each time it is shown, the window stands centred on the main window.
     void centreOnMainWindow();
-    void CloseConnection() { Link.CloseConnection(); }
+    // Every connect begins with it; the next connection has a new number.
+    void CloseConnection()
+    {
+        Link.CloseConnection();
+        ++connectionsClosed;
+    }
     void setSettingsPagesEnabled(bool enabled);
     // The option boxes of the settings page, in a column at its right.
     void placeOptionBoxes();
@@ -75,6 +84,7 @@ private:
 
     std::unique_ptr<Ui::TComPortForm> ui;
     Link::ControllerLink Link;
+    quint64 connectionsClosed = 0;
 };
 
 extern Common::LazyWindow<TComPortForm> ComPortForm;

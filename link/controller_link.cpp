@@ -22,16 +22,111 @@ qint64 msSpentLogging = 0;
 int readingDepth = 0;
 QList<TrafficLog *> batchedLogs;
 
+// While a reading goes on, every box goes through this: the logs are
+// brought up to date before it opens, so the line that a handler's box is
+// about, and every line before it, stands in the log while the box does.
+class LogShownBeforeBox final : public Common::Dialogs
+{
+public:
+    Common::Dialogs *boxes = nullptr; // the dialogs in use when the reading began
+
+    Common::MsgResult messageDlg(const QString &text, MsgKind kind, MsgButtons buttons) override
+    {
+        ControllerLink::ShowLoggedTraffic();
+        return boxes->messageDlg(text, kind, buttons);
+    }
+    bool inputQuery(const QString &caption, const QString &prompt, QString &value) override
+    {
+        ControllerLink::ShowLoggedTraffic();
+        return boxes->inputQuery(caption, prompt, value);
+    }
+    QString openFileName(const Common::FileDialogRequest &request) override
+    {
+        ControllerLink::ShowLoggedTraffic();
+        return boxes->openFileName(request);
+    }
+    QString saveFileName(const Common::FileDialogRequest &request) override
+    {
+        ControllerLink::ShowLoggedTraffic();
+        return boxes->saveFileName(request);
+    }
+    QString openPictureName(const Common::FileDialogRequest &request) override
+    {
+        ControllerLink::ShowLoggedTraffic();
+        return boxes->openPictureName(request);
+    }
+    bool selectColor(const QString &title, QColor &color) override
+    {
+        ControllerLink::ShowLoggedTraffic();
+        return boxes->selectColor(title, color);
+    }
+};
+
+LogShownBeforeBox logShownBeforeBox;
+
 } // namespace
 
-void ControllerLink::logTraffic(const QByteArray &text, bool sent)
+ControllerLink::LossDuty::LossDuty(ControllerLink &link, std::function<void()> owed)
+    : link(&link)
+    , owed(std::move(owed))
+{
+    link.lossDuties.append(this);
+}
+
+ControllerLink::LossDuty::~LossDuty()
+{
+    if (link)
+        link->lossDuties.removeOne(this);
+}
+
+ControllerLink::~ControllerLink()
+{
+    for (LossDuty *duty : lossDuties) {
+        if (duty->link == this)
+            duty->link = nullptr;
+    }
+}
+
+void ControllerLink::doLossDuties()
+{
+    // Each is marked before it runs: a send of a duty that finds the link
+    // lost comes back here, and must not do it again.
+    for (LossDuty *duty : QList<LossDuty *>(lossDuties)) {
+        if (!lossDuties.contains(duty) || duty->done)
+            continue;
+        duty->done = true;
+        duty->owed();
+    }
+    ShowLoggedTraffic();
+}
+
+void ControllerLink::ShowLoggedTraffic()
+{
+    for (TrafficLog *log : std::exchange(batchedLogs, {}))
+        log->EndBatch();
+}
+
+void ControllerLink::beginBatch()
 {
     if (readingDepth > 0 && !batchedLogs.contains(trafficLog)) {
         batchedLogs.append(trafficLog);
         trafficLog->BeginBatch();
     }
+}
+
+void ControllerLink::logTraffic(const QByteArray &text, bool sent)
+{
+    beginBatch();
     const qint64 start = MonotonicMs();
     trafficLog->LogTraffic(text, sent);
+    msSpentLogging += MonotonicMs() - start;
+}
+
+void ControllerLink::logUnsent(const QByteArray &text)
+{
+    beginBatch();
+    const qint64 start = MonotonicMs();
+    trafficLog->LogUnsent(text);
     msSpentLogging += MonotonicMs() - start;
 }
 
@@ -58,6 +153,9 @@ void ControllerLink::SendCommand(const QByteArray &Cmd)
 
     // Nothing is written to a lost connection, nor without one: a serial
     // link that is not open writes nothing, a WiFi link always tries.
+    const bool lostBefore = ConnectionLost;
+    bool failed = false;
+    int error = 0;
     if (!ConnectionLost && (IsWifi || SerialHandle != InvalidHandle)) {
         const long sent = IsWifi ? SocketSend(WifiSocket, text) : SerialWrite(SerialHandle, text);
         if (sent > 0)
@@ -65,12 +163,22 @@ void ControllerLink::SendCommand(const QByteArray &Cmd)
         // A short write is a lost connection as much as a failed one: the
         // part not sent is not sent again. Take the number before anything
         // else can overwrite errno.
-        if (sent != text.size())
-            connectionLost(LastSocketError());
+        failed = sent != text.size();
+        if (failed)
+            error = LastSocketError();
     }
 
-    if (trafficLog && !trafficLog->RxOnly())
-        logTraffic(Cmd, true);
+    // Logged before the loss is reported, so the log shows the write that
+    // failed when the box about it opens, and what the loss made the
+    // windows send comes after it.
+    if (trafficLog && !trafficLog->RxOnly()) {
+        if (failed || lostBefore)
+            logUnsent(Cmd);
+        else
+            logTraffic(Cmd, true);
+    }
+    if (failed)
+        connectionLost(error);
 }
 
 void ControllerLink::connectionLost(int error)
@@ -83,6 +191,7 @@ void ControllerLink::connectionLost(int error)
     // a write that fails after that is the same loss, shown in the log only.
     if (ReceiveEnded)
         return;
+    doLossDuties();
     MessageDlg(warningPrefix() + ErrorNumberText(error), MsgKind::Warning, MsgButtons::Ok);
 }
 
@@ -97,6 +206,9 @@ void ControllerLink::receiveEnded()
         return;
     // Set before the box: reads made while it is open take in nothing more.
     ReceiveEnded = true;
+    // What is owed goes out before the box: a controller that still reads
+    // gets it however long the box stays open.
+    doLossDuties();
     MessageDlg(warningPrefix() + QStringLiteral("the controller no longer answers"), MsgKind::Warning,
         MsgButtons::Ok);
 }
@@ -197,8 +309,12 @@ void ControllerLink::FlushCommandQueue()
 {
     for (int slot = 0; slot < SlotCount; ++slot) {
         if (SlotBusy[slot]) {
-            SendCommand(SlotCommand[slot]);
+            // Free before the send: a send that finds the link lost does
+            // what is owed, which may flush the queue again, and must not
+            // send this slot twice.
+            const QByteArray command = SlotCommand[slot];
             SlotBusy[slot] = false;
+            SendCommand(command);
         }
     }
 }
@@ -222,7 +338,10 @@ int ControllerLink::ReadWaitingLines(const LineReader &read, const LineHandler &
 {
     const qint64 start = MonotonicMs();
     const qint64 loggedBefore = msSpentLogging;
-    ++readingDepth;
+    if (readingDepth++ == 0) {
+        logShownBeforeBox.boxes = &Common::Dialogs::instance();
+        Common::Dialogs::setInstance(&logShownBeforeBox);
+    }
     int count = 0;
     QByteArray line;
     while (read(line)) {
@@ -237,8 +356,8 @@ int ControllerLink::ReadWaitingLines(const LineReader &read, const LineHandler &
             break;
     }
     if (--readingDepth == 0) {
-        for (TrafficLog *log : std::exchange(batchedLogs, {}))
-            log->EndBatch();
+        Common::Dialogs::setInstance(std::exchange(logShownBeforeBox.boxes, nullptr));
+        ShowLoggedTraffic();
     }
     return count;
 }

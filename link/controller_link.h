@@ -3,6 +3,7 @@
 #include "os_utils.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QStringList>
 
 #include <array>
@@ -18,6 +19,10 @@ public:
     virtual ~TrafficLog() = default;
     // sent: a command the link wrote (as its caller gave it); else a line it read.
     virtual void LogTraffic(const QByteArray &text, bool sent) = 0;
+    // A command the link did not write, or not whole: its write failed, or
+    // the connection was lost before it. Logged as a sent one unless the
+    // log marks it.
+    virtual void LogUnsent(const QByteArray &text) { LogTraffic(text, true); }
     // "Show Receive From Controller Only": while ticked the link logs no sent command.
     virtual bool RxOnly() const = 0;
     // A reading of the lines waiting begins and ends: what is logged in
@@ -38,7 +43,7 @@ public:
 // in time, a socket that was reset, a device that hung up) is reported
 // once, as a warning. From then on nothing more is written to it or read
 // from it, so a dead link cannot hold the program or flood the screen;
-// sends are still logged. The next connect starts afresh.
+// sends are still logged, as not sent. The next connect starts afresh.
 //
 // A controller that only stops sending (it shut the sending side of its
 // socket) is not lost: it may still read, and every command, a stop above
@@ -48,6 +53,13 @@ public:
 // more: one loss of the link, one box. (A controller that closed its socket
 // altogether looks the same to a reading as one that only stopped sending;
 // the write after it tells them apart.)
+//
+// What the windows owe the controller when the link goes (the stops that
+// end a timetable run, say) is done the moment the loss is found, before
+// its box: a box the operator leaves open holds nothing back. And every
+// box that opens while lines are being read (the loss's, a controller
+// error's) finds the communications log up to date, the line it is about
+// included.
 //
 // Everything runs on the user-interface thread. The warning boxes and
 // QueueCommand with Wait run the event loop inside the call, so timer
@@ -104,7 +116,35 @@ public:
     std::int64_t BytesWritten = 0;
     std::int64_t BytesRead = 0;
 
+    ControllerLink() = default;
+    ControllerLink(const ControllerLink &) = default;
+    ControllerLink &operator=(const ControllerLink &) = default;
+    // Lets go of the duties still registered, so that one that outlives the
+    // link (a window destroyed after it) does not reach back into it.
+    ~ControllerLink();
+
     void setTrafficLog(TrafficLog *log) { trafficLog = log; }
+
+    // What a window owes the controller should the link go while it is
+    // registered (a run's closing stops, the end of a test): done once,
+    // when the loss is found and before the box that tells the operator,
+    // so that a box left open cannot hold it back. The duties registered
+    // are done in the order they were registered. A duty may send; on a
+    // lost connection its sends are logged as not sent.
+    class LossDuty
+    {
+    public:
+        LossDuty(ControllerLink &link, std::function<void()> owed);
+        ~LossDuty();
+        LossDuty(const LossDuty &) = delete;
+        LossDuty &operator=(const LossDuty &) = delete;
+
+    private:
+        friend class ControllerLink;
+        ControllerLink *link; // none once the link itself is gone
+        std::function<void()> owed;
+        bool done = false;
+    };
 
     // A connection is open and not lost.
     bool IsOpen() const
@@ -152,10 +192,20 @@ public:
     using LineHandler = std::function<bool(const QByteArray &line)>;
     static int ReadWaitingLines(const LineReader &read, const LineHandler &handle);
 
+    // Brings every log of a reading under way up to date (EndBatch); what
+    // is logged later in that reading starts a new batch. Every box that
+    // opens during a reading does this first, so the line it is about
+    // stands in the log while it is open.
+    static void ShowLoggedTraffic();
+
 private:
     // Hands the text to the log, keeping the time it takes out of the
     // budget of a reading.
     void logTraffic(const QByteArray &text, bool sent);
+    void logUnsent(const QByteArray &text);
+    // Tells the log that a reading is under way, the first time it is handed
+    // traffic in that reading.
+    void beginBatch();
     void takeInWaitingBytes();
     // The far end went away (error: the error number): the first time, stops
     // all traffic on this connection and says so, unless the operator was
@@ -165,8 +215,12 @@ private:
     void receiveEnded();
     // "Vorlok Wifi connection error: " or "Vorlok Serial connection error: ".
     QString warningPrefix() const;
+    // The link went: does what is owed (each duty once), then brings the
+    // logs up to date, before any box.
+    void doLossDuties();
 
     TrafficLog *trafficLog = nullptr;
+    QList<LossDuty *> lossDuties;
 };
 
 } // namespace Link

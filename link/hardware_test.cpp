@@ -18,6 +18,11 @@ using Common::MsgResult;
 
 namespace {
 
+// The link went during the test: it ends where it stands.
+struct LinkGone
+{
+};
+
 class HardwareTest
 {
 public:
@@ -30,12 +35,25 @@ public:
     void run();
 
 private:
+    // Steps 4 to 14: the series of commands, ending in the idle mode.
+    void runSeries(int count);
+
+    // A test of a link that can no longer carry a reply tests nothing: it
+    // ends after the command it was at. A controller that is merely silent
+    // (it sends nothing, but its end is there) is tested to the end.
+    void checkLink()
+    {
+        if (!port.link().ControllerAnswers())
+            throw LinkGone {};
+    }
+
     void TestDelay()
     {
         Sleep(15);
         std::uniform_real_distribution<double> unit(0.0, 1.0);
         Sleep(RoundHalfEven(unit(random) * 10.0));
         QCoreApplication::processEvents();
+        checkLink();
     }
 
     void TestSend(const QByteArray &command)
@@ -57,12 +75,14 @@ private:
     {
         QByteArray line;
         port.ReadLine(line);
+        checkLink();
     }
 
     static QByteArray number(int value) { return QByteArray::number(value); }
 
     TComPortForm &port;
     std::mt19937 random;
+    bool idleSent = false;
 };
 
 void HardwareTest::run()
@@ -76,6 +96,35 @@ void HardwareTest::run()
     CommDiagForm->pumoRxOnly->setChecked(true);
     CommDiagForm->Show(&port);
 
+    // The test leaves the controller in idle mode, also when the link goes
+    // during it: the mode goes out the moment the loss is found, before
+    // the box that tells of it, so no engine the test set going runs on
+    // while the box stands.
+    bool linkGone = false;
+    {
+        const Link::ControllerLink::LossDuty idleOnLoss(port.link(), [this] {
+            if (!idleSent)
+                port.SendCommand(CmdModeIdle);
+            idleSent = true;
+        });
+        try {
+            runSeries(count);
+        } catch (const LinkGone &) {
+            linkGone = true;
+        }
+    }
+
+    CommDiagForm->pumoRxOnly->setChecked(false);
+    CommDiagForm->pumoIgnoreTSMessages->setChecked(true);
+    CommDiagForm->NoTrim = false;
+
+    // The link's box has said why the test ended.
+    if (!linkGone)
+        MessageDlg(QStringLiteral("Test complete."), MsgKind::Information, MsgButtons::Ok);
+}
+
+void HardwareTest::runSeries(int count)
+{
     TestSend(CmdModeOperate);
     CommDiagForm->ClearLog();
 
@@ -133,14 +182,11 @@ void HardwareTest::run()
         TestSend(CmdQueryEngine);
     }
 
+    idleSent = true;
     TestSend(CmdModeIdle);
     TestQueryLPB();
     port.DrainReplies();
-
-    CommDiagForm->pumoIgnoreTSMessages->setChecked(true);
-    CommDiagForm->NoTrim = false;
-
-    MessageDlg(QStringLiteral("Test complete."), MsgKind::Information, MsgButtons::Ok);
+    checkLink();
 }
 
 } // namespace

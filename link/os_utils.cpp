@@ -6,8 +6,11 @@
 #include "session_bus.h"
 #include "text_file.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFont>
+#include <QStandardPaths>
 #include <QWidget>
 
 #include <algorithm>
@@ -16,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -67,6 +71,12 @@ constexpr qint64 HttpTransferMs = 20000;
 // given, then the user bus socket of systemd's user session.
 constexpr char SessionBusVariable[] = "DBUS_SESSION_BUS_ADDRESS";
 constexpr char UserBusName[] = "/bus";
+// How long a bus has to answer the start of its handshake: one that the
+// session names itself may be started by that very connect (a socket that
+// systemd holds for it); one that an X display names was started long ago
+// and answers at once, unless it hangs.
+constexpr int SessionBusWaitMs = 5000;
+constexpr int DisplayBusWaitMs = 500;
 // An address that nothing listens on: a connection to it fails at once.
 constexpr char NoSessionBus[] = "unix:path=/nonexistent/brakmor-no-session-bus";
 // Where a bus registered on the X display is told (dbus-launch): the
@@ -205,6 +215,54 @@ bool RunCommand(const QString &program, const QStringList &arguments, QByteArray
     return result.succeeded();
 }
 
+namespace {
+
+// Names in the order a person reads them: a run of digits counts as its
+// number, so ttyS2 comes before ttyS10 and ttyUSB0 after ttyS31; everything
+// else by character code. Names that read as equal ("ttyS01", "ttyS1") keep
+// a fixed order by their plain text.
+bool NaturalNameLess(const QString &a, const QString &b)
+{
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (IsDigit(a.at(i)) && IsDigit(b.at(j))) {
+            qsizetype endA = i;
+            while (endA < a.size() && IsDigit(a.at(endA)))
+                ++endA;
+            qsizetype endB = j;
+            while (endB < b.size() && IsDigit(b.at(endB)))
+                ++endB;
+            // Leading zeros say nothing of the number; a longer run of what
+            // is left is the larger number, whatever its size.
+            qsizetype startA = i;
+            while (startA + 1 < endA && a.at(startA) == QLatin1Char('0'))
+                ++startA;
+            qsizetype startB = j;
+            while (startB + 1 < endB && b.at(startB) == QLatin1Char('0'))
+                ++startB;
+            const QStringView numberA = QStringView(a).sliced(startA, endA - startA);
+            const QStringView numberB = QStringView(b).sliced(startB, endB - startB);
+            if (numberA.size() != numberB.size())
+                return numberA.size() < numberB.size();
+            if (const int order = numberA.compare(numberB); order != 0)
+                return order < 0;
+            i = endA;
+            j = endB;
+            continue;
+        }
+        if (a.at(i) != b.at(j))
+            return a.at(i) < b.at(j);
+        ++i;
+        ++j;
+    }
+    if (i < a.size() || j < b.size())
+        return j < b.size();
+    return a < b;
+}
+
+} // namespace
+
 void ListSerialPorts(QStringList &list, const QString &directory)
 {
     list.clear();
@@ -220,6 +278,9 @@ void ListSerialPorts(QStringList &list, const QString &directory)
         list.append(QStringLiteral("/dev/") + name);
     }
     closedir(dir);
+    // The listing's own order is the order the entries were made in, which
+    // puts a real adapter anywhere among the links other programs made.
+    std::sort(list.begin(), list.end(), NaturalNameLess);
 }
 
 int OpenSerialPort(const QString &device, int *openError)
@@ -253,9 +314,6 @@ QString SttyFailureText(const QString &device, const CommandResult &result)
         text += QLatin1Char('\n') + said;
     else
         text += QStringLiteral("\nstty ended with status %1.").arg(result.exitStatus);
-    if (said.contains(QLatin1String("Permission denied"))
-        || said.contains(QLatin1String("Operation not permitted")))
-        text += QLatin1Char('\n') + DeviceGroupAdvice(device);
     return text;
 }
 
@@ -266,29 +324,112 @@ QString DeviceOpenFailureText(const QString &device, int error)
         text = QStringLiteral("error %1").arg(error);
     text += QLatin1Char('.');
     if (error == EACCES || error == EPERM)
-        text += QLatin1Char('\n') + DeviceGroupAdvice(device);
+        text += QLatin1Char('\n') + DeviceAccessAdvice(device);
     return text;
 }
 
-QString DeviceGroupAdvice(const QString &device)
+namespace {
+
+QString userName(uid_t uid)
 {
-    QString groupName;
-    struct stat info;
-    if (stat(device.toLocal8Bit().constData(), &info) == 0) {
-        // Only the program's own thread asks, so the shared result of
-        // getgrgid is safe to read here.
-        if (const struct group *found = getgrgid(info.st_gid))
-            groupName = QString::fromLocal8Bit(found->gr_name);
-        else
-            groupName = QString::number(info.st_gid);
+    // Only the program's own thread asks, so the shared results of
+    // getpwuid and getgrgid are safe to read here.
+    if (const passwd *found = getpwuid(uid))
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(uid);
+}
+
+bool inThisLogin(gid_t group)
+{
+    if (getegid() == group || getgid() == group)
+        return true;
+    const int count = getgroups(0, nullptr);
+    if (count <= 0)
+        return false;
+    std::vector<gid_t> groups(static_cast<std::size_t>(count));
+    const int got = getgroups(count, groups.data());
+    return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
+}
+
+bool listedIn(gid_t group, const QString &user)
+{
+    if (const passwd *entry = getpwnam(user.toLocal8Bit().constData()); entry && entry->pw_gid == group)
+        return true;
+    const struct group *found = getgrgid(group);
+    if (!found)
+        return false;
+    for (char **member = found->gr_mem; member && *member; ++member) {
+        if (QString::fromLocal8Bit(*member) == user)
+            return true;
     }
-    if (groupName.isEmpty()) {
+    return false;
+}
+
+} // namespace
+
+Link::DeviceAccess Link::ReadDeviceAccess(const QString &device)
+{
+    DeviceAccess access;
+    access.user = userName(geteuid());
+    access.sudo = !QStandardPaths::findExecutable(QStringLiteral("sudo")).isEmpty();
+    struct stat info;
+    if (stat(device.toLocal8Bit().constData(), &info) != 0)
+        return access;
+    access.known = true;
+    access.mode = unsigned(info.st_mode) & 0777u;
+    access.owner = userName(info.st_uid);
+    if (const struct group *found = getgrgid(info.st_gid))
+        access.group = QString::fromLocal8Bit(found->gr_name);
+    else
+        access.group = QString::number(info.st_gid);
+    access.inGroup = inThisLogin(info.st_gid);
+    access.listedInGroup = access.inGroup || listedIn(info.st_gid, access.user);
+    return access;
+}
+
+QString DeviceAccessAdvice(const Link::DeviceAccess &access)
+{
+    constexpr unsigned ReadWrite = 06;
+    const auto may = [&access](int shift) { return (access.mode >> shift & ReadWrite) == ReadWrite; };
+    if (!access.known) {
         return QStringLiteral("You must be a member of the group that owns the device (usually dialout); "
                               "then log out and in again.");
     }
-    return QStringLiteral("You must be a member of the group \"%1\", which owns the device: add yourself "
-                          "with \"sudo usermod -aG %1 $USER\", then log out and in again.")
-        .arg(groupName);
+    if (may(0) || (may(3) && access.inGroup) || (may(6) && access.owner == access.user)) {
+        // Its permissions let the user in: what refuses it is no group.
+        return QStringLiteral("Its permissions (%1:%2, mode %3) let you read and write it: something else "
+                              "refuses it.")
+            .arg(access.owner, access.group, QString::number(access.mode, 8).rightJustified(4, u'0'));
+    }
+    if (may(3)) {
+        if (access.listedInGroup)
+            return QStringLiteral("You are a member of the group \"%1\", which owns the device, but this login "
+                                  "began before you joined it: log out and in again.")
+                .arg(access.group);
+        if (access.sudo)
+            return QStringLiteral("You must be a member of the group \"%1\", which owns the device: add "
+                                  "yourself with \"sudo usermod -aG %1 $USER\", then log out and in again.")
+                .arg(access.group);
+        return QStringLiteral("You must be a member of the group \"%1\", which owns the device: ask root to "
+                              "add you (\"usermod -aG %1 %2\"), then log out and in again.")
+            .arg(access.group, access.user);
+    }
+    // No group may use it: joining one would not help.
+    const QString who = may(6) && access.owner != QLatin1String("root")
+        ? QStringLiteral("Only its owner \"%1\" and root can open the device").arg(access.owner)
+        : QStringLiteral("Only root can open the device");
+    return who
+        + QStringLiteral(": its group \"%1\" may not read and write it (mode %2). Root can give it a group "
+                         "that may, for example with a udev rule (GROUP=\"dialout\", MODE=\"0660\"), and "
+                         "make you a member of that group. %3")
+              .arg(access.group, QString::number(access.mode, 8).rightJustified(4, u'0'),
+                  access.sudo ? QStringLiteral("If you may use sudo, you can do that yourself.")
+                              : QStringLiteral("Ask root to do that."));
+}
+
+QString DeviceAccessAdvice(const QString &device)
+{
+    return DeviceAccessAdvice(Link::ReadDeviceAccess(device));
 }
 
 void CloseSerialPort(int fd)
@@ -563,6 +704,28 @@ void SetDefaultFont(QWidget *window)
     window->setFont(font);
 }
 
+void UseProgramFonts()
+{
+    // Liberation Sans and Mono have the widths of Arial and Courier New
+    // letter for letter. Segoe UI, a plain sans face of about the same
+    // widths, is the program's own sans face too. The function panels and
+    // direction tiles ("Mitra Mono") are 20 and 25 pixels inside: a
+    // monospaced face puts four letters ("Bell", "STOP") beyond their frames
+    // at their sizes, Liberation Sans Narrow keeps them inside with room.
+    static const std::pair<const char *, const char *> Faces[] {
+        {"Arial", "Liberation Sans"},
+        {"Courier New", "Liberation Mono"},
+        {"Segoe UI", "Liberation Sans"},
+        {"Mitra Mono", "Liberation Sans Narrow"},
+    };
+    for (const auto &[named, drawn] : Faces)
+        QFont::insertSubstitution(QString::fromLatin1(named), QString::fromLatin1(drawn));
+    QFont font = QApplication::font();
+    font.setFamily(DefaultFontName);
+    // Also replaces the faces a desktop theme gives single kinds of widget.
+    QApplication::setFont(font);
+}
+
 void NoBeep(std::uint8_t) { }
 
 namespace {
@@ -585,28 +748,95 @@ QByteArray localMachineId()
     return {};
 }
 
-// Whether something listens on one of the local sockets that address names:
-// a bus that has ended leaves its address behind in the session file.
-bool busAnswers(const QByteArray &address)
+// Connects a non-blocking socket to a bus's local socket before the
+// deadline; the socket, or -1.
+int connectedBusSocket(const Link::BusSocket &bus, qint64 deadline)
 {
+    sockaddr_un target {};
+    target.sun_family = AF_UNIX;
+    const qsizetype start = bus.abstract ? 1 : 0;
+    if (start + bus.name.size() >= qsizetype(sizeof target.sun_path))
+        return -1;
+    std::memcpy(target.sun_path + start, bus.name.constData(), size_t(bus.name.size()));
+    // An abstract name is exactly its bytes; a path ends at its NUL.
+    const auto length
+        = socklen_t(offsetof(sockaddr_un, sun_path) + start + bus.name.size() + (bus.abstract ? 0 : 1));
+    const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (s < 0)
+        return -1;
+    for (;;) {
+        if (::connect(s, reinterpret_cast<const sockaddr *>(&target), length) == 0)
+            return s;
+        // A full backlog is asked again until the deadline: a bus that
+        // runs takes its connections soon, one that hangs never does.
+        if ((errno != EAGAIN && errno != EINTR) || MonotonicMs() >= deadline)
+            break;
+        poll(nullptr, 0, 10);
+    }
+    close(s);
+    return -1;
+}
+
+// Waits until the socket is ready for events or the deadline passes.
+bool readyBefore(int s, short events, qint64 deadline)
+{
+    for (;;) {
+        const qint64 left = deadline - MonotonicMs();
+        if (left <= 0)
+            return false;
+        pollfd ready {s, events, 0};
+        const int polled = poll(&ready, 1, int(left));
+        if (polled > 0)
+            return true;
+        if (polled == 0 || errno != EINTR)
+            return false;
+    }
+}
+
+// Whether a bus answers the start of the D-Bus handshake on its socket
+// before the deadline. A socket that takes the connection and then says
+// nothing (a bus that hangs, a listener that never accepts) would hold the
+// toolkit's own connect, which has no bound, for ever.
+bool busSocketAnswers(const Link::BusSocket &bus, qint64 deadline)
+{
+    const int s = connectedBusSocket(bus, deadline);
+    if (s < 0)
+        return false;
+    const QByteArray request = Link::BusAuthStart(getuid());
+    qsizetype sent = 0;
+    while (sent < request.size() && readyBefore(s, POLLOUT, deadline)) {
+        const ssize_t wrote
+            = send(s, request.constData() + sent, size_t(request.size() - sent), MSG_NOSIGNAL);
+        if (wrote < 0 && errno != EINTR && errno != EAGAIN)
+            break;
+        sent += std::max<ssize_t>(wrote, 0);
+    }
+    Link::BusAuthReply reply = Link::BusAuthReply::Incomplete;
+    QByteArray received;
+    while (sent == request.size() && reply == Link::BusAuthReply::Incomplete
+        && readyBefore(s, POLLIN, deadline)) {
+        char buffer[Link::MaxBusAuthLine];
+        const ssize_t got = recv(s, buffer, size_t(Link::MaxBusAuthLine - received.size()), 0);
+        if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN))
+            break;
+        if (got > 0) {
+            received.append(buffer, got);
+            reply = Link::ReadBusAuthReply(received);
+        }
+    }
+    // Nothing more is said: the bus ends a connection that leaves in the
+    // middle of its handshake as if it had never come.
+    close(s);
+    return reply == Link::BusAuthReply::Accepted || reply == Link::BusAuthReply::Rejected;
+}
+
+// Whether a bus answers its handshake within waitMs on one of the local
+// sockets that address names, all of them asked within that time.
+bool busAnswers(const QByteArray &address, int waitMs)
+{
+    const qint64 deadline = MonotonicMs() + waitMs;
     for (const Link::BusSocket &bus : Link::LocalBusSockets(address)) {
-        sockaddr_un target {};
-        target.sun_family = AF_UNIX;
-        const qsizetype start = bus.abstract ? 1 : 0;
-        if (start + bus.name.size() >= qsizetype(sizeof target.sun_path))
-            continue;
-        std::memcpy(target.sun_path + start, bus.name.constData(), size_t(bus.name.size()));
-        // An abstract name is exactly its bytes; a path ends at its NUL.
-        const auto length
-            = socklen_t(offsetof(sockaddr_un, sun_path) + start + bus.name.size() + (bus.abstract ? 0 : 1));
-        const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (s < 0)
-            continue;
-        // A full backlog (EAGAIN) is a listener too.
-        const bool answered
-            = ::connect(s, reinterpret_cast<const sockaddr *>(&target), length) == 0 || errno == EAGAIN;
-        close(s);
-        if (answered)
+        if (busSocketAnswers(bus, deadline))
             return true;
     }
     return false;
@@ -681,13 +911,25 @@ QByteArray busInSessionFile(const QByteArray &display, const QByteArray &home, c
 
 void NeverStartSessionBus()
 {
-    if (!qEnvironmentVariableIsEmpty(SessionBusVariable))
+    // The bus that the session names itself is used as the D-Bus library
+    // would find it, as long as it answers: one that hangs would hold the
+    // toolkit's connect, and the main window with it, for ever. An address
+    // that names no local socket is left to the library.
+    const QByteArray given = qgetenv(SessionBusVariable);
+    if (!given.isEmpty()) {
+        if (!Link::LocalBusSockets(given).isEmpty() && !busAnswers(given, SessionBusWaitMs))
+            qputenv(SessionBusVariable, NoSessionBus);
         return;
+    }
     const QByteArray runtimeDir = qgetenv("XDG_RUNTIME_DIR");
     struct stat userBus {};
     if (!runtimeDir.isEmpty() && stat((runtimeDir + UserBusName).constData(), &userBus) == 0
-        && S_ISSOCK(userBus.st_mode))
+        && S_ISSOCK(userBus.st_mode)) {
+        const qint64 deadline = MonotonicMs() + SessionBusWaitMs;
+        if (!busSocketAnswers({false, runtimeDir + UserBusName}, deadline))
+            qputenv(SessionBusVariable, NoSessionBus);
         return;
+    }
     // A bus that the desktop registered only on the X display (dbus-launch)
     // is used once it answers, as the library's own autolaunch would find it
     // (which would start a bus where none is).
@@ -702,8 +944,11 @@ void NeverStartSessionBus()
         if (user)
             announced.append(busOnDisplay(display, user->pw_name, machineId));
         announced.append(busInSessionFile(display, home, machineId));
+        // dbus-launch names its bus in both: one that hangs is waited for once.
+        if (announced.size() == 2 && announced.at(0) == announced.at(1))
+            announced.removeLast();
         for (const QByteArray &address : announced) {
-            if (!address.isEmpty() && busAnswers(address)) {
+            if (!address.isEmpty() && busAnswers(address, DisplayBusWaitMs)) {
                 qputenv(SessionBusVariable, address);
                 return;
             }

@@ -55,8 +55,9 @@ bool RunCommand(const QString &program, const QStringList &arguments, QByteArray
 
 // Clears the list, then adds "/dev/" + name for every entry of the directory
 // that begins "tty", has at least four characters and whose fourth is not a
-// digit, in the order of the listing. The directory is a parameter so tests
-// can list a folder of their own.
+// digit, sorted by name with runs of digits taken as numbers (ttyS2 before
+// ttyS10). The directory is a parameter so tests can list a folder of their
+// own.
 void ListSerialPorts(QStringList &list, const QString &directory = QStringLiteral("/dev"));
 // Runs "stty -F <device> 38400 cs8 -cstopb", then opens the device
 // read-write, synchronous, not as controlling terminal. A failed stty is
@@ -69,17 +70,43 @@ void ListSerialPorts(QStringList &list, const QString &directory = QStringLitera
 int OpenSerialPort(const QString &device, int *openError = nullptr);
 // The text of the box for a failed stty run: its command line, then why it
 // failed (what it wrote to its standard error, or that it could not be
-// started or how it ended), and for a refused access the group the user
-// must be in (DeviceGroupAdvice).
+// started or how it ended). A refused access gets no advice here: the open
+// that follows is refused too, and its box gives it, once a connect.
 QString SttyFailureText(const QString &device, const Link::CommandResult &result);
 // Why the device cannot be opened, after "Cannot open " and its path: the
 // system's text for the error number, and for a refused access
-// (EACCES, EPERM) the group the user must be in.
+// (EACCES, EPERM) what the user can do about it (DeviceAccessAdvice).
 QString DeviceOpenFailureText(const QString &device, int error);
-// That the user must be a member of the group owning the device (by its
-// name, from the device's owner), how to become one, and that it takes a
-// new login.
-QString DeviceGroupAdvice(const QString &device);
+
+namespace Link {
+
+// What decides who may open a device, as the advice for a refused open
+// needs it.
+struct DeviceAccess
+{
+    bool known = false; // the device's owner, group and mode could be read
+    unsigned mode = 0; // its permission bits, as 0660
+    QString owner; // the owner's name, or its number when it has none
+    QString group; // the group's name, or its number when it has none
+    QString user; // the user's login name
+    bool inGroup = false; // the group is one of this login's
+    bool listedInGroup = false; // the user is a member of the group, from the next login on at least
+    bool sudo = false; // a sudo program is on the PATH
+};
+
+// What the system says of the device and of the user.
+DeviceAccess ReadDeviceAccess(const QString &device);
+
+} // namespace Link
+
+// What a user refused a device can do. A group is named only when it may
+// read and write the device: then how to join it (with sudo, or by asking
+// root without it) and that it takes a new login. Otherwise only root (and
+// an owner who may read and write) can open it, and the advice says what
+// root can do: give the device a group that may, for example by a udev
+// rule.
+QString DeviceAccessAdvice(const Link::DeviceAccess &access);
+QString DeviceAccessAdvice(const QString &device);
 void CloseSerialPort(int fd);
 // How long SerialWrite waits in all for a device to take a text.
 constexpr int SerialWriteWaitMs = 100;
@@ -165,6 +192,15 @@ void AlignLabel(QWidget *control, const QWidget *reference);
 // Gives the window the program's default font name, keeping its size.
 void SetDefaultFont(QWidget *window);
 
+// Makes the windows' faces the same on every machine: the faces the windows
+// name that are not on Linux ("Arial", "Courier New", "Segoe UI", "Mitra
+// Mono") stand for faces of the program's font package, and every text that
+// names no face (message boxes, menus, hints, the windows that set no font)
+// is in DefaultFontName at the toolkit's size. Without it, a missing face
+// is whatever fontconfig finds nearest, which depends on what else is
+// installed. Called once the application exists, before the first window.
+void UseProgramFonts();
+
 // A hook for audible feedback; it does nothing.
 // Kinds: 1 rejected key in the address field, 2 refused service-mode request, 3 point command queued.
 void NoBeep(std::uint8_t kind);
@@ -179,10 +215,15 @@ void NoBeep(std::uint8_t kind);
 // ends) where there is none. This looks for the display's bus itself, the
 // way dbus-launch registers it (the address on the display while its
 // selection is owned, then the session file in the home folder), and uses
-// the first that answers on its socket, so assistive tools reach the
-// program through it. Where none answers, it points the toolkit at an
-// address with no bus behind it: the program starts no bus and goes on
-// without one, as it does where none can be started.
+// the first whose bus answers the start of the D-Bus handshake ("OK" or
+// "REJECTED") within 500 ms, so assistive tools reach the program through
+// it. Where none answers, it points the toolkit at an address with no bus
+// behind it: the program starts no bus and goes on without one, as it does
+// where none can be started. A bus that the session names itself (the
+// variable's local sockets, the user bus) gets 5 s to answer, or the
+// toolkit is pointed at the address with no bus behind it too: its own
+// connect would wait for a bus that hangs without a bound, and the main
+// window would never come.
 void NeverStartSessionBus();
 
 // The program's command-line arguments, without the program name. Tests

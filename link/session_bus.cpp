@@ -123,4 +123,23 @@ QList<BusSocket> LocalBusSockets(const QByteArray &address)
     return sockets;
 }
 
+QByteArray BusAuthStart(unsigned userId)
+{
+    return QByteArray(1, '\0') + "AUTH EXTERNAL " + QByteArray::number(userId).toHex() + "\r\n";
+}
+
+BusAuthReply ReadBusAuthReply(const QByteArray &received)
+{
+    const qsizetype end = received.indexOf("\r\n");
+    if (end < 0 || end + 2 > MaxBusAuthLine)
+        return end < 0 && received.size() < MaxBusAuthLine ? BusAuthReply::Incomplete : BusAuthReply::NotABus;
+    const QByteArray line = received.left(end);
+    if (line == "REJECTED" || line.startsWith("REJECTED "))
+        return BusAuthReply::Rejected;
+    // The server's id: 16 bytes in hexadecimal, as in a machine id.
+    if (line.startsWith("OK ") && IsMachineId(line.mid(3)))
+        return BusAuthReply::Accepted;
+    return BusAuthReply::NotABus;
+}
+
 } // namespace Link

@@ -46,4 +46,29 @@ struct BusSocket
 // make a bus (autolaunch:, unixexec:): such an address is never handed on.
 QList<BusSocket> LocalBusSockets(const QByteArray &address);
 
+// The client's first words of the D-Bus handshake: the NUL byte that comes
+// before anything else, then AUTH EXTERNAL with the user id (its decimal
+// digits, hexadecimal-encoded), by which a bus knows its user from the
+// socket's credentials.
+QByteArray BusAuthStart(unsigned userId);
+
+// What a server said so far in answer to BusAuthStart.
+enum class BusAuthReply {
+    // No whole line yet: more may come.
+    Incomplete,
+    // "OK <guid>": a bus that lets this user in.
+    Accepted,
+    // "REJECTED ...": a bus that answers, though not to this mechanism (the
+    // D-Bus library goes on with the others it knows).
+    Rejected,
+    // Anything else, or a first line longer than any bus sends: no bus.
+    NotABus,
+};
+
+// The longest first line of a server that is waited for, its CR LF included.
+constexpr int MaxBusAuthLine = 512;
+
+// Reads the server's first line from the bytes received so far.
+BusAuthReply ReadBusAuthReply(const QByteArray &received);
+
 } // namespace Link

@@ -84,6 +84,7 @@ private:
 TServiceModeForm::TServiceModeForm(QWidget *parent)
     : TForm(parent)
     , ui(std::make_unique<Ui::TServiceModeForm>())
+    , errorBox([] { return ComPortForm->ConnectionNumber(); })
 {
     ui->setupUi(this);
     // A fixed single border with the system menu alone.
@@ -248,6 +249,9 @@ void TServiceModeForm::FormClose()
     if (CommDiagForm && CommDiagForm->isVisible())
         CommDiagForm->Close();
     setTimerEnabled(false);
+    // An error line the quiet kept back was this showing's: the next one
+    // does not begin with it.
+    errorBox.Drop();
 }
 
 void TServiceModeForm::MenuItem2Click()

@@ -22,6 +22,9 @@
 #include <QShowEvent>
 #include <QTimer>
 
+#include <algorithm>
+#include <array>
+
 using Common::MsgKind;
 using Common::MsgButtons;
 using Common::MsgResult;
@@ -352,7 +355,12 @@ void TTimeTableForm::btnStartClick()
         return;
     }
     runActive = true;
+    closingStopsQueued = false;
     setRunControls(true);
+    // Should the link go while the run goes on, its stops go out the moment
+    // the loss is found: the box that tells the operator may stand for long,
+    // and the trains must not run on meanwhile.
+    const ControllerLink::LossDuty stopsOnLoss(ComPortForm->link(), [this] { endRunOnLoss(); });
     LastEngineAddress.clear();
     SelectEventRow(1);
 
@@ -390,9 +398,13 @@ void TTimeTableForm::btnStartClick()
         WaitForEvents(ui->btnStop->isEnabled() ? msUntilNextPass(schedule) : 0);
     }
 
-    // Whatever ended the run, every engine is stopped.
-    QueueTimetableCommand(CmdEmergencyStop);
-    QueueTimetableCommand(CmdEmergencyStop);
+    // Whatever ended the run, every engine is stopped, and nothing of the
+    // run follows the stops: a command of it that still waited for a slot
+    // when a loss sent them goes out first, and the stops once more after it.
+    const std::array<bool, ControllerLink::SlotCount> &queued = ComPortForm->link().SlotBusy;
+    if (std::find(queued.cbegin(), queued.cend(), true) != queued.cend())
+        closingStopsQueued = false;
+    queueClosingStops();
     // With the window closed, no tick would send them before its next showing.
     if (!ComPortForm->link().QueueFlushing)
         ComPortForm->FlushCommandQueue();
@@ -432,6 +444,26 @@ void TTimeTableForm::ExecuteEvent(int row)
 void TTimeTableForm::QueueTimetableCommand(const QByteArray &command)
 {
     ComPortForm->QueueCommand(command, ControllerLink::SlotCount, true);
+}
+
+void TTimeTableForm::queueClosingStops()
+{
+    if (closingStopsQueued)
+        return;
+    closingStopsQueued = true;
+    QueueTimetableCommand(CmdEmergencyStop);
+    QueueTimetableCommand(CmdEmergencyStop);
+}
+
+void TTimeTableForm::endRunOnLoss()
+{
+    ui->btnStop->setEnabled(false);
+    // As at the run's end, the stops come after what the run queued; the
+    // queue is emptied first, so they need not wait for a slot (no tick
+    // would free one: the loss is found inside a tick).
+    ComPortForm->FlushCommandQueue();
+    queueClosingStops();
+    ComPortForm->FlushCommandQueue();
 }
 
 void TTimeTableForm::btnStopMouseDown()

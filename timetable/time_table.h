@@ -147,6 +147,11 @@ private:
     bool EditRowTime(int row, const QString &caption);
     void createEditingItems();
     void QueueTimetableCommand(const QByteArray &command);
+    // The two emergency stops that end a run, queued once a run.
+    void queueClosingStops();
+    // The link went during a run: the run ends, and what it queued and its
+    // stops go out now, before the box about the loss.
+    void endRunOnLoss();
     void Status_BarDrawPanel(QPainter &painter, int panel, const QRect &rect);
     void setRunControls(bool running);
     void startTimer();
@@ -155,6 +160,7 @@ private:
 
     std::unique_ptr<Ui::TTimeTableForm> ui;
     bool runActive = false;
+    bool closingStopsQueued = false;
 };
 
 extern Common::LazyWindow<TTimeTableForm> TimeTableForm;

@@ -16,7 +16,12 @@
 // - the window's load of files at the read limit: one 16 MiB label (cut to
 //   what can be typed), labels on every function of every engine, and
 //   engine buttons with the longest labels that can be typed; aim: under
-//   2 s and 200 MB each.
+//   2 s and 200 MB each;
+// - what stays after each of 20 loads of the largest layout by one window:
+//   the resident size, the heap in use and the widgets; aim: as many
+//   widgets after the last load as after the first (sizes are reported
+//   without an aim: the allocator decides how much of what it freed it
+//   keeps).
 //
 // Memory is the resident size's peak during a load or save (VmHWM, reset
 // before each), less the resident size before it. Each layout is loaded by
@@ -53,8 +58,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 #include <functional>
 #include <string>
+#include <utility>
 
 using Common::IniFile;
 using Common::MsgButtons;
@@ -251,6 +258,14 @@ int child(const QStringList &args)
             TrackForm->btnLoadSettingsClick();
         });
         std::printf("load %.3f %.3f\n", load.ms, load.megabytes);
+        // What stays after the load, once the event loop deleted what it
+        // took down: the resident size, the heap in use (what the
+        // allocator handed out and was not given back, which leaves out the
+        // pages it keeps for later) and the widgets.
+        const struct mallinfo2 heap = mallinfo2();
+        std::printf("after %ld %lld %lld\n", statusKilobytes("VmRSS"),
+            static_cast<long long>((heap.uordblks + heap.hblkhd) / 1024),
+            static_cast<long long>(QApplication::allWidgets().size()));
         if (round == 0)
             std::printf("holds %lld %lld %lld %lld\n", static_cast<long long>(TrackForm->PointControls.size()),
                 static_cast<long long>(TrackForm->EngineWindows.size()),
@@ -276,11 +291,20 @@ int child(const QStringList &args)
 
 // --- The parent ---
 
+// The largest layout is loaded this many times by one program, for the
+// growth of what stays between loads.
+constexpr int Reloads = 20;
+
 struct Loaded
 {
     Series loads;
     Series saves;
     QList<long long> holds; // point controls, engine windows, engine buttons, labels
+    // After each load: the resident size and the heap in use in kB, and the
+    // number of widgets the program holds.
+    QList<long> residentKilobytes;
+    QList<long> heapKilobytes;
+    QList<long long> widgets;
 };
 
 // Runs a child on the file; false (with the reason printed) when it failed.
@@ -298,14 +322,48 @@ bool runChild(const QString &self, const QString &address, const QString &file, 
     }
     for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> fields = line.split(' ');
-        if (fields.value(0) == "load" || fields.value(0) == "save")
+        if (fields.value(0) == "load" || fields.value(0) == "save") {
             (fields.value(0) == "load" ? out.loads : out.saves)
                 .figures.append({fields.value(1).toDouble(), fields.value(2).toDouble()});
-        else if (fields.value(0) == "holds")
+        } else if (fields.value(0) == "after") {
+            out.residentKilobytes.append(fields.value(1).toLong());
+            out.heapKilobytes.append(fields.value(2).toLong());
+            out.widgets.append(fields.value(3).toLongLong());
+        } else if (fields.value(0) == "holds") {
             for (qsizetype i = 1; i < fields.size(); ++i)
                 out.holds.append(fields.at(i).toLongLong());
+        }
     }
     return !out.loads.figures.isEmpty();
+}
+
+// What one window holds after each load of the same layout. A load that
+// frees what the one before made leaves as many widgets each time and a heap
+// in use that stays about the same. The resident size levels off above it:
+// the second load holds the old layout and the new one at once (what a load
+// takes down is deleted once the event loop runs again), and the allocator
+// keeps the pages that peak took.
+void reportReloads(const Loaded &loaded)
+{
+    const auto megabytes = [](const QList<long> &kilobytes, int load) {
+        return double(kilobytes.at(load - 1)) / 1024.0;
+    };
+    const int half = Reloads / 2;
+    for (const auto &[what, kilobytes] :
+        {std::pair {"resident", &loaded.residentKilobytes}, std::pair {"heap in use", &loaded.heapKilobytes}}) {
+        std::printf("  %-12s after load 1: %6.1f MB, 2: %6.1f MB, %d: %6.1f MB, %d: %6.1f MB; "
+                    "a load: %+.2f MB over loads 2 to %d, %+.2f MB over loads %d to %d\n",
+            what, megabytes(*kilobytes, 1), megabytes(*kilobytes, 2), half, megabytes(*kilobytes, half), Reloads,
+            megabytes(*kilobytes, Reloads), (megabytes(*kilobytes, Reloads) - megabytes(*kilobytes, 2)) / (Reloads - 2),
+            Reloads, (megabytes(*kilobytes, Reloads) - megabytes(*kilobytes, half)) / (Reloads - half), half,
+            Reloads);
+    }
+    const long long first = loaded.widgets.value(0);
+    const long long last = loaded.widgets.value(Reloads - 1);
+    std::printf("  widgets after load 1: %lld, after load %d: %lld%s\n", first, Reloads, last,
+        bench.aim("widgets after " + std::to_string(Reloads) + " loads, " + std::to_string(last),
+                 "as many as after the first, " + std::to_string(first), last == first)
+            .c_str());
 }
 
 } // namespace
@@ -435,6 +493,7 @@ int main(int argc, char **argv)
     Loaded longButtonWindow;
     Loaded longPacketWindow;
     Loaded everyCountWindow;
+    Loaded reloadWindow;
     const QString cut = QStringLiteral(
         "1 text of the settings file was longer than %1 characters and was cut to that length.")
                             .arg(MaxLayoutTextLength);
@@ -444,7 +503,8 @@ int main(int argc, char **argv)
         && runChild(self, address, everyLabel, fewer, false, QString(), everyLabelWindow)
         && runChild(self, address, longButtons, fewer, false, QString(), longButtonWindow)
         && runChild(self, address, longPackets, fewer, false, QString(), longPacketWindow)
-        && runChild(self, address, everyCount, 1, true, QString(), everyCountWindow);
+        && runChild(self, address, everyCount, 1, true, QString(), everyCountWindow)
+        && runChild(self, address, largest, Reloads, false, QString(), reloadWindow);
     sim.terminate();
     sim.waitForFinished(10000);
     if (!ran)
@@ -452,7 +512,8 @@ int main(int argc, char **argv)
     if (largeWindow.holds != QList<long long> {500, 20, 200, 29000}
         || largestWindow.holds != QList<long long> {MaxLayoutCount, MaxEngineWindows, 200, 29000}
         || everyLabelWindow.holds.value(3) != functionSlots || longButtonWindow.holds.value(2) != longCount
-        || everyCountWindow.holds != QList<long long> {MaxLayoutCount, MaxEngineWindows, MaxLayoutCount, 29000})
+        || everyCountWindow.holds != QList<long long> {MaxLayoutCount, MaxEngineWindows, MaxLayoutCount, 29000}
+        || reloadWindow.residentKilobytes.size() != Reloads)
         return fail(QStringLiteral("a window did not hold the layout it loaded"));
 
     heading("the codec alone, large layout (" + std::to_string(bytes) + " bytes), " + std::to_string(rounds)
@@ -484,6 +545,8 @@ int main(int argc, char **argv)
         + " engine windows)");
     report("Load Settings", everyCountWindow.loads);
     report("Save Settings", everyCountWindow.saves);
+    heading("the largest layout loaded " + std::to_string(Reloads) + " times by one window");
+    reportReloads(reloadWindow);
 
     return bench.finish();
 }

@@ -132,6 +132,10 @@ void TAccessoryTestForm::runTest(const QByteArray &values)
         ComPortForm->SendCommand("!!!");
         for (int address = first; address <= last; ++address) {
             for (const char value : values) {
+                // A lost link takes nothing more: the test ends with the
+                // link's box, not after every address of the range.
+                if (ComPortForm->link().ConnectionLost)
+                    return;
                 ComPortForm->SendCommand(QByteArray("AC") + QByteArray::number(address) + '=' + value + '\n');
                 if (WaitOrCancel(delay))
                     return;

@@ -2,10 +2,31 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
+
+#include <functional>
+#include <iterator>
 
 using Track::SpeedGlyph;
 
 namespace {
+
+// A picture drawn once and shared by every window that shows it. Drawn
+// again for each button of each window, every picture would be a pixmap of
+// its own, and the toolkit's icon cache would keep one of each that was ever
+// painted, long after its window was closed, until that cache is full: a
+// layout loaded again and again would grow the program by megabytes each
+// time. Kept in the toolkit's pixmap cache, which the application empties
+// as it ends; a picture the cache let go is drawn again.
+QPixmap sharedPicture(const QString &key, const std::function<QPixmap()> &draw)
+{
+    QPixmap picture;
+    if (!QPixmapCache::find(key, &picture)) {
+        picture = draw();
+        QPixmapCache::insert(key, picture);
+    }
+    return picture;
+}
 
 QPixmap blank(int width, int height)
 {
@@ -114,22 +135,8 @@ void drawGlyph(QPainter &p, SpeedGlyph glyph, const QColor &colour)
     }
 }
 
-} // namespace
-
-QPixmap EngineIconPicture(int index)
+void drawIcon(QPainter &p, int index)
 {
-    struct Size
-    {
-        int width;
-        int height;
-    };
-    static constexpr Size sizes[] = {{26, 26}, {32, 32}, {32, 32}, {30, 30}, {26, 28}, {20, 32}, {24, 24}};
-    if (index < 0 || index >= int(std::size(sizes)))
-        return {};
-    QPixmap picture = blank(sizes[index].width, sizes[index].height);
-    QPainter p(&picture);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Qt::black, 1.2));
     switch (index) {
     case 0:
         drawHorn(p);
@@ -153,7 +160,29 @@ QPixmap EngineIconPicture(int index)
         drawLamp(p);
         break;
     }
-    return picture;
+}
+
+} // namespace
+
+QPixmap EngineIconPicture(int index)
+{
+    struct Size
+    {
+        int width;
+        int height;
+    };
+    static constexpr Size sizes[] = {{26, 26}, {32, 32}, {32, 32}, {30, 30}, {26, 28}, {20, 32}, {24, 24}};
+    if (index < 0 || index >= int(std::size(sizes)))
+        return {};
+    return sharedPicture(QStringLiteral("brakmor-engine-icon-%1").arg(index), [index] {
+        QPixmap picture = blank(sizes[index].width, sizes[index].height);
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Qt::black, 1.2));
+        drawIcon(p, index);
+        p.end();
+        return picture;
+    });
 }
 
 QIcon SpeedButtonGlyph(SpeedGlyph glyph)
@@ -162,12 +191,16 @@ QIcon SpeedButtonGlyph(SpeedGlyph glyph)
         QColor(0x90, 0x90, 0x90)};
     QIcon icon;
     for (int mode = 0; mode < 2; ++mode) {
-        QPixmap picture = blank(16, 16);
-        QPainter p(&picture);
-        p.setRenderHint(QPainter::Antialiasing);
-        drawGlyph(p, glyph, colours[mode]);
-        p.end();
-        icon.addPixmap(picture, mode == 0 ? QIcon::Normal : QIcon::Disabled);
+        const auto draw = [&] {
+            QPixmap picture = blank(16, 16);
+            QPainter p(&picture);
+            p.setRenderHint(QPainter::Antialiasing);
+            drawGlyph(p, glyph, colours[mode]);
+            p.end();
+            return picture;
+        };
+        const QString key = QStringLiteral("brakmor-speed-glyph-%1-%2").arg(int(glyph)).arg(mode);
+        icon.addPixmap(sharedPicture(key, draw), mode == 0 ? QIcon::Normal : QIcon::Disabled);
     }
     return icon;
 }

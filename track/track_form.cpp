@@ -112,6 +112,7 @@ TTrackForm::TTrackForm(QWidget *parent)
     : TForm(parent)
     , Tick(*this, Engines)
     , ui(std::make_unique<Ui::TTrackForm>())
+    , errorBox([] { return ComPortForm->ConnectionNumber(); })
 {
     ui->setupUi(this);
     FormCreate();
@@ -142,9 +143,9 @@ void TTrackForm::FormCreate()
     QFont functions(QStringLiteral("Mitra Mono"));
     functions.setPointSize(8);
     ui->sbFunctions->setFont(functions);
-    // A monospaced face: where the named one is missing, the toolkit falls
-    // back to a proportional one otherwise, whose "STOP" fills its tile to
-    // the frame.
+    // The face stands for a narrow one of the program's (UseProgramFonts);
+    // the hint keeps the letters narrow on a machine that lacks even that,
+    // where a proportional fallback's "STOP" fills its tile to the frame.
     QFont tiles(QStringLiteral("Mitra Mono"));
     tiles.setStyleHint(QFont::TypeWriter);
     tiles.setPointSize(7);
@@ -282,6 +283,7 @@ void TTrackForm::FormShow()
 
     SendCommand(CmdModeOperate);
     SendCommand(CmdModeOperate);
+    queueOnLoss.emplace(ComPortForm->link(), [this] { Tick.SendQueueNow(); });
     SetTimerEnabled(true);
 
     // One output: "A" takes the place of both.
@@ -324,6 +326,10 @@ void TTrackForm::FormClose()
     // From here until the next show the window sends and reads nothing;
     // queued texts stay in their slots.
     SetTimerEnabled(false);
+    // An error line the quiet kept back was this showing's: the next one
+    // does not begin with it.
+    errorBox.Drop();
+    queueOnLoss.reset();
     if (CommDiagForm && CommDiagForm->isVisible())
         CommDiagForm->Close();
     // Off the screen until the next show; the save below stores where they stood.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controller_error_box.h"
+#include "controller_link.h"
 #include "dialogs.h"
 #include "engine_table.h"
 #include "form.h"
@@ -293,6 +294,9 @@ private:
     std::unique_ptr<Track::TrackBoardHost> boardHost;
     Track::TrackBoard *trackBoard = nullptr;
     QObject *panelEvents = nullptr;
+    // While the window shows: should the link go, what its queue holds goes
+    // out before the box about the loss (a tick's box holds the next tick).
+    std::optional<Link::ControllerLink::LossDuty> queueOnLoss;
     bool timerWanted = false;
     bool shownBefore = false;
     bool layoutBusy = false;

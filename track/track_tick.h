@@ -146,6 +146,11 @@ public:
     // the selection and query of the panel's engine when one is due.
     void QueueStop(const QByteArray &text);
 
+    // Sends the slots and everything waiting for them, now and in order:
+    // what the window owes the controller when the link goes, since the
+    // box about the loss holds the tick that would send them.
+    void SendQueueNow() { sendQueueNow(); }
+
     // The window shows but no tick will send what is queued: its timer is
     // stopped, or a tick is in progress.
     bool NoTickRuns() const;

@@ -148,6 +148,28 @@ private slots:
         QCOMPARE(button->isEnabled(), enabled);
     }
 
+    // The window's font reaches the buttons on its black panel, as it
+    // reaches every other widget of the window: set at creation, and when
+    // it changes.
+    void theButtonsAreInTheWindowsFont()
+    {
+        const auto buttons = ui().pnButtons->findChildren<QPushButton *>();
+        QCOMPARE(buttons.size(), 6);
+        QCOMPARE(MainForm->font().family(), QStringLiteral("Liberation Sans"));
+        for (const QPushButton *button : buttons)
+            QCOMPARE(button->font(), MainForm->font());
+        QFont other(QStringLiteral("Liberation Mono"));
+        other.setPixelSize(17);
+        MainForm->setFont(other);
+        for (const QPushButton *button : buttons) {
+            QCOMPARE(button->font().family(), QStringLiteral("Liberation Mono"));
+            QCOMPARE(button->font().pixelSize(), 17);
+        }
+        // The panel stays black behind them.
+        QCOMPARE(MainForm->grab().toImage().pixelColor(ui().pnButtons->geometry().topLeft() + QPoint(2, 2)),
+            QColor(Qt::black));
+    }
+
     void okEnablesTheWorkButtonsAndCancelKeepsThem()
     {
         configure(false);

@@ -20,6 +20,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
+#include <pwd.h>
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -83,6 +85,8 @@ QList<std::pair<pid_t, QString>> runningChildren()
 void stopProcess(pid_t pid)
 {
     kill(pid, SIGTERM);
+    // A process that a case stopped (a bus that hangs) gets it too.
+    kill(pid, SIGCONT);
     if (!waitFor([pid] { return waitpid(pid, nullptr, WNOHANG) == pid; }, StopWaitMs)) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
@@ -184,6 +188,46 @@ bool busSeesProgram(const QString &address, pid_t program, int timeoutMs)
     return seen;
 }
 
+// A bus registered on the display the other way a desktop may write it:
+// the selection owned by a window without the address, the address on the
+// root window. It stands while this lives.
+class RootWindowRegistration
+{
+public:
+    RootWindowRegistration(const QString &display, const QString &address)
+        : x(XOpenDisplay(display.toLocal8Bit().constData()))
+    {
+        const passwd *user = getpwuid(getuid());
+        if (!x || !user)
+            return;
+        const QByteArray selection
+            = "_DBUS_SESSION_BUS_SELECTION_" + QByteArray(user->pw_name) + '_' + machineId().toLatin1();
+        const Window owner = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 1, 1, 0, 0, 0);
+        XSetSelectionOwner(x, XInternAtom(x, selection.constData(), False), owner, CurrentTime);
+        const QByteArray value = address.toLocal8Bit();
+        XChangeProperty(x, DefaultRootWindow(x), XInternAtom(x, "_DBUS_SESSION_BUS_ADDRESS", False),
+            XA_STRING, 8, PropModeReplace, reinterpret_cast<const unsigned char *>(value.constData()),
+            int(value.size()));
+        XSync(x, False);
+        registered = XGetSelectionOwner(x, XInternAtom(x, selection.constData(), False)) == owner;
+    }
+    ~RootWindowRegistration()
+    {
+        if (!x)
+            return;
+        XDeleteProperty(x, DefaultRootWindow(x), XInternAtom(x, "_DBUS_SESSION_BUS_ADDRESS", False));
+        // The selection goes with the connection.
+        XCloseDisplay(x);
+    }
+    RootWindowRegistration(const RootWindowRegistration &) = delete;
+    RootWindowRegistration &operator=(const RootWindowRegistration &) = delete;
+
+    bool registered = false;
+
+private:
+    Display *x = nullptr;
+};
+
 // The X server as a window manager sees it: which top-level window belongs
 // to a process, and the close box's message to it.
 class WindowManagerView
@@ -268,6 +312,8 @@ private slots:
     void busRegisteredOnTheDisplayIsUsed();
     void deadOrStartingRegistrationStartsNothing_data();
     void deadOrStartingRegistrationStartsNothing();
+    void busThatHangsIsPassedOverAndOneThatAnswersUsed_data();
+    void busThatHangsIsPassedOverAndOneThatAnswersUsed();
 
 private:
     // The session file in which dbus-launch names the bus of the display.
@@ -275,10 +321,11 @@ private:
     void writeSessionFile(const QString &address);
     // A bus of the test's own, registered on the display as a desktop's
     // dbus-launch does (the selection, the root window's property and the
-    // session file); its address.
-    QString launchBusOnDisplay();
-    // A bus of the test's own that nothing announces; its address.
-    QString startBus();
+    // session file); its address, and its process where busPid is given.
+    QString launchBusOnDisplay(pid_t *busPid = nullptr);
+    // A bus of the test's own that nothing announces, listening where
+    // listen says (or where the session configuration does); its address.
+    QString startBus(const QString &listen = {});
     // Starts the program on the display, waits for its main window, closes
     // it with the close box and waits for the program to end with status 0.
     void runAndClose(const QStringList &environment, const std::function<void(pid_t)> &whileShown = {});
@@ -307,6 +354,7 @@ void TestProgramExit::cleanup()
         stopProcess(bus);
     bus = -1;
     QDir(home.path() + QStringLiteral("/.dbus")).removeRecursively();
+    QFile::remove(home.path() + QStringLiteral("/run/bus"));
     // Whatever a failed case left, the next case and the machine do not keep.
     for (const auto &[pid, command] : runningChildren()) {
         if (pid != display->processId())
@@ -419,7 +467,7 @@ void TestProgramExit::writeSessionFile(const QString &address)
                    .toLocal8Bit());
 }
 
-QString TestProgramExit::launchBusOnDisplay()
+QString TestProgramExit::launchBusOnDisplay(pid_t *busPid)
 {
     int out[2];
     if (pipe(out) != 0)
@@ -438,19 +486,23 @@ QString TestProgramExit::launchBusOnDisplay()
         const QString text = QString::fromLocal8Bit(said.readLine()).trimmed();
         if (text.startsWith(QLatin1String("DBUS_SESSION_BUS_ADDRESS=")))
             address = text.section(QLatin1Char('='), 1);
+        if (busPid && text.startsWith(QLatin1String("DBUS_SESSION_BUS_PID=")))
+            *busPid = text.section(QLatin1Char('='), 1).toInt();
     }
     waitpid(launcher, nullptr, 0);
     return address;
 }
 
-QString TestProgramExit::startBus()
+QString TestProgramExit::startBus(const QString &listen)
 {
     int out[2];
     if (pipe(out) != 0)
         return {};
-    bus = spawnProgram({QStringLiteral("dbus-daemon"), QStringLiteral("--session"),
-                           QStringLiteral("--nofork"), QStringLiteral("--print-address=1")},
-        desktopEnvironment(display->name(), home.path()), out[1], true);
+    QStringList arguments {QStringLiteral("dbus-daemon"), QStringLiteral("--session"),
+        QStringLiteral("--nofork"), QStringLiteral("--print-address=1")};
+    if (!listen.isEmpty())
+        arguments << QStringLiteral("--address=") + listen;
+    bus = spawnProgram(arguments, desktopEnvironment(display->name(), home.path()), out[1], true);
     close(out[1]);
     QFile said;
     if (!said.open(out[0], QIODevice::ReadOnly, QFile::AutoCloseHandle) || bus <= 0)
@@ -532,6 +584,74 @@ void TestProgramExit::deadOrStartingRegistrationStartsNothing()
     }
     runAndClose(desktopEnvironment(display->name(), home.path()));
     checkNothingLeft({});
+}
+
+// A bus that takes connections and never answers them (a dbus-daemon
+// stopped with SIGSTOP), however it is announced: the main window comes all
+// the same, and the program goes on without a bus. Its neighbour, a bus
+// that answers announced the same way, is used (the display's other
+// registrations and the variable have their own cases above).
+void TestProgramExit::busThatHangsIsPassedOverAndOneThatAnswersUsed_data()
+{
+    QTest::addColumn<QString>("announced");
+    QTest::addColumn<bool>("hangs");
+    for (const char *announced : {"by dbus-launch", "on the display only", "on the root window",
+             "in the session file only", "in DBUS_SESSION_BUS_ADDRESS", "as the user bus"})
+        QTest::addRow("hangs, %s", announced) << QString::fromLatin1(announced) << true;
+    QTest::newRow("answers, on the root window") << QStringLiteral("on the root window") << false;
+    QTest::newRow("answers, as the user bus") << QStringLiteral("as the user bus") << false;
+}
+
+void TestProgramExit::busThatHangsIsPassedOverAndOneThatAnswersUsed()
+{
+    QFETCH(QString, announced);
+    QFETCH(bool, hangs);
+    if (!QFile::exists(QStringLiteral("/usr/bin/dbus-launch")))
+        QSKIP("dbus-launch is not installed (the dbus-x11 package, in scripts/test-packages)");
+    if (machineId().isEmpty())
+        QSKIP("this machine has no D-Bus machine id");
+    QStringList environment = desktopEnvironment(display->name(), home.path());
+    const QString userBus = home.path() + QStringLiteral("/run/bus");
+    QString address;
+    pid_t busPid = -1;
+    std::unique_ptr<RootWindowRegistration> onRoot;
+    if (announced == QLatin1String("by dbus-launch") || announced == QLatin1String("on the display only")) {
+        address = launchBusOnDisplay(&busPid);
+        QVERIFY(QFile::exists(sessionFile()));
+        if (announced == QLatin1String("on the display only"))
+            QVERIFY(QFile::remove(sessionFile()));
+    } else {
+        address
+            = startBus(announced == QLatin1String("as the user bus") ? QStringLiteral("unix:path=") + userBus
+                                                                     : QString());
+        busPid = bus;
+    }
+    QVERIFY2(!address.isEmpty() && busPid > 0, "the test's bus named no address");
+    if (announced == QLatin1String("on the root window")) {
+        onRoot = std::make_unique<RootWindowRegistration>(display->name(), address);
+        QVERIFY(onRoot->registered);
+    } else if (announced == QLatin1String("in the session file only")) {
+        writeSessionFile(address);
+    } else if (announced == QLatin1String("in DBUS_SESSION_BUS_ADDRESS")) {
+        environment << QStringLiteral("DBUS_SESSION_BUS_ADDRESS=") + address;
+    } else if (announced == QLatin1String("as the user bus")) {
+        QVERIFY(QFile::exists(userBus));
+    }
+    if (hangs)
+        QCOMPARE(kill(busPid, SIGSTOP), 0);
+    const QList<std::pair<pid_t, QString>> before = runningChildren();
+
+    bool usedBus = false;
+    runAndClose(environment, [&](pid_t program) {
+        if (!hangs)
+            usedBus = busSeesProgram(address, program, WindowWaitMs);
+    });
+    if (!hangs)
+        QVERIFY2(usedBus, "the program never connected to the bus that answers");
+    QList<pid_t> kept;
+    for (const auto &[pid, command] : before)
+        kept.append(pid);
+    checkNothingLeft(kept);
 }
 
 QTEST_GUILESS_MAIN(TestProgramExit)

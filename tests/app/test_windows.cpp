@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QChildEvent>
+#include <QFontInfo>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -118,6 +119,50 @@ private slots:
         runner.reset();
         clock.reset();
         QVERIFY2(answered, qPrintable(report));
+    }
+
+    // Each face a window names is drawn in a face of the program's font
+    // package, whatever else the machine has; and so is a widget that names
+    // none. The family asked for stays the one named.
+    void eachNamedFaceIsDrawnInAFaceOfTheProgram_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("widget");
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<QString>("drawn");
+        QTest::newRow("main window's buttons")
+            << "main" << "btnConfiguration" << "Liberation Sans" << "Liberation Sans";
+        QTest::newRow("operating window's button panel (Segoe UI)")
+            << "operating" << "btnAddEngine" << "Segoe UI" << "Liberation Sans";
+        QTest::newRow("function panels (Mitra Mono)")
+            << "operating" << "pnF5" << "Mitra Mono" << "Liberation Sans Narrow";
+        QTest::newRow("direction tiles (Mitra Mono)")
+            << "operating" << "pnEngStop" << "Mitra Mono" << "Liberation Sans Narrow";
+        QTest::newRow("operating window itself") << "operating" << "" << "Liberation Sans" << "Liberation Sans";
+        QTest::newRow("communications log (Courier New)")
+            << "communications" << "memDiag" << "Courier New" << "Liberation Mono";
+        QTest::newRow("control packet window (Arial)")
+            << "control packet" << "Label1" << "Arial" << "Liberation Sans";
+        QTest::newRow("time editor (Arial)") << "time editor" << "lbTime" << "Arial" << "Liberation Sans";
+        QTest::newRow("volume window (no face named)")
+            << "volume" << "" << "Liberation Sans" << "Liberation Sans";
+    }
+
+    void eachNamedFaceIsDrawnInAFaceOfTheProgram()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, widget);
+        QFETCH(QString, named);
+        QFETCH(QString, drawn);
+        QWidget *form = window == QLatin1String("main") ? MainForm : nullptr;
+        for (const Window &each : windowsMadeOnDemand())
+            if (window == QLatin1String(each.name))
+                form = each.reach();
+        QVERIFY(form);
+        QWidget *target = widget.isEmpty() ? form : form->findChild<QWidget *>(widget);
+        QVERIFY(target);
+        QCOMPARE(target->font().family(), named);
+        QCOMPARE(QFontInfo(target->font()).family(), drawn);
     }
 
     void startMakesTheMainWindowAlone()

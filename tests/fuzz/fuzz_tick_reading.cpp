@@ -12,6 +12,7 @@
 // first tick after it (or with the next line, then counted), with the number
 // of the others. However the far end goes, the link's own box comes once at
 // most, and a controller that only stopped sending still gets every command.
+// A command the link could not write is logged as not sent, and only such.
 
 #include "controller_error_box.h"
 #include "controller_link.h"
@@ -39,10 +40,16 @@ class LogCheck final : public TrafficLog
 {
 public:
     void LogTraffic(const QByteArray &text, bool sent) override { (sent ? sentLogged : logged).push_back(text); }
+    void LogUnsent(const QByteArray &text) override
+    {
+        sentLogged.push_back(text);
+        ++unsent;
+    }
     bool RxOnly() const override { return false; }
 
     std::deque<QByteArray> logged;
     std::deque<QByteArray> sentLogged;
+    int unsent = 0; // of sentLogged, logged as not sent
 };
 
 // The box's rule, told over again: when a box is due, and its text. Error
@@ -222,6 +229,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     bool farStopped = false;
     bool farClosed = false;
     QByteArray commandsSent; // by the window, not yet taken in by the far end
+    int commandsUnread = 0; // writes since the far end last read
+    // Well within what the socket pair holds however small the writes.
+    constexpr int FarEndReadsAfter = 32;
     // Reads what reached the far end; while it is open and the link is not
     // lost, that is every command the window sent, in order.
     const auto farEndReads = [&] {
@@ -265,11 +275,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             break;
         case 4: {
             // The window sends a command (a status query, a stop): it is
-            // logged whatever became of the link.
+            // logged whatever became of the link. A controller takes in
+            // what it is sent: were the far end never to read, the socket
+            // would fill (each small write takes far more of its room than
+            // its bytes) and the send block, until an alarm of the fuzzer
+            // cut it short and the link rightly took that for a loss.
+            if (!farClosed && commandsUnread >= FarEndReadsAfter) {
+                farEndReads();
+                commandsUnread = 0;
+            }
+            ++commandsUnread;
             const QByteArray command = input.ConsumeBool() ? QByteArray("?TS\n") : QByteArray("!");
             const bool written = !link.ConnectionLost;
+            log.unsent = 0;
             link.SendCommand(command);
-            FUZZ_REQUIRE(!log.sentLogged.empty() && log.sentLogged.back() == command);
+            FUZZ_REQUIRE(log.sentLogged.size() == 1 && log.sentLogged.back() == command);
+            // As not sent exactly when it was not: the link was lost
+            // before, or by this very write.
+            FUZZ_REQUIRE(log.unsent == (link.ConnectionLost ? 1 : 0));
             log.sentLogged.clear();
             if (written && !farClosed)
                 commandsSent += command;

@@ -297,12 +297,18 @@ private slots:
         QTest::newRow("the title line goes first")
             << 200 << false << QList<Call> {{"last", false}} << 201 << "line 1"
             << "last";
-        QTest::newRow("three lines onto 201 give 203")
-            << 200 << false << QList<Call> {{"A\nB\nC\n", true}} << 203 << "line 1"
+        // Each line of a sent text after its first makes room for itself.
+        QTest::newRow("three lines onto 201 give 201")
+            << 200 << false << QList<Call> {{"A\nB\nC\n", true}} << 201 << "line 3"
             << "C";
-        QTest::newRow("each later call removes only one")
-            << 200 << false << QList<Call> {{"A\nB\nC\n", true}, {"D", false}} << 203 << "line 2"
+        QTest::newRow("a later call of one line removes one")
+            << 200 << false << QList<Call> {{"A\nB\nC\n", true}, {"D", false}} << 201 << "line 4"
             << "D";
+        QTest::newRow("texts of two lines again and again settle at 201")
+            << 200 << false << QList<Call>(500, {"E3\nQ\n", true}) << 201 << "Q"
+            << "Q";
+        QTest::newRow("three lines with room for them: nothing removed")
+            << 190 << false << QList<Call> {{"A\nB\nC\n", true}} << 194 << Title << "C";
         QTest::newRow("a text that adds nothing still removes one")
             << 200 << false << QList<Call> {{"\n", true}} << 200 << "line 1"
             << "line 200";

@@ -9,6 +9,7 @@
 #include "refused_device.h"
 #include "scripted_controller.h"
 #include "scripted_dialogs.h"
+#include "sudo_on_path.h"
 #include "ui_commport.h"
 #include "window_fixture.h"
 #include "windows.h"
@@ -1009,23 +1010,72 @@ private slots:
 
     void serialConnectToADeviceTheUserMayNotOpenNamesItsGroup()
     {
+        const SudoOnPath sudo(true);
+        QVERIFY(sudo.made);
         const QTemporaryDir dir;
         const RefusedDevice device(dir.filePath(QStringLiteral("ttyUSB3")), 20);
         QVERIFY(device.refused());
-        const QString group = geteuid() == 0 ? QStringLiteral("dialout") : QFileInfo(device.path).group();
+        // Run by root, the device is nobody's and the group dialout's, which
+        // may read and write it; run by another user, it is the user's own,
+        // with no permission at all.
+        const QString advice = geteuid() == 0
+            ? QStringLiteral("You must be a member of the group \"dialout\", which owns the device: add "
+                             "yourself with \"sudo usermod -aG dialout $USER\", then log out and in again.")
+            : QStringLiteral("Only root can open the device: its group \"%1\" may not read and write it "
+                             "(mode 0000). Root can give it a group that may, for example with a udev rule "
+                             "(GROUP=\"dialout\", MODE=\"0660\"), and make you a member of that group. If "
+                             "you may use sudo, you can do that yourself.")
+                  .arg(QFileInfo(device.path).group());
         dialogs->expectMessage(MsgKind::Warning,
-            QStringLiteral(
-                "Cannot open %1: Permission denied.\nYou must be a member of the group \"%2\", which "
-                "owns the device: add yourself with \"sudo usermod -aG %2 $USER\", then log out and in "
-                "again.")
-                .arg(device.path, group),
-            MsgButtons::Ok);
+            QStringLiteral("Cannot open %1: Permission denied.\n").arg(device.path) + advice, MsgButtons::Ok);
         ui().cbComPort->clear();
         ui().cbComPort->addItem(device.path + QStringLiteral(" - USB serial"));
         ui().cbComPort->setCurrentIndex(0);
         ComPortForm->btnSerialConnectClick();
         QCOMPARE(link().SerialHandle, InvalidHandle);
         QVERIFY(!ui().bbOK->isEnabled());
+        QString report;
+        QVERIFY2(fixture->dialogsAnswered(&report), qPrintable(report));
+    }
+
+    void oneSerialConnectGivesTheAdviceOnce_data()
+    {
+        QTest::addColumn<bool>("sudo");
+        QTest::newRow("sudo on the path") << true;
+        QTest::newRow("no sudo") << false;
+    }
+
+    void oneSerialConnectGivesTheAdviceOnce()
+    {
+        QFETCH(bool, sudo);
+        const SudoOnPath path(sudo);
+        QVERIFY(path.made);
+        const QTemporaryDir dir;
+        const RefusedDevice device(dir.filePath(QStringLiteral("ttyUSB3")), 20);
+        QVERIFY(device.refused());
+        // stty is refused the device first, as the open after it.
+        runner->answer(QStringLiteral("stty"), true, 1, {},
+            QStringLiteral("stty: %1: Permission denied\n").arg(device.path).toLocal8Bit());
+        const QString advice = DeviceAccessAdvice(Link::ReadDeviceAccess(device.path));
+        if (geteuid() == 0) {
+            QCOMPARE(advice,
+                sudo ? QStringLiteral("You must be a member of the group \"dialout\", which owns the device: add "
+                                      "yourself with \"sudo usermod -aG dialout $USER\", then log out and in "
+                                      "again.")
+                     : QStringLiteral("You must be a member of the group \"dialout\", which owns the device: ask "
+                                      "root to add you (\"usermod -aG dialout root\"), then log out and in "
+                                      "again."));
+        }
+        dialogs->expectMessage(MsgKind::Error,
+            QStringLiteral("stty -F %1 38400 cs8 -cstopb\nstty: %1: Permission denied").arg(device.path),
+            MsgButtons::Ok);
+        dialogs->expectMessage(MsgKind::Warning,
+            QStringLiteral("Cannot open %1: Permission denied.\n").arg(device.path) + advice, MsgButtons::Ok);
+        ui().cbComPort->clear();
+        ui().cbComPort->addItem(device.path + QStringLiteral(" - USB serial"));
+        ui().cbComPort->setCurrentIndex(0);
+        ComPortForm->btnSerialConnectClick();
+        QCOMPARE(link().SerialHandle, InvalidHandle);
         QString report;
         QVERIFY2(fixture->dialogsAnswered(&report), qPrintable(report));
     }

@@ -201,6 +201,48 @@ private slots:
             expectedAt << shown.atMs;
         QCOMPARE(openedAt, expectedAt);
     }
+
+    void aKeptLineGoesWithItsWindowAndItsConnection_data()
+    {
+        QTest::addColumn<int>("then"); // the connection open from then on, or -1: the window closes
+        QTest::addColumn<bool>("tick"); // after the quiet a tick comes first, else a new line
+        QTest::addColumn<QString>("shown"); // the box after the quiet
+
+        QTest::newRow("the window closes, a tick") << -1 << true << QString();
+        QTest::newRow("the window closes, a new line") << -1 << false << boxText("!C");
+        QTest::newRow("another connection, a tick") << 2 << true << QString();
+        QTest::newRow("another connection, a new line") << 2 << false << boxText("!C");
+        QTest::newRow("the connection lost, a tick") << 0 << true << QString();
+        // The neighbour: the same connection, the window open, as before.
+        QTest::newRow("the same connection, a tick") << 1 << true << boxText("!B");
+        QTest::newRow("the same connection, a new line") << 1 << false << boxText("!C", 1);
+    }
+
+    void aKeptLineGoesWithItsWindowAndItsConnection()
+    {
+        QFETCH(int, then);
+        QFETCH(bool, tick);
+        QFETCH(QString, shown);
+        FakeClock clock;
+        ScriptedDialogs dialogs;
+        quint64 connection = 1;
+        ControllerErrorBox box([&connection] { return connection; });
+        dialogs.expectMessage(MsgKind::Error, boxText("!A"), MsgButtons::Ok);
+        QVERIFY(box.Show("!A"));
+        clock.advance(1000);
+        QVERIFY(!box.Show("!B"));
+        QVERIFY(box.Holding());
+        if (then < 0)
+            box.Drop();
+        else
+            connection = quint64(then);
+        clock.advance(5000);
+        if (!shown.isEmpty())
+            dialogs.expectMessage(MsgKind::Error, shown, MsgButtons::Ok);
+        QCOMPARE(tick ? box.ShowHeld() : box.Show("!C"), !shown.isEmpty());
+        QVERIFY(!box.Holding());
+        QVERIFY2(dialogs.allAnswered(), qPrintable(dialogs.report()));
+    }
 };
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <optional>
 
 using Common::MsgKind;
 using Common::MsgButtons;
@@ -25,10 +26,20 @@ class RecordingLog final : public TrafficLog
 {
 public:
     void LogTraffic(const QByteArray &text, bool sent) override { entries.append({text, sent}); }
+    // Among the sent entries too, as the log's default has it.
+    void LogUnsent(const QByteArray &text) override
+    {
+        unsent.append(text);
+        LogTraffic(text, true);
+    }
     bool RxOnly() const override { return rxOnly; }
+    void BeginBatch() override { batchOpen = true; }
+    void EndBatch() override { batchOpen = false; }
 
     QList<QPair<QByteArray, bool>> entries;
+    QByteArrayList unsent;
     bool rxOnly = false;
+    bool batchOpen = false;
 };
 
 class TestControllerLink : public QObject
@@ -503,6 +514,114 @@ private slots:
         QTest::newRow("lines of 2 ms") << 50 << 2 << 0 << (ControllerLink::ReadBudgetMs + 1) / 2;
         QTest::newRow("one line that holds the reading (a box) is still handled") << 3 << 10000 << 0 << 1;
         QTest::newRow("the handler stops at the line it waited for") << 50 << 0 << 7 << 7;
+    }
+
+    // What the windows owe when the link goes is done when a reading finds
+    // the loss, before its box: once, in the order it was registered, and
+    // not once it is no longer owed. The box finds the reading's lines in
+    // the log (its batch ended). A controller that still reads has the
+    // duties' commands while the box stands; on a lost connection they are
+    // logged as not sent.
+    void whatIsOwedIsDoneOnceBeforeTheBoxAboutALoss_data()
+    {
+        QTest::addColumn<FarEndGoes>("goes");
+        QTest::newRow("it stops sending and keeps reading") << FarEndGoes::StopsSending;
+        QTest::newRow("the connection is reset") << FarEndGoes::Resets;
+    }
+
+    void whatIsOwedIsDoneOnceBeforeTheBoxAboutALoss()
+    {
+        QFETCH(FarEndGoes, goes);
+        QVERIFY(open(Transport::Tcp));
+        controller->serve(link);
+        QStringList done;
+        const ControllerLink::LossDuty first(link, [&] {
+            done << QStringLiteral("first");
+            link.SendCommand("!");
+        });
+        std::optional<ControllerLink::LossDuty> noLongerOwed;
+        noLongerOwed.emplace(link, [&] { done << QStringLiteral("no longer owed"); });
+        const ControllerLink::LossDuty second(link, [&] {
+            done << QStringLiteral("second");
+            link.SendCommand("!");
+        });
+        noLongerOwed.reset();
+        controller->send("ES:3:0:0:0:0:0:0:Y:0\n");
+        controller->serve(link);
+        controller->goes(goes);
+
+        const bool stillReads = goes == FarEndGoes::StopsSending;
+        ScriptedDialogs dialogs;
+        QStringList doneDuringBox;
+        bool batchOpenDuringBox = true;
+        QList<QPair<QByteArray, bool>> loggedDuringBox;
+        QByteArray wireDuringBox;
+        dialogs.expectMessageLike(MsgKind::Warning, lossWarning(Transport::Tcp, goes), MsgButtons::Ok,
+            MsgResult::Ok, [&] {
+                doneDuringBox = done;
+                batchOpenDuringBox = log.batchOpen;
+                loggedDuringBox = log.entries;
+                if (stillReads) {
+                    controller->serve(link);
+                    wireDuringBox = controller->received();
+                }
+            });
+        for (int i = 0; i < 50 && dialogs.boxes().isEmpty(); ++i) {
+            ControllerLink::ReadWaitingLines(
+                [this](QByteArray &line) { return link.ReadLine(line); }, [](const QByteArray &) { return true; });
+            QTest::qWait(1);
+        }
+        QVERIFY2(dialogs.allAnswered(), qPrintable(dialogs.report()));
+        QCOMPARE(doneDuringBox, (QStringList {"first", "second"}));
+        QVERIFY(!batchOpenDuringBox);
+        QVERIFY(loggedDuringBox.contains(QPair<QByteArray, bool>("ES:3:0:0:0:0:0:0:Y:0", false)));
+        QCOMPARE(loggedDuringBox.mid(loggedDuringBox.size() - 2),
+            (QList<QPair<QByteArray, bool>> {{"!", true}, {"!", true}}));
+        if (stillReads) {
+            QVERIFY2(wireDuringBox.endsWith("!!"), wireDuringBox.constData());
+            QVERIFY(log.unsent.isEmpty());
+        } else {
+            QCOMPARE(log.unsent, (QByteArrayList {"!", "!"}));
+        }
+        // Done once: whatever the link meets later, nothing more.
+        for (int i = 0; i < 5; ++i) {
+            link.SendCommand("?TS\n");
+            QByteArray line;
+            link.ReadLine(line);
+        }
+        QCOMPARE(done, (QStringList {"first", "second"}));
+    }
+
+    // A write the link could not make is logged as not sent: the one that
+    // failed and every one after it, the text as it was given. The writes
+    // that went out before, also to a controller that no longer answered,
+    // are logged as sent.
+    void aWriteThatFailsIsLoggedAsNotSent()
+    {
+        QVERIFY(open(Transport::Tcp));
+        controller->serve(link);
+        controller->stopSending();
+        ScriptedDialogs dialogs;
+        dialogs.expectMessage(MsgKind::Warning, NoLongerAnswers, MsgButtons::Ok);
+        QByteArray line;
+        for (int i = 0; i < 50 && !link.ReceiveEnded; ++i) {
+            link.ReadLine(line);
+            QTest::qWait(1);
+        }
+        QVERIFY(link.ReceiveEnded);
+        link.SendCommand("PA0\nPB0\n");
+        controller->serve(link);
+        QVERIFY(log.unsent.isEmpty());
+        controller->hangUp();
+        for (int i = 0; i < 50 && !link.ConnectionLost; ++i) {
+            link.SendCommand("!");
+            QTest::qWait(1);
+        }
+        QVERIFY(link.ConnectionLost);
+        link.SendCommand("M0\n");
+        QCOMPARE(log.unsent, (QByteArrayList {"!", "M0\n"}));
+        QCOMPARE(log.entries.constLast(), (QPair<QByteArray, bool>("M0\n", true)));
+        QVERIFY2(dialogs.allAnswered(), qPrintable(dialogs.report()));
     }
 
     void aReadingTakesWhatIsWaitingWithinItsBudget()

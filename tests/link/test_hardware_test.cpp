@@ -6,6 +6,7 @@
 #include "scripted_controller.h"
 #include "scripted_dialogs.h"
 #include "windows.h"
+#include "write_recorder.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -354,6 +355,71 @@ private slots:
         QVERIFY(!run.noTrim);
         // With the cap lifted for the run, nothing was cut from the log.
         QCOMPARE(CommDiagForm->Lines(), expectedLog(10000, false));
+    }
+
+    // The link goes during the test: the idle mode that ends the test is
+    // sent before the link's box opens (a controller that still reads has
+    // it while the box stands), the test sends nothing after the box, and
+    // the box is the only one: no "Test complete.". The communications
+    // window's switches are left as at the test's end.
+    void aLostLinkEndsTheTestInIdleModeBeforeItsBox_data()
+    {
+        QTest::addColumn<Transport>("transport");
+        QTest::addColumn<FarEndGoes>("goes");
+        QTest::newRow("tcp: it stops sending and keeps reading") << Transport::Tcp << FarEndGoes::StopsSending;
+        QTest::newRow("tcp: the controller closes its socket") << Transport::Tcp << FarEndGoes::Closes;
+        QTest::newRow("tcp: the connection is reset") << Transport::Tcp << FarEndGoes::Resets;
+        QTest::newRow("serial: the pseudo-terminal is closed") << Transport::Serial << FarEndGoes::Closes;
+    }
+
+    void aLostLinkEndsTheTestInIdleModeBeforeItsBox()
+    {
+        QFETCH(Transport, transport);
+        QFETCH(FarEndGoes, goes);
+        QVERIFY(open(transport));
+        WriteRecorder recorder(CommDiagForm.get());
+        link().setTrafficLog(&recorder);
+        const bool stillReads = goes == FarEndGoes::StopsSending;
+        bool gone = false;
+        FakeClock clock;
+        clock.onSleep = [&](int) {
+            if (!gone || stillReads)
+                controller->serve(link());
+            // Well into the series of engine stops.
+            if (!gone && recorder.sends.size() > 40) {
+                gone = true;
+                controller->goes(goes);
+            }
+        };
+        ScriptedDialogs dialogs;
+        dialogs.expectMessage(MsgKind::Confirmation, QStringLiteral("Short Test ?"), MsgButtons::YesNo,
+            MsgResult::Yes);
+        qsizetype sendsDuringBox = -1;
+        QByteArray wireDuringBox;
+        dialogs.expectMessageLike(MsgKind::Warning, lossWarning(transport, goes), MsgButtons::Ok,
+            MsgResult::Ok, [&] {
+                sendsDuringBox = recorder.sends.size();
+                QCOMPARE(recorder.sends.constLast(), "M0\n");
+                if (stillReads) {
+                    controller->serve(link());
+                    wireDuringBox = controller->received();
+                }
+            });
+        ComPortForm->bbTestSerialClick();
+        const bool answered = dialogs.allAnswered();
+        link().setTrafficLog(CommDiagForm.get());
+        QVERIFY2(answered, qPrintable(dialogs.report()));
+        QCOMPARE(dialogs.boxes().size(), 2);
+        QCOMPARE(recorder.sends.size(), sendsDuringBox);
+        QCOMPARE(recorder.sends.count("M0\n"), 1);
+        // Found in the engine stops of step 5 (a controller that stopped
+        // sending, at the read after them): the test goes no further.
+        QVERIFY(!recorder.sends.contains("E1\n"));
+        if (stillReads)
+            QVERIFY2(wireDuringBox.endsWith("!?LPB\nM0\n"), wireDuringBox.right(40).constData());
+        QVERIFY(!CommDiagForm->pumoRxOnly->isChecked());
+        QVERIFY(CommDiagForm->pumoIgnoreTSMessages->isChecked());
+        QVERIFY(!CommDiagForm->NoTrim);
     }
 
     void testButtonNeedsTheOption_data()

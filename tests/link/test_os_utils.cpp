@@ -3,6 +3,7 @@
 #include "os_utils.h"
 #include "refused_device.h"
 #include "scripted_dialogs.h"
+#include "sudo_on_path.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,12 +13,16 @@
 #include <QWidget>
 
 #include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <optional>
+#include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -25,6 +30,8 @@
 using Common::MsgButtons;
 using Common::MsgKind;
 using Link::CommandResult;
+
+Q_DECLARE_METATYPE(Link::DeviceAccess)
 
 namespace {
 
@@ -79,6 +86,153 @@ public:
     std::thread server;
 };
 
+// A session bus's socket that behaves as the test says: it answers the
+// start of the handshake as a bus does, or as one that hangs does not.
+class FakeSessionBus
+{
+public:
+    enum class Behaviour {
+        // Reads the handshake's start and answers with reply.
+        Answers,
+        // The same, a byte at a time.
+        AnswersInPieces,
+        // Takes the connection and says nothing (a bus stopped with SIGSTOP).
+        Silent,
+        // Never takes a connection, its queue full.
+        NeverAccepts,
+        // Closes every connection at once.
+        Closes,
+    };
+
+    FakeSessionBus(const QString &path, Behaviour behaviour, const QByteArray &reply = {})
+        : path(QFile::encodeName(path))
+    {
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        if (size_t(this->path.size()) >= sizeof address.sun_path)
+            return;
+        std::memcpy(address.sun_path, this->path.constData(), size_t(this->path.size()));
+        fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
+            || listen(fd, 0) != 0)
+            return;
+        if (behaviour == Behaviour::NeverAccepts) {
+            // Connections of the test's own until the queue takes no more.
+            for (int i = 0; i < 8; ++i) {
+                const int client = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+                const bool queued
+                    = ::connect(client, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+                if (!queued) {
+                    close(client);
+                    break;
+                }
+                fillers.append(client);
+            }
+            ok = !fillers.isEmpty();
+            return;
+        }
+        ok = true;
+        server = std::thread([this, behaviour, reply] {
+            // One client at most; a test that fails does not hang here.
+            pollfd waiting {fd, POLLIN, 0};
+            if (poll(&waiting, 1, 20000) != 1)
+                return;
+            const int client = accept(fd, nullptr, nullptr);
+            if (client < 0)
+                return;
+            if (behaviour != Behaviour::Closes) {
+                pollfd talk {client, POLLIN, 0};
+                char buffer[256];
+                ssize_t got = 0;
+                while (!request.endsWith("\r\n") && poll(&talk, 1, 20000) == 1
+                    && (got = recv(client, buffer, sizeof buffer, 0)) > 0)
+                    request.append(buffer, got);
+                if (behaviour == Behaviour::Answers)
+                    send(client, reply.constData(), size_t(reply.size()), MSG_NOSIGNAL);
+                for (qsizetype i = 0; behaviour == Behaviour::AnswersInPieces && i < reply.size(); ++i) {
+                    send(client, reply.constData() + i, 1, MSG_NOSIGNAL);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+                // Until the client goes.
+                while (poll(&talk, 1, 20000) == 1 && recv(client, buffer, sizeof buffer, 0) > 0) { }
+            }
+            close(client);
+        });
+    }
+    ~FakeSessionBus()
+    {
+        if (server.joinable())
+            server.join();
+        for (const int client : fillers)
+            close(client);
+        if (fd >= 0)
+            close(fd);
+        unlink(path.constData());
+    }
+    FakeSessionBus(const FakeSessionBus &) = delete;
+    FakeSessionBus &operator=(const FakeSessionBus &) = delete;
+
+    // What the client said, once the bus is gone (the destructor's join).
+    void finish()
+    {
+        if (server.joinable())
+            server.join();
+    }
+
+    QByteArray path;
+    int fd = -1;
+    bool ok = false;
+    QByteArray request;
+
+private:
+    QList<int> fillers;
+    std::thread server;
+};
+
+// This machine's D-Bus id, read where the D-Bus library reads it.
+QByteArray machineIdOfLibrary()
+{
+    for (const char *name : {"/var/lib/dbus/machine-id", "/etc/machine-id"}) {
+        QFile file(QString::fromLatin1(name));
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray id = file.read(64).trimmed();
+            if (id.size() == 32)
+                return id;
+        }
+    }
+    return {};
+}
+
+// The session's variables as a case sets them, and as they were after it.
+class SessionVariables
+{
+public:
+    SessionVariables()
+    {
+        for (const QByteArray &name : names)
+            saved.append(qEnvironmentVariableIsSet(name.constData())
+                    ? std::optional(qgetenv(name.constData()))
+                    : std::nullopt);
+        for (const QByteArray &name : names)
+            qunsetenv(name.constData());
+    }
+    ~SessionVariables()
+    {
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            if (saved[i])
+                qputenv(names[i].constData(), *saved[i]);
+            else
+                qunsetenv(names[i].constData());
+        }
+    }
+    SessionVariables(const SessionVariables &) = delete;
+    SessionVariables &operator=(const SessionVariables &) = delete;
+
+private:
+    const QList<QByteArray> names {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "DISPLAY", "HOME"};
+    QList<std::optional<QByteArray>> saved;
+};
+
 class TestOsUtils : public QObject
 {
     Q_OBJECT
@@ -97,6 +251,47 @@ private slots:
         QStringList sorted = list;
         sorted.sort();
         QCOMPARE(sorted, (QStringList{"/dev/ttyAMA0", "/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyprintk"}));
+    }
+
+    // The entries are made in an order of their own (the directory lists
+    // them roughly as they were made); the list comes sorted by name, a run
+    // of digits read as its number.
+    void serialListIsSortedByName_data()
+    {
+        QTest::addColumn<QStringList>("made");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("numbers as numbers") << QStringList {"ttyS10", "ttyS2", "ttyS1", "ttyS0"}
+                                            << QStringList {"ttyS0", "ttyS1", "ttyS2", "ttyS10"};
+        QTest::newRow("links made before the ports")
+            << QStringList {"ttyVSIM0", "ttyGPS", "ttyS31", "ttyACM0", "ttyS0", "ttyUSB1", "ttyUSB0", "ttyAMA0"}
+            << QStringList {"ttyACM0", "ttyAMA0", "ttyGPS", "ttyS0", "ttyS31", "ttyUSB0", "ttyUSB1", "ttyVSIM0"};
+        QTest::newRow("a shorter name first") << QStringList {"ttyUSB", "ttyUSB0", "ttyS", "ttySx"}
+                                              << QStringList {"ttyS", "ttySx", "ttyUSB", "ttyUSB0"};
+        QTest::newRow("leading zeros") << QStringList {"ttyS10", "ttyS01", "ttyS1", "ttyS002", "ttyS0"}
+                                       << QStringList {"ttyS0", "ttyS01", "ttyS1", "ttyS002", "ttyS10"};
+        QTest::newRow("a number beyond 64 bits")
+            << QStringList {"ttyX100000000000000000000", "ttyX99999999999999999999", "ttyX1"}
+            << QStringList {"ttyX1", "ttyX99999999999999999999", "ttyX100000000000000000000"};
+        QTest::newRow("case by character code") << QStringList {"ttyb", "ttyB", "ttya", "ttyA"}
+                                                << QStringList {"ttyA", "ttyB", "ttya", "ttyb"};
+        QTest::newRow("numbers between letters") << QStringList {"ttyS1b", "ttyS10a", "ttyS1a", "ttyS2"}
+                                                 << QStringList {"ttyS1a", "ttyS1b", "ttyS2", "ttyS10a"};
+    }
+
+    void serialListIsSortedByName()
+    {
+        QFETCH(QStringList, made);
+        QFETCH(QStringList, listed);
+        QTemporaryDir dir;
+        // Names the rule leaves out, among them, stay out.
+        for (const QString &name : made + QStringList {"tty1", "tty10", "console", "ptmx"})
+            QVERIFY(QFile(dir.filePath(name)).open(QIODevice::WriteOnly));
+        QStringList expected;
+        for (const QString &name : listed)
+            expected << QStringLiteral("/dev/") + name;
+        QStringList list;
+        ListSerialPorts(list, dir.path());
+        QCOMPARE(list, expected);
     }
 
     void openingAMissingDeviceShowsTheSttyLineAndFails()
@@ -166,14 +361,13 @@ private slots:
 
         QTest::newRow("not a terminal, the real stty")
             << true << true << 0 << QByteArray() << "stty: %1: Inappropriate ioctl for device";
-        QTest::newRow("access refused: the group to be in")
+        // The open that follows is refused too; its box gives the advice.
+        QTest::newRow("access refused: no advice here")
             << false << true << 1 << QByteArray("stty: %1: Permission denied\n")
-            << "stty: %1: Permission denied\nYou must be a member of the group \"dialout\", which owns the "
-               "device: add yourself with \"sudo usermod -aG dialout $USER\", then log out and in again.";
-        QTest::newRow("not permitted: the group to be in")
+            << "stty: %1: Permission denied";
+        QTest::newRow("not permitted: no advice here")
             << false << true << 1 << QByteArray("stty: %1: Operation not permitted\n")
-            << "stty: %1: Operation not permitted\nYou must be a member of the group \"dialout\", which owns "
-               "the device: add yourself with \"sudo usermod -aG dialout $USER\", then log out and in again.";
+            << "stty: %1: Operation not permitted";
         QTest::newRow("another cause: no group")
             << false << true << 1 << QByteArray("stty: %1: invalid argument '38400'\n")
             << "stty: %1: invalid argument '38400'";
@@ -273,51 +467,187 @@ private slots:
 
     void aDeviceThatCannotOpenSaysWhy_data()
     {
-        QTest::addColumn<QString>("device"); // "missing", or a file of the group numbered below
+        QTest::addColumn<QString>("device"); // "missing", or a file of nobody and the group numbered below
         QTest::addColumn<int>("group");
+        QTest::addColumn<int>("mode");
         QTest::addColumn<int>("error");
         QTest::addColumn<QString>("text");
 
-        const QString advice
-            = QStringLiteral("You must be a member of the group \"%1\", which owns the device: "
-                             "add yourself with \"sudo usermod -aG %1 $USER\", then log out and in again.");
-        QTest::newRow("missing") << "missing" << 0 << int(ENOENT) << "No such file or directory.";
-        QTest::newRow("refused, dialout")
-            << "file" << 20 << int(EACCES) << "Permission denied.\n" + advice.arg(QStringLiteral("dialout"));
+        // Run by root, who is in none of these groups; no sudo on the PATH.
+        const QString join
+            = QStringLiteral("You must be a member of the group \"%1\", which owns the device: ask root to add "
+                             "you (\"usermod -aG %1 root\"), then log out and in again.");
+        QTest::newRow("missing") << "missing" << 0 << 0 << int(ENOENT) << "No such file or directory.";
+        QTest::newRow("refused, dialout") << "file" << 20 << 0660 << int(EACCES)
+                                          << "Permission denied.\n" + join.arg(QStringLiteral("dialout"));
         QTest::newRow("not permitted, dialout")
-            << "file" << 20 << int(EPERM)
-            << "Operation not permitted.\n" + advice.arg(QStringLiteral("dialout"));
-        QTest::newRow("refused, the group that owns it")
-            << "file" << 0 << int(EACCES) << "Permission denied.\n" + advice.arg(QStringLiteral("root"));
+            << "file" << 20 << 0660 << int(EPERM) << "Operation not permitted.\n" + join.arg(QStringLiteral("dialout"));
         QTest::newRow("refused, a group without a name")
-            << "file" << 54321 << int(EACCES) << "Permission denied.\n" + advice.arg(QStringLiteral("54321"));
-        QTest::newRow("refused, nothing to ask") << "missing" << 0 << int(EACCES)
+            << "file" << 54321 << 0660 << int(EACCES) << "Permission denied.\n" + join.arg(QStringLiteral("54321"));
+        // Root is in the group root already: it is not named to join.
+        QTest::newRow("refused, the group root")
+            << "file" << 0 << 0660 << int(EACCES)
+            << "Permission denied.\nIts permissions (nobody:root, mode 0660) let you read and write it: "
+               "something else refuses it.";
+        // A group that may not read and write the device is not named to join.
+        QTest::newRow("refused, only its owner may")
+            << "file" << 20 << 0600 << int(EACCES)
+            << "Permission denied.\nOnly its owner \"nobody\" and root can open the device: its group "
+               "\"dialout\" may not read and write it (mode 0600). Root can give it a group that may, for "
+               "example with a udev rule (GROUP=\"dialout\", MODE=\"0660\"), and make you a member of that "
+               "group. Ask root to do that.";
+        QTest::newRow("refused, nothing to ask") << "missing" << 0 << 0 << int(EACCES)
                                                  << "Permission denied.\nYou must be a member of the group "
                                                     "that owns the device (usually dialout); then "
                                                     "log out and in again.";
         // Another cause names no group.
-        QTest::newRow("busy") << "file" << 20 << int(EBUSY) << "Device or resource busy.";
-        QTest::newRow("gone") << "file" << 20 << int(EIO) << "Input/output error.";
+        QTest::newRow("busy") << "file" << 20 << 0660 << int(EBUSY) << "Device or resource busy.";
+        QTest::newRow("gone") << "file" << 20 << 0660 << int(EIO) << "Input/output error.";
     }
 
     void aDeviceThatCannotOpenSaysWhy()
     {
         QFETCH(QString, device);
         QFETCH(int, group);
+        QFETCH(int, mode);
         QFETCH(int, error);
         QFETCH(QString, text);
+        const SudoOnPath noSudo(false);
+        QVERIFY(noSudo.made);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("ttyUSB9"));
         if (device == QLatin1String("file")) {
             if (geteuid() != 0)
-                QSKIP("a file of another group is made by root only");
+                QSKIP("a file of another owner and group is made by root only");
             {
                 QFile file(path);
                 QVERIFY(file.open(QIODevice::WriteOnly));
             }
-            QCOMPARE(chown(QFile::encodeName(path).constData(), 0, gid_t(group)), 0);
+            QCOMPARE(chown(QFile::encodeName(path).constData(), 65534, gid_t(group)), 0);
+            QCOMPARE(chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
         }
         QCOMPARE(DeviceOpenFailureText(path, error), text);
+    }
+
+    void theAdviceNamesAGroupOnlyWhenItMayReadAndWrite_data()
+    {
+        QTest::addColumn<Link::DeviceAccess>("access");
+        QTest::addColumn<QString>("advice");
+
+        const auto device = [](unsigned mode, const char *owner, const char *group, bool inGroup,
+                                bool listedInGroup, bool sudo) {
+            Link::DeviceAccess access;
+            access.known = true;
+            access.mode = mode;
+            access.owner = QString::fromLatin1(owner);
+            access.group = QString::fromLatin1(group);
+            access.user = QStringLiteral("ann");
+            access.inGroup = inGroup;
+            access.listedInGroup = listedInGroup;
+            access.sudo = sudo;
+            return access;
+        };
+        const QString rootMay = QStringLiteral(
+            ": its group \"%1\" may not read and write it (mode %2). Root can give it a group that may, for "
+            "example with a udev rule (GROUP=\"dialout\", MODE=\"0660\"), and make you a member of that group. ");
+
+        // The group may read and write: it is named.
+        QTest::newRow("dialout 0660, sudo: join it with sudo")
+            << device(0660, "root", "dialout", false, false, true)
+            << "You must be a member of the group \"dialout\", which owns the device: add yourself with "
+               "\"sudo usermod -aG dialout $USER\", then log out and in again.";
+        QTest::newRow("dialout 0660, no sudo: ask root")
+            << device(0660, "root", "dialout", false, false, false)
+            << "You must be a member of the group \"dialout\", which owns the device: ask root to add you "
+               "(\"usermod -aG dialout ann\"), then log out and in again.";
+        QTest::newRow("uucp 0670, a group of its own") << device(0670, "uucp", "uucp", false, false, true)
+                                                       << "You must be a member of the group \"uucp\", which "
+                                                          "owns the device: add yourself with \"sudo usermod "
+                                                          "-aG uucp $USER\", then log out and in again.";
+        QTest::newRow("joined, not in this login yet") << device(0660, "root", "dialout", false, true, true)
+                                                       << "You are a member of the group \"dialout\", which "
+                                                          "owns the device, but this login began before you "
+                                                          "joined it: log out and in again.";
+        // What refuses the user is not the permissions: no group to join.
+        QTest::newRow("in the group already") << device(0660, "root", "dialout", true, true, true)
+                                              << "Its permissions (root:dialout, mode 0660) let you read and "
+                                                 "write it: something else refuses it.";
+        QTest::newRow("open to everyone") << device(0666, "root", "root", false, false, false)
+                                          << "Its permissions (root:root, mode 0666) let you read and write "
+                                             "it: something else refuses it.";
+        QTest::newRow("the user's own") << device(0600, "ann", "ann", false, false, false)
+                                        << "Its permissions (ann:ann, mode 0600) let you read and write it: "
+                                           "something else refuses it.";
+
+        // No group may: only root can help.
+        QTest::newRow("root:root 0600, sudo") << device(0600, "root", "root", false, false, true)
+                                              << "Only root can open the device"
+                + rootMay.arg(QStringLiteral("root"), QStringLiteral("0600"))
+                + "If you may use sudo, you can do that yourself.";
+        QTest::newRow("root:root 0600, no sudo") << device(0600, "root", "root", false, false, false)
+                                                 << "Only root can open the device"
+                + rootMay.arg(QStringLiteral("root"), QStringLiteral("0600")) + "Ask root to do that.";
+        QTest::newRow("a member of root all the same") << device(0600, "root", "root", true, true, false)
+                                                       << "Only root can open the device"
+                + rootMay.arg(QStringLiteral("root"), QStringLiteral("0600")) + "Ask root to do that.";
+        QTest::newRow("a pseudo-terminal: tty 0620 writes only")
+            << device(0620, "bob", "tty", true, true, false)
+            << "Only its owner \"bob\" and root can open the device"
+                + rootMay.arg(QStringLiteral("tty"), QStringLiteral("0620")) + "Ask root to do that.";
+        QTest::newRow("a group that reads only") << device(0640, "root", "dialout", false, false, true)
+                                                 << "Only root can open the device"
+                + rootMay.arg(QStringLiteral("dialout"), QStringLiteral("0640"))
+                + "If you may use sudo, you can do that yourself.";
+
+        Link::DeviceAccess unknown;
+        unknown.user = QStringLiteral("ann");
+        QTest::newRow("nothing known of it") << unknown
+                                             << "You must be a member of the group that owns the device "
+                                                "(usually dialout); then log out and in again.";
+    }
+
+    void theAdviceNamesAGroupOnlyWhenItMayReadAndWrite()
+    {
+        QFETCH(Link::DeviceAccess, access);
+        QFETCH(QString, advice);
+        QCOMPARE(DeviceAccessAdvice(access), advice);
+    }
+
+    void theFactsOfTheAdviceComeFromTheDeviceAndTheUser_data()
+    {
+        QTest::addColumn<bool>("sudo");
+        QTest::newRow("sudo on the path") << true;
+        QTest::newRow("no sudo") << false;
+    }
+
+    void theFactsOfTheAdviceComeFromTheDeviceAndTheUser()
+    {
+        QFETCH(bool, sudo);
+        if (geteuid() != 0)
+            QSKIP("a file of another owner and group is made by root only");
+        const SudoOnPath path(sudo);
+        QVERIFY(path.made);
+        QTemporaryDir dir;
+        const QString device = dir.filePath(QStringLiteral("ttyUSB9"));
+        {
+            QFile file(device);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(chown(QFile::encodeName(device).constData(), 65534, 20), 0);
+        QCOMPARE(chmod(QFile::encodeName(device).constData(), 0660), 0);
+        const Link::DeviceAccess access = Link::ReadDeviceAccess(device);
+        QVERIFY(access.known);
+        QCOMPARE(access.mode, 0660u);
+        QCOMPARE(access.owner, QStringLiteral("nobody"));
+        QCOMPARE(access.group, QStringLiteral("dialout"));
+        QCOMPARE(access.user, QStringLiteral("root"));
+        QCOMPARE(access.sudo, sudo);
+        // Root's own group is one of its login's.
+        QCOMPARE(chown(QFile::encodeName(device).constData(), 65534, 0), 0);
+        const Link::DeviceAccess own = Link::ReadDeviceAccess(device);
+        QVERIFY(own.inGroup);
+        QVERIFY(own.listedInGroup);
+        QVERIFY(!Link::ReadDeviceAccess(dir.filePath(QStringLiteral("missing"))).known);
     }
 
     // A session file that is no regular file (a FIFO nobody writes to) must
@@ -355,6 +685,91 @@ private slots:
                 qunsetenv(names[i].constData());
         }
         QVERIFY2(chosen.startsWith("unix:path=/nonexistent/"), chosen.constData());
+    }
+
+    // Where the session names its bus, or dbus-launch's session file does,
+    // the bus is used only when it answers the start of the handshake: one
+    // that takes the connection and then hangs would hold the toolkit's own
+    // connect for ever. A bus that answers at all ("OK", or "REJECTED" for
+    // this mechanism) is used.
+    void aBusIsUsedOnlyWhenItAnswersItsHandshake_data()
+    {
+        using Behaviour = FakeSessionBus::Behaviour;
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<Behaviour>("behaviour");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("used");
+        const QByteArray ok = "OK 3d1219c7c4c5404aaa1f6d2a48adfda4\r\n";
+        const QByteArray rejected = "REJECTED EXTERNAL DBUS_COOKIE_SHA1 ANONYMOUS\r\n";
+        for (const char *route : {"session file", "variable", "user bus"}) {
+            const QString name = QString::fromLatin1(route);
+            QTest::addRow("%s: OK", route) << name << Behaviour::Answers << ok << true;
+            QTest::addRow("%s: silent", route) << name << Behaviour::Silent << QByteArray() << false;
+        }
+        QTest::newRow("session file: REJECTED")
+            << QStringLiteral("session file") << Behaviour::Answers << rejected << true;
+        QTest::newRow("session file: OK in pieces")
+            << QStringLiteral("session file") << Behaviour::AnswersInPieces << ok << true;
+        QTest::newRow("session file: its queue full")
+            << QStringLiteral("session file") << Behaviour::NeverAccepts << QByteArray() << false;
+        QTest::newRow("session file: closes")
+            << QStringLiteral("session file") << Behaviour::Closes << QByteArray() << false;
+        QTest::newRow("session file: half a line")
+            << QStringLiteral("session file") << Behaviour::Answers << QByteArray("OK 3d12") << false;
+        QTest::newRow("session file: something else")
+            << QStringLiteral("session file") << Behaviour::Answers << QByteArray("ERROR\r\n") << false;
+    }
+
+    void aBusIsUsedOnlyWhenItAnswersItsHandshake()
+    {
+        QFETCH(QString, route);
+        QFETCH(FakeSessionBus::Behaviour, behaviour);
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, used);
+        const QByteArray machineId = machineIdOfLibrary();
+        if (route == QLatin1String("session file") && machineId.isEmpty())
+            QSKIP("this machine has no D-Bus machine id");
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QByteArray homePath = QFile::encodeName(home.path());
+        QVERIFY(QDir(home.path()).mkpath(QStringLiteral("run")));
+        const QString socketPath = home.filePath(QStringLiteral("run/bus"));
+        const QByteArray address = "unix:path=" + QFile::encodeName(socketPath) + ",guid=0";
+
+        SessionVariables variables;
+        qputenv("HOME", homePath);
+        // A display with no server behind it: of the display's
+        // registrations only the session file is asked.
+        qputenv("DISPLAY", ":64999");
+        if (route == QLatin1String("session file")) {
+            QVERIFY(QDir(home.path()).mkpath(QStringLiteral(".dbus/session-bus")));
+            QFile file(home.filePath(QStringLiteral(".dbus/session-bus/")) + QString::fromLatin1(machineId)
+                + QStringLiteral("-64999"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("DBUS_SESSION_BUS_ADDRESS='" + address + "'\nDBUS_SESSION_BUS_PID=1\n");
+        } else if (route == QLatin1String("variable")) {
+            qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+        } else {
+            qputenv("XDG_RUNTIME_DIR", homePath + "/run");
+        }
+
+        FakeSessionBus bus(socketPath, behaviour, reply);
+        QVERIFY(bus.ok);
+        NeverStartSessionBus();
+        const QByteArray chosen = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        const bool userBusLeft = !qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
+        bus.finish();
+
+        if (behaviour != FakeSessionBus::Behaviour::NeverAccepts
+            && behaviour != FakeSessionBus::Behaviour::Closes)
+            QCOMPARE(bus.request,
+                QByteArray("\0AUTH EXTERNAL ", 15) + QByteArray::number(getuid()).toHex() + "\r\n");
+        if (used && route == QLatin1String("user bus"))
+            QVERIFY2(userBusLeft, chosen.constData());
+        else if (used)
+            QCOMPARE(chosen, address);
+        else
+            QVERIFY2(chosen.startsWith("unix:path=/nonexistent/"), chosen.constData());
     }
 
     void openingADeviceDiscardsWhatWaitedOnItButNotWhatComesAfter()

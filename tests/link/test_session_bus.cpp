@@ -130,6 +130,65 @@ private slots:
         QFETCH(QList<BusSocket>, sockets);
         QCOMPARE(Link::LocalBusSockets(address), sockets);
     }
+
+    void authStart_data()
+    {
+        QTest::addColumn<unsigned>("userId");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("root") << 0u << QByteArray("\0AUTH EXTERNAL 30\r\n", 19);
+        QTest::newRow("1000") << 1000u << QByteArray("\0AUTH EXTERNAL 31303030\r\n", 25);
+        QTest::newRow("the largest") << 4294967295u
+                                     << QByteArray("\0AUTH EXTERNAL 34323934393637323935\r\n", 37);
+    }
+
+    void authStart()
+    {
+        QFETCH(unsigned, userId);
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(Link::BusAuthStart(userId), bytes);
+    }
+
+    void authReplies_data()
+    {
+        using Link::BusAuthReply;
+        QTest::addColumn<QByteArray>("received");
+        QTest::addColumn<BusAuthReply>("reply");
+        const QByteArray guid = "b7a2c39d8f3e4a5b9c0d1e2f3a4b5c6d";
+        QTest::newRow("OK") << "OK " + guid + "\r\n" << BusAuthReply::Accepted;
+        QTest::newRow("OK, what follows the line left")
+            << "OK " + guid + "\r\nAGREE" << BusAuthReply::Accepted;
+        QTest::newRow("REJECTED with mechanisms")
+            << QByteArray("REJECTED EXTERNAL DBUS_COOKIE_SHA1 ANONYMOUS\r\n") << BusAuthReply::Rejected;
+        QTest::newRow("REJECTED alone") << QByteArray("REJECTED\r\n") << BusAuthReply::Rejected;
+        QTest::newRow("nothing yet") << QByteArray() << BusAuthReply::Incomplete;
+        QTest::newRow("half a line") << QByteArray("OK b7a2") << BusAuthReply::Incomplete;
+        QTest::newRow("a line without its LF") << "OK " + guid + "\r" << BusAuthReply::Incomplete;
+        QTest::newRow("an LF alone ends no line") << "OK " + guid + "\n" << BusAuthReply::Incomplete;
+        QTest::newRow("OK without a guid") << QByteArray("OK\r\n") << BusAuthReply::NotABus;
+        QTest::newRow("OK with a short guid") << QByteArray("OK b7a2\r\n") << BusAuthReply::NotABus;
+        QTest::newRow("OK with a guid not hexadecimal")
+            << QByteArray("OK b7a2c39d8f3e4a5b9c0d1e2f3a4b5c6g\r\n") << BusAuthReply::NotABus;
+        QTest::newRow("lower case") << "ok " + guid + "\r\n" << BusAuthReply::NotABus;
+        QTest::newRow("a word that starts like one") << QByteArray("REJECTEDX\r\n") << BusAuthReply::NotABus;
+        QTest::newRow("ERROR") << QByteArray("ERROR\r\n") << BusAuthReply::NotABus;
+        QTest::newRow("another server's greeting")
+            << QByteArray("220 mail.example ESMTP\r\n") << BusAuthReply::NotABus;
+        QTest::newRow("an empty line") << QByteArray("\r\n") << BusAuthReply::NotABus;
+        QTest::newRow("a NUL in the line") << QByteArray("REJECTED\0\r\n", 11) << BusAuthReply::NotABus;
+        QTest::newRow("511 bytes, no line yet") << QByteArray(511, 'x') << BusAuthReply::Incomplete;
+        QTest::newRow("512 bytes, no line") << QByteArray(512, 'x') << BusAuthReply::NotABus;
+        QTest::newRow("a line of 512 bytes with its CR LF") << "REJECTED " + QByteArray(501, 'X') + "\r\n"
+                                                            << BusAuthReply::Rejected;
+        QTest::newRow("a line of 513") << "REJECTED " + QByteArray(502, 'X') + "\r\n"
+                                       << BusAuthReply::NotABus;
+    }
+
+    void authReplies()
+    {
+        QFETCH(QByteArray, received);
+        QFETCH(Link::BusAuthReply, reply);
+        QCOMPARE(Link::ReadBusAuthReply(received), reply);
+    }
 };
 
 } // namespace

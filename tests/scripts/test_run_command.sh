@@ -121,6 +121,17 @@ expect_started() {
         # Whether or not the serial road follows, the line is whole.
         grep -q "type 127.0.0.1 and press Connect\.$" "$output" ||
             fail "the WIFI hint is not a whole sentence: $(grep "127.0.0.1" "$output")"
+        # The whole way to Track Control, in the order the operator goes:
+        # nothing is enabled before OK is pressed.
+        steps=$(grep '^  [0-9]\. ' "$output" || true)
+        expected_steps='  1. In the main window, press Configuration.
+  2. Open the WIFI page, type 127.0.0.1 and press Connect.
+  3. Press OK: only then is Track Control enabled.
+  4. Press Track Control.'
+        [ "$steps" = "$expected_steps" ] || fail "the way to connect is not given whole: $(cat "$output")"
+        # The serial road is offered in its place, or said to be closed here.
+        grep -qE "^  Or, in step 2, the Serial Port page: choose /dev/ttyVSIM0 and press Connect\.$|^  \(The Serial Port page cannot reach the simulator here" "$output" ||
+            fail "the Serial Port page is not spoken of: $(cat "$output")"
     fi
 }
 

@@ -218,6 +218,36 @@ private slots:
         checkDialogs();
     }
 
+    // The controller stops sending during a write run but still reads: the
+    // run owes it nothing more, and sends nothing after the box about the
+    // loss has opened, however long that box stands.
+    void aWriteRunSendsNothingOnceTheBoxAboutALossStands()
+    {
+        open();
+        fillGrid([](int row) { return QString::number(row); });
+        bool gone = false;
+        clock->onSleep = [&](int) {
+            fixture->serve();
+            if (!gone && controller->commands().contains("WV70=4")) {
+                gone = true;
+                controller->stopSending();
+            }
+        };
+        QList<QByteArray> wireDuringBox;
+        dialogs->expectMessage(MsgKind::Warning,
+            QStringLiteral("Vorlok Wifi connection error: the controller no longer answers"), MsgButtons::Ok,
+            Common::MsgResult::Ok, [&] { wireDuringBox = wire(); });
+        dialogs->expectMessageLike(MsgKind::Warning,
+            QStringLiteral("The controller no longer answers: the run was stopped after CV 7[01]\\.(\\n.*)?"),
+            MsgButtons::Ok);
+        QTest::mouseClick(ui().btnWriteSpeedTable, Qt::LeftButton);
+        QVERIFY(!MultiCVForm->isVisible());
+        QVERIFY2(!wireDuringBox.isEmpty() && wireDuringBox.constLast().startsWith("WV7"),
+            wireDuringBox.join(' ').constData());
+        QCOMPARE(wire(), QList<QByteArray> {});
+        checkDialogs();
+    }
+
     void aCvFileWithMoreCvLinesThanThereAreCvsSendsNothing()
     {
         open();

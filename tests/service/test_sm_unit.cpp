@@ -554,6 +554,47 @@ private slots:
         checkDialogs();
     }
 
+    void aRefusalHeldInTheQuietGoesWithItsWindowAndItsConnection_data()
+    {
+        QTest::addColumn<bool>("reconnect"); // else the window closes and opens again
+        QTest::newRow("closed and opened again") << false;
+        QTest::newRow("connected again") << true;
+    }
+
+    void aRefusalHeldInTheQuietGoesWithItsWindowAndItsConnection()
+    {
+        QFETCH(bool, reconnect);
+        open();
+        decoder.refusals[7] = "!CV7 is read-only";
+        decoder.refusals[8] = "!CV8 is read-only";
+        const auto writeCv = [this](int cv, const std::function<void()> &thenExpect) {
+            dialogs->expectMessage(MsgKind::Information,
+                QStringLiteral("CV %1 maybe read only.\r\nWrite attempt will be made.").arg(cv), MsgButtons::Ok);
+            thenExpect();
+            ui().seCVNumber->setValue(cv);
+            ui().edCVValue->setText(QStringLiteral("1"));
+            QTest::mouseClick(ui().btnCVWrite, Qt::LeftButton);
+        };
+        writeCv(7, [&] {
+            dialogs->expectMessage(MsgKind::Error, QStringLiteral("Controller error: !CV7 is read-only"),
+                MsgButtons::Ok, MsgResult::Ok, [&] { clock->advance(1000); });
+        });
+        // Refused within the quiet: held, and in the communications log.
+        writeCv(8, [] {});
+        checkDialogs();
+        QVERIFY(fixture->recorder.lines.contains("!CV8 is read-only"));
+        if (reconnect) {
+            connectController(Transport::Tcp);
+        } else {
+            ServiceModeForm->Close();
+            QVERIFY(!ServiceModeForm->isVisible());
+            ServiceModeForm->show();
+        }
+        // Well past the quiet: the refusal held before is not shown.
+        pump(8000);
+        checkDialogs();
+    }
+
     void aDecoderThatDoesNotAnswerEndsTheReadAfterItsTimeOut()
     {
         open();

@@ -29,6 +29,7 @@ namespace {
 
 const QByteArray Version = WindowFixture::DefaultVersion;
 const QByteArray OneOutput = "Vorlok V2.1-PI06-OP1";
+const QString NoLongerAnswers = QStringLiteral("Vorlok Wifi connection error: the controller no longer answers");
 
 // One write of the link, with the fake time at which it was made.
 struct Write
@@ -38,7 +39,8 @@ struct Write
 };
 
 // Records every command the link sends, one entry per send, with the fake
-// time of the send, and passes everything on to the fixture's recorder.
+// time of the send (also one the link could not write), and passes
+// everything on to the fixture's recorder, the batches of a reading too.
 class Recorder final : public TrafficLog
 {
 public:
@@ -53,7 +55,14 @@ public:
             writes.append({clock.elapsed, text});
         forward->LogTraffic(text, sent);
     }
+    void LogUnsent(const QByteArray &text) override
+    {
+        writes.append({clock.elapsed, text});
+        forward->LogUnsent(text);
+    }
     bool RxOnly() const override { return false; }
+    void BeginBatch() override { forward->BeginBatch(); }
+    void EndBatch() override { forward->EndBatch(); }
 
     QList<QByteArray> texts(qsizetype from = 0) const
     {
@@ -764,6 +773,89 @@ private slots:
         // A controller that still reads gets the stops.
         if (stillReads)
             QVERIFY2(controller->received().contains("=1\n!!"), controller->received().constData());
+    }
+
+    // The box about the loss may stand for as long as the operator leaves
+    // it: the run's stops are out before it opens, not once it is answered.
+    // A controller that still reads has them while the box stands; one
+    // that went has them as far as a closed peer takes anything; either
+    // way the loss is one box, and the stops are not sent twice.
+    void aLostLinksStopsGoOutBeforeItsBox_data() { addFarEndRows(); }
+
+    void aLostLinksStopsGoOutBeforeItsBox()
+    {
+        QFETCH(Transport, transport);
+        QFETCH(FarEndGoes, goes);
+        QFETCH(bool, stillReads);
+        if (transport != Transport::Tcp)
+            connectController(transport);
+        // An engine set going, and a last row a minute on.
+        setTable({engine("0.10", "3", "SPEED 20"), points("60.00", "1", "1")});
+        showWindow();
+        const qint64 start = clock->elapsed;
+        const qsizetype from = recorder->writes.size();
+        at(start + 350, [this, goes, stillReads] {
+            controller->goes(goes);
+            if (!stillReads && goes != FarEndGoes::StopsSendingThenCloses)
+                fixture->controller = nullptr;
+        });
+        bool stoppedDuringBox = false;
+        QByteArray wireDuringBox;
+        dialogs->expectMessageLike(MsgKind::Warning, lossWarning(transport, goes), MsgButtons::Ok,
+            MsgResult::Ok, [&] {
+                const QList<QByteArray> commands = commandsFrom(from);
+                stoppedDuringBox = commands.size() >= 2
+                    && commands.mid(commands.size() - 2) == QList<QByteArray> {"!", "!"};
+                if (goes == FarEndGoes::StopsSending || goes == FarEndGoes::StopsSendingThenCloses) {
+                    controller->serve(link());
+                    wireDuringBox = controller->received();
+                }
+            });
+        if (goes == FarEndGoes::StopsSendingThenCloses) {
+            at(start + 600, [this] {
+                controller->hangUp();
+                fixture->controller = nullptr;
+            });
+        }
+        run();
+        pass(2000);
+        QVERIFY2(stoppedDuringBox, commandsFrom(from).join(' ').constData());
+        if (goes == FarEndGoes::StopsSending || goes == FarEndGoes::StopsSendingThenCloses)
+            QVERIFY2(wireDuringBox.endsWith("S20\n!!"), wireDuringBox.constData());
+        const QList<QByteArray> commands = commandsFrom(from);
+        QCOMPARE(commands.count("!"), 2);
+        QCOMPARE(commands.mid(commands.size() - 2), (QList<QByteArray> {"!", "!"}));
+        QCOMPARE(dialogs->boxes().size(), 1);
+    }
+
+    // Rows due together give more commands than the queue has slots, and
+    // the tick that empties it finds the controller gone quiet: the stops go
+    // out before the box, and what of the run still waited for a slot (an
+    // engine's speed) goes out after the box, followed by the stops once
+    // more, so that the last word the engines get is the stop.
+    void aCommandThatWaitedForASlotWhenTheLinkWentIsFollowedByTheStops()
+    {
+        setTable({engine("0.10", "3", "SPEED 20"), engine("0.10", "4", "SPEED 20"),
+            engine("0.10", "5", "SPEED 20"), points("60.00", "1", "1")});
+        showWindow();
+        const qint64 start = clock->elapsed;
+        const qsizetype from = recorder->writes.size();
+        at(start + 120, [this] { controller->stopSending(); });
+        QByteArray wireDuringBox;
+        dialogs->expectMessage(MsgKind::Warning, NoLongerAnswers, MsgButtons::Ok, MsgResult::Ok, [&] {
+            controller->serve(link());
+            wireDuringBox = controller->received();
+        });
+        run();
+        pass(2000);
+        QVERIFY2(wireDuringBox.endsWith("!!"), wireDuringBox.constData());
+        const QList<QByteArray> commands = commandsFrom(from);
+        // The stops before the box, then what waited, then the stops again.
+        const qsizetype firstStops = commands.indexOf("!");
+        QVERIFY2(firstStops > 0 && firstStops + 4 < commands.size(), commands.join(' ').constData());
+        QCOMPARE(commands.at(firstStops + 1), "!");
+        QCOMPARE(commands.mid(commands.size() - 2), (QList<QByteArray> {"!", "!"}));
+        QCOMPARE(dialogs->boxes().size(), 1);
     }
 
     void theSpaceBarDoesWhatItsOptionSays_data()

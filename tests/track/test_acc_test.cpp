@@ -243,8 +243,53 @@ private slots:
                 QTest::mouseClick(ui().bbCancel, Qt::LeftButton);
         };
         QTest::mouseClick(ui().bbStart, Qt::LeftButton);
-        QCOMPARE(fixture->recorder.sends, (Writes {"!!!", "AC5=0\n"}));
+        // The first write found the loss, and the test ended with it.
+        QCOMPARE(fixture->recorder.sends, (Writes {"!!!"}));
+        QCOMPARE(fixture->recorder.unsent, (Writes {"!!!"}));
         verifyIdle();
+    }
+
+    // The controller's end goes during a long test: one box, nothing more
+    // is sent after the write that found the loss, and the test has ended.
+    // A controller that stops sending but still reads takes every command.
+    void aLostLinkEndsTheTest_data()
+    {
+        QTest::addColumn<Transport>("transport");
+        QTest::addColumn<FarEndGoes>("goes");
+        QTest::newRow("tcp: the controller closes its socket") << Transport::Tcp << FarEndGoes::Closes;
+        QTest::newRow("tcp: the connection is reset") << Transport::Tcp << FarEndGoes::Resets;
+        QTest::newRow("tcp: it stops sending and keeps reading") << Transport::Tcp << FarEndGoes::StopsSending;
+        QTest::newRow("serial: the pseudo-terminal is closed") << Transport::Serial << FarEndGoes::Closes;
+    }
+
+    void aLostLinkEndsTheTest()
+    {
+        QFETCH(Transport, transport);
+        QFETCH(FarEndGoes, goes);
+        connectAndShow(transport);
+        const bool stillReads = goes == FarEndGoes::StopsSending;
+        if (!stillReads)
+            fixture->dialogs.expectMessageLike(MsgKind::Warning, lossWarning(transport, goes), MsgButtons::Ok);
+        setInputs(1, 20, 100, false);
+        duringSleep = [&](int sleep) {
+            if (sleep == 2 * 5) {
+                fixture->controller->goes(goes);
+                if (!stillReads)
+                    fixture->controller = nullptr;
+            }
+        };
+        QTest::mouseClick(ui().bbStart, Qt::LeftButton);
+        verifyIdle();
+        verifyDialogs();
+        if (stillReads) {
+            QCOMPARE(fixture->recorder.sends.size(), 1 + 20 * 2);
+            QCOMPARE(fixture->wireSinceLast(), fixture->recorder.sends.join());
+            return;
+        }
+        QCOMPARE(fixture->dialogs.boxes().size(), 1);
+        // The loss is found by one of the first writes after the close.
+        QVERIFY2(fixture->recorder.sends.size() <= 5, fixture->recorder.sends.join(' ').constData());
+        QCOMPARE(fixture->recorder.unsent.size(), 1);
     }
 
     void escapeWhileIdleDoesNothingAndEnterStarts()

@@ -15,6 +15,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScreen>
+#include <QSet>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
@@ -812,6 +813,38 @@ private slots:
         item(window.get(), "MenuItem2")->trigger();
         QCOMPARE(window->windowScale(), 1.05 * 0.95);
         QCOMPARE(window->size(), QSize(131, 142)); // 131.1, 142.5
+    }
+
+    // Every window shows the same few pictures. Each window drawing its own
+    // would leave a copy of each in the toolkit's icon cache after the
+    // window is gone, so that every load of a layout grew the program.
+    void windowsShareTheirPictures()
+    {
+        const auto pictureOf = [](const QToolButton *button) {
+            return button->icon().pixmap(button->iconSize()).cacheKey();
+        };
+        const IniFile ini = IniFile::fromText("[Engine_Window_1]\nAddress=7\nButtons=2\n"
+                                              "Button_1_Image_Index=0\nButton_2_Image_Index=2\n");
+        const auto pictures = [&](TEngineForm *window) {
+            if (!window->LoadEngineWindow(ini, 1))
+                return QList<qint64> {};
+            return QList<qint64> {pictureOf(button(window, 0)), pictureOf(button(window, 1)),
+                pictureOf(window->form()->sbSpeedUp), pictureOf(window->form()->sbSlowDown),
+                pictureOf(window->form()->sbStop)};
+        };
+        QList<qint64> first;
+        {
+            std::unique_ptr<TEngineForm> window(make());
+            first = pictures(window.get());
+        }
+        deletePending();
+        QCOMPARE(first.size(), 5);
+        std::unique_ptr<TEngineForm> later(make());
+        QCOMPARE(pictures(later.get()), first);
+        // Each picture is a picture of its own: the horn is no light.
+        QCOMPARE(QSet<qint64>(first.cbegin(), first.cend()).size(), first.size());
+        QCOMPARE(button(later.get(), 0)->iconSize(), QSize(26, 26));
+        QCOMPARE(button(later.get(), 1)->iconSize(), QSize(32, 32));
     }
 
     void loadsTheOlderForm()

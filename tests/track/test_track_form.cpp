@@ -7,6 +7,7 @@
 #include "commport.h"
 #include "eng_form.h"
 #include "track_form.h"
+#include "ui_commdiag.h"
 #include "ui_eng_form.h"
 #include "ui_track_form.h"
 #include "track_window_test.h"
@@ -1000,6 +1001,94 @@ private slots:
         verifyDialogs();
     }
 
+    // A text that waited for a slot is taken into one by the tick that
+    // then finds the controller gone quiet: it goes out before the box about
+    // the loss, not at the tick after the box. What was queued before the
+    // tick went out in it, as always.
+    void whatTheQueueHoldsGoesOutBeforeTheBoxAboutALoss()
+    {
+        openAndSettle();
+        panelReady();
+        fixture->wireSinceLast();
+        fixture->controller->stopSending();
+        QByteArray wireDuringBox;
+        fixture->dialogs.expectMessage(MsgKind::Warning,
+            QStringLiteral("Vorlok Wifi connection error: the controller no longer answers"), MsgButtons::Ok,
+            MsgResult::Ok, [&] { wireDuringBox = fixture->wireSinceLast(); });
+        // The tick comes while the third text waits.
+        QTimer::singleShot(0, TrackForm.get(), [this] { tick(); });
+        TrackForm->QueueTrackCommand("AC1=1\n");
+        TrackForm->QueueTrackCommand("AC2=1\n");
+        TrackForm->QueueTrackCommand("AC3=1\n");
+        verifyDialogs();
+        QVERIFY2(wireDuringBox.endsWith("AC1=1\nAC2=1\nAC3=1\n"), wireDuringBox.constData());
+        // Sent once.
+        tick(2);
+        QCOMPARE(fixture->wireSinceLast().count("AC3=1\n"), 0);
+    }
+
+    // The communications window's memo as it stands on the screen (its
+    // Lines() would first bring it up to date).
+    static QStringList memo() { return CommDiagForm->form()->memDiag->toPlainText().split(QLatin1Char('\n')); }
+    static QStringList lastLines(const QStringList &lines, qsizetype count) { return lines.mid(lines.size() - count); }
+
+    // A box opened while the tick reads stands while the operator looks
+    // at the log: the line it is about, and the lines read before it in
+    // the same reading, are in the memo while it is open.
+    void theLogShowsWhatABoxOfTheReadingIsAbout()
+    {
+        openAndSettle();
+        QStringList duringBox;
+        fixture->dialogs.expectMessage(MsgKind::Error, QStringLiteral("Controller error: !Track A short circuit"),
+            MsgButtons::Ok, MsgResult::Ok, [&] { duringBox = memo(); });
+        fixture->controller->send("ES:3:0:0:0:0:0:0:Y:0\n");
+        reply("!Track A short circuit");
+        verifyDialogs();
+        QCOMPARE(lastLines(duringBox, 2), (QStringList {"ES:3:0:0:0:0:0:0:Y:0", "!Track A short circuit"}));
+        // The controller's last line before it stops sending.
+        fixture->clock.advance(6000);
+        fixture->dialogs.expectMessage(MsgKind::Warning,
+            QStringLiteral("Vorlok Wifi connection error: the controller no longer answers"), MsgButtons::Ok,
+            MsgResult::Ok, [&] { duringBox = memo(); });
+        fixture->controller->send("ES:3:0:0:0:0:0:0:Y:1\n");
+        fixture->controller->stopSending();
+        tick();
+        verifyDialogs();
+        QCOMPARE(lastLines(duringBox, 1), QStringList {"ES:3:0:0:0:0:0:0:Y:1"});
+        // Held back by nothing once the box has closed.
+        QCOMPARE(memo(), CommDiagForm->Lines());
+    }
+
+    // After the controller stopped sending, what is written still goes out
+    // and is logged as it is; once it closed, a write that fails, and every
+    // one after it, is logged as not sent, its text kept.
+    void aWriteThatFailsAfterTheControllerStoppedAnsweringIsLoggedAsNotSent()
+    {
+        openAndSettle();
+        fixture->dialogs.expectMessage(MsgKind::Warning,
+            QStringLiteral("Vorlok Wifi connection error: the controller no longer answers"), MsgButtons::Ok);
+        fixture->controller->stopSending();
+        tick();
+        verifyDialogs();
+        QTest::mouseClick(ui().btnEmergencyStop, Qt::LeftButton);
+        tick();
+        QCOMPARE(lastLines(memo(), 2), (QStringList {"!", "!"}));
+        QVERIFY(fixture->recorder.unsent.isEmpty());
+        fixture->controller->hangUp();
+        fixture->controller = nullptr;
+        for (int n = 0; n < 5 && fixture->recorder.unsent.size() < 2; ++n) {
+            QTest::mouseClick(ui().btnEmergencyStop, Qt::LeftButton);
+            tick();
+            QTest::qWait(1);
+        }
+        verifyDialogs();
+        QVERIFY(WindowFixture::link().ConnectionLost);
+        QCOMPARE(fixture->recorder.unsent.constLast(), "!");
+        const QString notSent = QStringLiteral("!") + QLatin1String(TCommDiagForm::UnsentMark);
+        QCOMPARE(lastLines(memo(), 2), (QStringList {notSent, notSent}));
+        QCOMPARE(memo().count(notSent), fixture->recorder.unsent.count("!"));
+    }
+
     void afterAnErrorBoxNoneComesForFiveSecondsWhateverItSays()
     {
         openAndSettle();
@@ -1088,6 +1177,56 @@ private slots:
         // Shown once: later ticks show nothing more.
         fixture->clock.advance(10000);
         tick(3);
+        verifyDialogs();
+    }
+
+    void aFaultHeldInTheQuietGoesWithItsWindowAndItsConnection_data()
+    {
+        QTest::addColumn<bool>("reconnect"); // else the window closes and opens again
+        QTest::addColumn<bool>("faultAfter"); // the second fault comes after that, still in the quiet
+        QTest::newRow("closed and opened again: the fault held before is not shown") << false << false;
+        QTest::newRow("connected again: the fault held before is not shown") << true << false;
+        QTest::newRow("closed and opened again: a fault in the quiet after it is shown") << false << true;
+        QTest::newRow("connected again: a fault in the quiet after it is shown") << true << true;
+    }
+
+    void aFaultHeldInTheQuietGoesWithItsWindowAndItsConnection()
+    {
+        QFETCH(bool, reconnect);
+        QFETCH(bool, faultAfter);
+        openAndSettle();
+        fixture->dialogs.expectMessage(MsgKind::Error, QStringLiteral("Controller error: !Track A short circuit"),
+            MsgButtons::Ok, MsgResult::Ok, [&] { fixture->clock.advance(1000); });
+        reply("!Track A short circuit");
+        verifyDialogs();
+        const qint64 closedAt = fixture->clock.elapsed;
+        const auto secondFault = [&] {
+            fixture->clock.advance(closedAt + 2000 - fixture->clock.elapsed);
+            reply("!Booster B overheated");
+            verifyDialogs();
+            // The communications log has it, whatever becomes of its box.
+            QVERIFY(fixture->recorder.lines.contains("!Booster B overheated"));
+        };
+        if (!faultAfter)
+            secondFault();
+        fixture->clock.advance(500);
+        if (reconnect) {
+            QVERIFY(fixture->connectController(Transport::Tcp));
+        } else {
+            TrackWindowTest::closeUnsaved();
+            showAgain();
+        }
+        if (faultAfter) {
+            secondFault();
+            fixture->dialogs.expectMessage(
+                MsgKind::Error, QStringLiteral("Controller error: !Booster B overheated"), MsgButtons::Ok);
+        }
+        // Ticks well past the quiet: a box only for the fault of this
+        // showing and this connection, once.
+        for (int n = 0; n < 200; ++n) {
+            fixture->clock.advance(50);
+            tick();
+        }
         verifyDialogs();
     }
 
