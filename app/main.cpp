@@ -1,4 +1,5 @@
 #include "brakmor_start.h"
+#include "key_presses.h"
 #include "os_utils.h"
 #include "windows.h"
 
@@ -12,6 +13,9 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     // The program ends when the main window closes, whatever else is open.
     app.setQuitOnLastWindowClosed(false);
+    // Before any window: the keys are decided from the window system's own
+    // stream where there is one.
+    Common::WatchWindowSystemKeys();
 
     CreateWindows();
     MainForm->show();

@@ -16,6 +16,16 @@ TForm::TForm(QWidget *parent)
     setWindowModality(Qt::WindowModal);
     Common::ReturnFocusAfterDisable(this);
     Common::TypeNothingWithAlt();
+    connect(&Common::WindowSystemKeys::instance(), &Common::WindowSystemKeys::keyReleased, this,
+        [this](quint32 code, quint64 stamp, quint64 window, quint32 state) {
+            // Called as the window system's event is handled: the window acts
+            // once that is over, and once the toolkit has asked about the
+            // press (a quick tap comes up before the toolkit asks).
+            if (keyPreview && isVisible())
+                QMetaObject::invokeMethod(
+                    this, [this, code, stamp, window, state] { streamKeyReleased(code, stamp, window, state); },
+                    Qt::QueuedConnection);
+        });
 }
 
 TForm::~TForm()
@@ -143,6 +153,8 @@ bool TForm::FormTakesKey(const QKeyEvent &) const
 
 void TForm::FormKeyDown(QKeyEvent *) { }
 
+void TForm::FormKeyUp(QKeyEvent *) { }
+
 void TForm::setDefaultButtons(bool on)
 {
     defaultButtons = on;
@@ -205,44 +217,140 @@ bool TForm::eventFilter(QObject *watched, QEvent *event)
         return QDialog::eventFilter(watched, event);
 
     auto *key = static_cast<QKeyEvent *>(event);
+    const bool fromStream = Common::WindowSystemKeys::instance().live();
     if (type == QEvent::KeyRelease) {
+        if (fromStream)
+            return QDialog::eventFilter(watched, event);
         // Wherever it goes: a key that went down here may come up in another
         // window. Only as a widget gets it: with an accessibility bridge on,
         // the toolkit's own event stops at the window, and the widgets get
         // the bridge's copy later.
         // Once per release: a control that ignores it passes the same event on
         // to its parent, and this filter sees it again there.
-        if (watched->isWidgetType() && !passedUp(key, static_cast<QWidget *>(watched)))
+        if (watched->isWidgetType() && !passedUp(key, static_cast<QWidget *>(watched))) {
             presses.released(keyOf(*key), key->timestamp(), key->isAutoRepeat());
+            if (releasedHere(watched, key))
+                return true;
+        }
         return QDialog::eventFilter(watched, event);
     }
     if (!belongsHere(watched) || !FormTakesKey(*key))
         return QDialog::eventFilter(watched, event);
     // Taken: the shortcut question is answered (so no shortcut or mnemonic
     // fires and the toolkit delivers the press), and the press reaches no
-    // control. Only the press acts, and only once: the question may be asked
-    // several times for one press, and acting there would also run the
-    // window's action (which may wait, processing events) in the middle of
-    // the toolkit's delivery of the key.
+    // control. Only once per press: the question may be asked several times
+    // for one press.
     key->accept();
+    if (fromStream) {
+        decideFromStream(*key);
+        return true;
+    }
+    // Without the window system's stream only the press acts: acting at the
+    // question would also run the window's action (which may wait,
+    // processing events) in the middle of the toolkit's delivery of the key.
     if (type == QEvent::ShortcutOverride)
         presses.questionAsked(keyOf(*key), key->timestamp());
     else if (presses.pressed(keyOf(*key), key->timestamp(), key->isAutoRepeat()))
-        FormKeyDown(key);
+        newPress(keyOf(*key), *key, 0, 0, false);
     return true;
+}
+
+void TForm::decideFromStream(const QKeyEvent &key)
+{
+    // The toolkit's question and press carry the window system's time
+    // stamp and key code; an accessibility bridge's copy carries no stamp,
+    // and is only taken from the controls: its press was decided already.
+    const quint32 code = key.nativeScanCode();
+    const quint64 stamp = key.timestamp();
+    if (code == 0 || stamp == 0)
+        return;
+    const auto press = Common::WindowSystemKeys::instance().press(code, stamp);
+    if (!press || !press->isNew)
+        return;
+    const auto last = decided.constFind(code);
+    if (last != decided.constEnd() && *last == stamp)
+        return;
+    decided.insert(code, stamp);
+    // The question comes in the middle of the toolkit's delivery of the key:
+    // the window acts once that is over.
+    newPress(int(code), key, press->window, press->state, true);
+    // Up already (a quick tap the toolkit asks about late): no release is
+    // to come for it.
+    if (const auto release = Common::WindowSystemKeys::instance().releaseOf(code, stamp);
+        release && releases.contains(int(code)))
+        QMetaObject::invokeMethod(
+            this,
+            [this, code, release] { streamKeyReleased(code, release->stamp, release->window, release->state); },
+            Qt::QueuedConnection);
+}
+
+void TForm::newPress(int id, const QKeyEvent &key, quint64 window, quint32 state, bool queued)
+{
+    if (FormKeyActsOnRelease(key)) {
+        releases.insert(id, {key.key(), key.modifiers(), key.text(), window, state});
+        return;
+    }
+    if (!queued) {
+        QKeyEvent press(QEvent::KeyPress, key.key(), key.modifiers(), key.text());
+        FormKeyDown(&press);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, k = key.key(), modifiers = key.modifiers(), text = key.text()] {
+            QKeyEvent press(QEvent::KeyPress, k, modifiers, text);
+            FormKeyDown(&press);
+        },
+        Qt::QueuedConnection);
+}
+
+void TForm::streamKeyReleased(quint32 code, quint64 stamp, quint64 window, quint32 state)
+{
+    const auto found = releases.constFind(int(code));
+    if (found == releases.constEnd() || !Common::WindowSystemKeys::instance().releaseStands(code, stamp))
+        return;
+    const WaitingRelease waiting = *found;
+    releases.erase(found);
+    // Up in another window (the keyboard moved while it was down), or with
+    // other modifiers than it went down with (Alt let go before A): no key
+    // of this window.
+    if (!isVisible() || window != waiting.window || !Common::WindowSystemKeys::sameModifiers(state, waiting.state))
+        return;
+    QKeyEvent release(QEvent::KeyRelease, waiting.key, waiting.modifiers, waiting.text);
+    FormKeyUp(&release);
+}
+
+bool TForm::releasedHere(QObject *watched, QKeyEvent *key)
+{
+    const auto found = releases.constFind(keyOf(*key));
+    // Half of a repeat: the key stays down.
+    if (found == releases.constEnd() || key->isAutoRepeat())
+        return false;
+    releases.erase(found);
+    if (!belongsHere(watched) || !FormTakesKey(*key) || !FormKeyActsOnRelease(*key))
+        return false;
+    FormKeyUp(key);
+    return true;
+}
+
+void TForm::forgetKeys()
+{
+    presses.clear();
+    decided.clear();
+    releases.clear();
 }
 
 void TForm::changeEvent(QEvent *event)
 {
     // Keys released while another window has the keyboard never come here.
     if (event->type() == QEvent::ActivationChange && !isActiveWindow())
-        presses.clear();
+        forgetKeys();
     QDialog::changeEvent(event);
 }
 
 void TForm::hideEvent(QHideEvent *event)
 {
-    presses.clear();
+    forgetKeys();
     QDialog::hideEvent(event);
 }
 

@@ -65,7 +65,8 @@ public:
     // With key preview on, every key aimed at this window or one of its
     // controls is offered to the window first (FormTakesKey); a key it takes
     // reaches no control and fires no shortcut, and FormKeyDown acts on it
-    // once per press.
+    // once per press, or FormKeyUp once as it comes up
+    // (FormKeyActsOnRelease).
     void setKeyPreview(bool on);
     bool KeyPreview() const { return keyPreview; }
     // Off: Escape does only what FormKeyDown makes of it.
@@ -89,8 +90,17 @@ protected:
     // each repeat of a key held down), so it answers and never acts.
     virtual bool FormTakesKey(const QKeyEvent &event) const;
     // A key the window takes went down: called once per press, never for the
-    // repeats of a key held down, however the keys arrive (see KeyPresses).
+    // repeats of a key held down, however the keys arrive (decided from the
+    // window system's own stream where it is watched, WindowSystemKeys, else
+    // from the toolkit's events, KeyPresses).
     virtual void FormKeyDown(QKeyEvent *event);
+    // Does a key the window takes act as it comes up (FormKeyUp) instead of
+    // as it goes down? Asked as the key goes down.
+    virtual bool FormKeyActsOnRelease(const QKeyEvent &) const { return false; }
+    // A key the window takes to act on release came up: once per press, and
+    // only when it went down in this window, the window kept the keyboard,
+    // and the modifiers are still those it went down with.
+    virtual void FormKeyUp(QKeyEvent *event);
 
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -109,6 +119,14 @@ private:
     // ignored it, so it was counted there.
     bool passedUp(const QKeyEvent *release, QWidget *receiver);
     void clearDefaultButtons();
+    // A press the window takes, decided from the window system's stream.
+    void decideFromStream(const QKeyEvent &key);
+    void streamKeyReleased(quint32 code, quint64 stamp, quint64 window, quint32 state);
+    // A press decided as new: acts now, or once it comes up.
+    void newPress(int id, const QKeyEvent &key, quint64 window, quint32 state, bool queued);
+    // The toolkit's release of a key waiting for it, as a widget got it.
+    bool releasedHere(QObject *watched, QKeyEvent *key);
+    void forgetKeys();
 
     bool keyPreview = false;
     bool escapeCloses = true;
@@ -116,6 +134,19 @@ private:
     bool closing = false;
     // The keys the window takes, as it has seen them go down and up.
     Common::KeyPresses presses;
+    // The window system's key codes and the time stamps of the presses last
+    // decided from its stream: the toolkit asks more than once per press.
+    QHash<quint32, quint64> decided;
+    // The keys that act on release, gone down here and not yet up.
+    struct WaitingRelease
+    {
+        int key = 0;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        quint64 window = 0;
+        quint32 state = 0;
+    };
+    QHash<int, WaitingRelease> releases;
     // The release last counted and where (not dereferenced).
     const QKeyEvent *lastRelease = nullptr;
     QPointer<QWidget> lastReleaseReceiver;

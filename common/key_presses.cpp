@@ -80,3 +80,100 @@ void KeyPresses::clear()
 }
 
 } // namespace Common
+
+namespace Common {
+
+WindowSystemKeys &WindowSystemKeys::instance()
+{
+    static WindowSystemKeys keys;
+    return keys;
+}
+
+void WindowSystemKeys::setLive(bool on, bool pairs)
+{
+    watched = on;
+    repeatsInPairs = pairs;
+    keys.clear();
+    recent.clear();
+}
+
+void WindowSystemKeys::pressed(quint32 code, quint64 stamp, quint64 window, quint32 state)
+{
+    Key &key = keys[code];
+    // Held down: the server repeats it as presses alone, or (without
+    // detectable auto-repeat) as a release and a press at one time stamp.
+    const bool isNew = !key.down && !(repeatsInPairs && stamp == key.releaseStamp);
+    key.down = true;
+    if (isNew)
+        key.newPressStamp = stamp;
+    recent.push_back({code, stamp, isNew, window, state});
+    if (recent.size() > RecentPresses)
+        recent.pop_front();
+}
+
+void WindowSystemKeys::released(quint32 code, quint64 stamp, quint64 window, quint32 state)
+{
+    Key &key = keys[code];
+    if (!key.down)
+        return;
+    key.down = false;
+    key.releaseStamp = stamp;
+    key.releasedPress = key.newPressStamp;
+    key.release = {stamp, window, state};
+    emit keyReleased(code, stamp, window, state);
+}
+
+bool WindowSystemKeys::releaseStands(quint32 code, quint64 stamp) const
+{
+    const auto found = keys.constFind(code);
+    if (!repeatsInPairs || found == keys.constEnd() || !found->down)
+        return true;
+    // Down again: half of a repeat when that press came at the release's
+    // time stamp (a server without detectable auto-repeat).
+    for (auto it = recent.crbegin(); it != recent.crend(); ++it) {
+        if (it->code == code)
+            return it->stamp != stamp;
+    }
+    return true;
+}
+
+void WindowSystemKeys::keyboardCameIn(const std::function<bool(quint32)> &keyDown)
+{
+    for (auto it = keys.begin(); it != keys.end(); ++it) {
+        // Released elsewhere: its next press is a new one. No release is
+        // reported, for it came up in no window of the program.
+        if (it->down && !keyDown(it.key())) {
+            it->down = false;
+            it->releaseStamp = 0;
+        }
+    }
+}
+
+bool WindowSystemKeys::anyDown() const
+{
+    for (const Key &key : keys) {
+        if (key.down)
+            return true;
+    }
+    return false;
+}
+
+std::optional<WindowSystemKeys::Release> WindowSystemKeys::releaseOf(quint32 code, quint64 pressStamp) const
+{
+    const auto found = keys.constFind(code);
+    if (found == keys.constEnd() || found->releasedPress != pressStamp || pressStamp == 0
+        || !releaseStands(code, found->release.stamp))
+        return std::nullopt;
+    return found->release;
+}
+
+std::optional<WindowSystemKeys::Press> WindowSystemKeys::press(quint32 code, quint64 stamp) const
+{
+    for (auto it = recent.crbegin(); it != recent.crend(); ++it) {
+        if (it->code == code && it->stamp == stamp)
+            return *it;
+    }
+    return std::nullopt;
+}
+
+} // namespace Common

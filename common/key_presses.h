@@ -1,14 +1,127 @@
 #pragma once
 
 #include <QHash>
+#include <QObject>
 #include <QtGlobal>
 
 #include <deque>
+#include <functional>
+#include <optional>
 
 namespace Common {
 
-// Tells a new press of a key from the repeats of a key held down, from the
-// key's own state as the window learns it: down, released, down again.
+// The keys as the window system itself delivers them, where the program can
+// watch its stream (X: WatchWindowSystemKeys): each press and release of the
+// program's windows in order, with the window system's time stamps, before
+// the toolkit turns them into key events, and before an accessibility bridge
+// takes those, holds them and re-posts copies (late, without time stamps,
+// under load out of step with the toolkit's other events).
+//
+// The server is asked for detectable auto-repeat, so a key held down arrives
+// as press, press, ... and one release when it really comes up: a press of a
+// key that is down is a repeat, every other press a new press, and a release
+// is the key coming up. Where the server does not grant it, a held key
+// arrives as release and press pairs that share one time stamp; a press with
+// the time stamp of the key's last release is a repeat then, and a release
+// stands only when no such press follows it (releaseStands).
+//
+// The windows decide from here whenever it is watched (live): the toolkit's
+// events that carry a time stamp are matched with the press the stream saw,
+// and those without one (the bridge's copies) decide nothing.
+class WindowSystemKeys final : public QObject
+{
+    Q_OBJECT
+
+public:
+    static WindowSystemKeys &instance();
+
+    // The stream is watched: every key of the program's windows comes here.
+    // pairs: the server repeats a held key as release and press pairs (it
+    // did not grant detectable auto-repeat).
+    bool live() const { return watched; }
+    void setLive(bool on, bool pairs = false);
+
+    struct Press
+    {
+        quint32 code = 0; // the window system's key code
+        quint64 stamp = 0;
+        bool isNew = false; // false: a repeat of a key held down
+        quint64 window = 0; // the window system's window that got it
+        quint32 state = 0; // the modifiers and buttons as it went down
+    };
+
+    // The window system's events, in its order.
+    void pressed(quint32 code, quint64 stamp, quint64 window, quint32 state);
+    void released(quint32 code, quint64 stamp, quint64 window, quint32 state);
+    // The keyboard came to one of the program's windows: keys that went up
+    // while it was elsewhere never said so. keyDown answers for a code
+    // whether the key is down now.
+    void keyboardCameIn(const std::function<bool(quint32)> &keyDown);
+    // Whether any key is down as far as the stream knows.
+    bool anyDown() const;
+
+    // Two states hold the same modifiers (Shift, Control, Alt, the logo
+    // key), whatever the lock keys and mouse buttons.
+    static bool sameModifiers(quint32 a, quint32 b) { return (a & ModifierBits) == (b & ModifierBits); }
+
+    struct Release
+    {
+        quint64 stamp = 0;
+        quint64 window = 0;
+        quint32 state = 0;
+    };
+    // The release that ended the hold begun by the new press at pressStamp,
+    // when the stream has seen it: the toolkit may ask about a press only
+    // after the key came up again.
+    std::optional<Release> releaseOf(quint32 code, quint64 pressStamp) const;
+
+    // The press the stream saw with this key code and time stamp.
+    std::optional<Press> press(quint32 code, quint64 stamp) const;
+
+    // Once the events that came with it are handled: the release was no
+    // half of a repeat (no press at its time stamp followed it).
+    bool releaseStands(quint32 code, quint64 stamp) const;
+
+signals:
+    // A key came up, in window, as the window system's event is handled: a
+    // receiver acts later, outside the toolkit's handling of the event, and
+    // asks releaseStands then.
+    void keyReleased(quint32 code, quint64 stamp, quint64 window, quint32 state);
+
+private:
+    // X's Shift, Control, Mod1 (Alt) and Mod4 (the logo key).
+    static constexpr quint32 ModifierBits = 0x1 | 0x4 | 0x8 | 0x40;
+
+    WindowSystemKeys() = default;
+
+    struct Key
+    {
+        bool down = false;
+        quint64 releaseStamp = 0;
+        quint64 newPressStamp = 0; // the new press that began the last hold
+        quint64 releasedPress = 0; // the new press whose hold ended last
+        Release release; // how it ended
+    };
+
+    bool watched = false;
+    bool repeatsInPairs = false;
+    QHash<quint32, Key> keys;
+    // The latest presses, newest last: the toolkit asks about a press soon
+    // after it came, so a short memory is enough.
+    std::deque<Press> recent;
+    static constexpr std::size_t RecentPresses = 256;
+};
+
+// On the X platform: asks the server for detectable auto-repeat on the
+// toolkit's own connection and watches its key events (WindowSystemKeys).
+// False where there is no such stream (another platform, the tests'
+// offscreen one): the toolkit's key events serve there.
+bool WatchWindowSystemKeys();
+
+// Where the window system's own stream is not watched (WindowSystemKeys
+// below: another platform, the tests' offscreen one): tells a new press of a
+// key from the repeats of a key held down, from the toolkit's key events, by
+// the key's own state as the window learns it: down, released, down again.
 //
 // A key held down on X repeats as a release and a press, again and again,
 // so a release alone does not end a hold. The toolkit marks such a pair as a

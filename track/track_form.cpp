@@ -532,12 +532,23 @@ bool TTrackForm::FormTakesKey(const QKeyEvent &event) const
     return modifiers == Qt::AltModifier && (key == Qt::Key_A || key == Qt::Key_E || key == Qt::Key_R);
 }
 
+bool TTrackForm::FormKeyActsOnRelease(const QKeyEvent &event) const
+{
+    // The space bar acts as it goes down; the F-keys and Alt letters as
+    // they come up.
+    return event.key() != Qt::Key_Space;
+}
+
 void TTrackForm::FormKeyDown(QKeyEvent *event)
 {
-    const int key = event->key();
-    if (key == Qt::Key_Space)
+    if (event->key() == Qt::Key_Space)
         SpaceBarAction(this);
-    else if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
+}
+
+void TTrackForm::FormKeyUp(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
         ToggleFunction(FunctionPanels[std::size_t(key - Qt::Key_F1 + 1)]);
     else if (key == Qt::Key_A)
         RequestStopAll(true);

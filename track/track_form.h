@@ -224,7 +224,9 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     bool FormTakesKey(const QKeyEvent &event) const override;
+    bool FormKeyActsOnRelease(const QKeyEvent &event) const override;
     void FormKeyDown(QKeyEvent *event) override;
+    void FormKeyUp(QKeyEvent *event) override;
     void FormClose() override;
 
 private:

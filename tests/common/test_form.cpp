@@ -1,12 +1,14 @@
 #include "clock.h"
 #include "fake_clock.h"
 #include "form.h"
+#include "key_presses.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -53,6 +55,8 @@ protected:
     void FormClose() override { ++closes; }
     bool FormTakesKey(const QKeyEvent &event) const override { return takesKey && takesKey(event); }
     void FormKeyDown(QKeyEvent *event) override { keys.append(event->key() | int(event->modifiers())); }
+    bool FormKeyActsOnRelease(const QKeyEvent &event) const override { return event.key() == Qt::Key_F1; }
+    void FormKeyUp(QKeyEvent *event) override { keys.append(event->key() | int(event->modifiers())); }
 };
 
 enum class CloseWay { CloseBox, Escape, Close, Accept, Reject, Done, Shutdown };
@@ -319,6 +323,209 @@ private slots:
         }
         QCOMPARE(form.keys.size(), actions);
         QCOMPARE(form.edit->text(), QString()); // no space ever reached the field
+    }
+
+    // Keys decided from the window system's own stream, as on X: "N" its
+    // press and "U" its release of the key, with their time stamps ("@w":
+    // in another window of the program; "m<state>": with other modifiers
+    // held than as it went down), and the toolkit's events as above, each
+    // followed by what the event loop does next; "k": the keyboard comes back
+    // from another program, the key up meanwhile; "=n": the window has
+    // acted n times so far. A key held down comes as presses alone (the
+    // server sends no release until it really comes up), unless the server
+    // sends release and press pairs at one time stamp ("P": it did not grant
+    // detectable auto-repeat).
+    void aKeyDecidedFromTheWindowSystemsStreamActsOncePerPress_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<int>("actions");
+        const int space = Qt::Key_Space;
+        const int f1 = Qt::Key_F1;
+        QTest::newRow("pressed once") << space << QStringList {"N5", "?5", "v5", "U90", "^90"} << 1;
+        QTest::newRow("question asked twice") << space << QStringList {"N5", "?5", "?5", "v5", "U90", "^90"} << 1;
+        // The toolkit marks none of these repeats, and the first comes 100 ms
+        // after the key went down.
+        QTest::newRow("held, repeating after 100 ms")
+            << space
+            << QStringList {"N5", "?5", "v5", "N105", "?105", "v105", "N145", "?145", "v145", "N185", "?185",
+                   "v185", "U220", "^220"}
+            << 1;
+        QTest::newRow("bridge, held, repeating after 100 ms, its copies chained behind")
+            << space
+            << QStringList {"N5", "?5", "~60", "N105", "?105", "?0", "v0", "N145", "?145", "?0", "v0", "N185",
+                   "?185", "?0", "v0", "U220", "?0", "v0", "^0"}
+            << 1;
+        // A server without detectable auto-repeat: each repeat a release and
+        // a press at one time stamp, none of them marked by the toolkit.
+        QTest::newRow("bridge, held as pairs, repeating after 100 ms, its copies chained behind")
+            << space
+            << QStringList {"P", "N5", "?5", "~60", "?0", "v0", "U105", "N105", "?105", "~40", "^0", "?0", "v0", "U145",
+                   "N145", "?145", "~40", "^0", "?0", "v0", "U185", "N185", "?185", "~35", "U220", "^0", "?0", "v0",
+                   "^0"}
+            << 1;
+        QTest::newRow("held as release and press pairs")
+            << space
+            << QStringList {"P", "N5", "?5", "v5", "U705", "N705", "^705", "?705", "v705", "U745", "N745", "^745",
+                   "?745", "v745", "U790", "^790"}
+            << 1;
+        QTest::newRow("bridge, held, then tapped once the wire was quiet")
+            << space
+            << QStringList {"N5", "?5", "?0", "v0", "N665", "?665", "N705", "?705", "?0", "v0", "?0", "v0", "U1200",
+                   "^0", "~800", "N2000", "?2000", "~60", "U2060", "?0", "v0", "^0"}
+            << 2;
+        QTest::newRow("bridge, held as pairs, then tapped once the wire was quiet")
+            << space
+            << QStringList {"P", "N5", "?5", "?0", "v0", "U665", "N665", "?665", "~40", "U705", "N705", "?705", "~60",
+                   "^0", "?0", "v0", "^0", "?0", "v0", "~500", "U1200", "^0", "~800", "N2000", "?2000", "~60",
+                   "U2060", "~40", "?0", "v0", "^0"}
+            << 2;
+        QTest::newRow("bridge, pressed twice 160 ms apart, its copies 100 ms behind")
+            << space
+            << QStringList {"N5", "?5", "~80", "U85", "~80", "N165", "?165", "~25", "?0", "v0", "~55", "^0", "~80",
+                   "U245", "~25", "?0", "v0", "~80", "^0"}
+            << 2;
+        QTest::newRow("bridge, pressed twice 100 ms apart, its copies 60 to 100 ms behind")
+            << space
+            << QStringList {"N5", "?5", "~60", "?0", "v0", "U85", "N105", "?105", "~40", "^0", "~60", "?0", "v0",
+                   "U185", "~100", "^0"}
+            << 2;
+        QTest::newRow("bridge, a copy alone") << space << QStringList {"?0", "v0", "^0"} << 0;
+        QTest::newRow("a question the stream never saw") << space << QStringList {"?5", "v5", "^90"} << 0;
+        QTest::newRow("held while the keyboard was away, pressed again")
+            << space << QStringList {"N5", "?5", "v5", "k", "N900", "?900", "v900", "U950", "^950"} << 2;
+
+        QTest::newRow("F1 acts as it comes up")
+            << f1 << QStringList {"N5", "?5", "v5", "=0", "U90", "^90", "=1"} << 1;
+        QTest::newRow("F1 held")
+            << f1
+            << QStringList {"N5", "?5", "v5", "N665", "?665", "v665", "N705", "?705", "v705", "=0", "U900",
+                   "^900"}
+            << 1;
+        QTest::newRow("F1 held as release and press pairs")
+            << f1
+            << QStringList {"P", "N5", "?5", "v5", "U705", "N705", "^705", "?705", "v705", "=0", "U745", "N745", "^745",
+                   "?745", "v745", "=0", "U790", "^790"}
+            << 1;
+        QTest::newRow("bridge, F1 at the window system's release, its copies after")
+            << f1 << QStringList {"N5", "?5", "U90", "=1", "?0", "v0", "^0"} << 1;
+        QTest::newRow("bridge, F1 held, then tapped")
+            << f1
+            << QStringList {"N5", "?5", "?0", "v0", "N665", "?665", "N705", "?705", "?0", "v0", "U1200", "=1",
+                   "^0", "~800", "N2000", "?2000", "U2060", "=2", "?0", "v0", "^0"}
+            << 2;
+        QTest::newRow("F1 tapped, up before the toolkit asked")
+            << f1 << QStringList {"N5", "U60", "?5", "v5", "=1", "^60"} << 1;
+        QTest::newRow("F1 released in another window")
+            << f1 << QStringList {"N5", "?5", "v5", "U90@2", "^90"} << 0;
+        QTest::newRow("F1 released with another modifier held")
+            << f1 << QStringList {"N5", "?5", "v5", "U90m1", "^90"} << 0;
+        QTest::newRow("F1 pressed twice 100 ms apart")
+            << f1 << QStringList {"N5", "?5", "v5", "U85", "^85", "N105", "?105", "v105", "U185", "^185"} << 2;
+    }
+
+    void aKeyDecidedFromTheWindowSystemsStreamActsOncePerPress()
+    {
+        QFETCH(int, key);
+        QFETCH(QStringList, events);
+        QFETCH(int, actions);
+        // The window system's code of the key, and the window it went down in.
+        constexpr quint32 code = 65;
+        constexpr quint64 window = 1;
+        FakeClock clock;
+        Common::WindowSystemKeys &stream = Common::WindowSystemKeys::instance();
+        stream.setLive(true);
+        const auto offAgain = qScopeGuard([&stream] { stream.setLive(false); });
+        GuardedForm form;
+        form.setKeyPreview(true);
+        form.takesKey = [key](const QKeyEvent &event) {
+            return event.key() == key && event.modifiers() == Qt::NoModifier;
+        };
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.edit->setFocus();
+        for (const QString &event : std::as_const(events)) {
+            const QChar kind = event.front();
+            if (kind == '~') {
+                clock.advance(event.mid(1).toLongLong());
+                continue;
+            }
+            if (kind == '=') {
+                QCoreApplication::sendPostedEvents();
+                QCOMPARE(form.keys.size(), event.mid(1).toInt());
+                continue;
+            }
+            if (kind == 'P') {
+                stream.setLive(true, true);
+                continue;
+            }
+            if (kind == 'k') {
+                stream.keyboardCameIn([](quint32) { return false; });
+                continue;
+            }
+            if (kind == 'N' || kind == 'U') {
+                QString stamp = event.mid(1);
+                quint64 in = window;
+                quint32 state = 0;
+                if (const qsizetype at = stamp.indexOf('@'); at >= 0) {
+                    in = stamp.mid(at + 1).toULongLong();
+                    stamp.truncate(at);
+                }
+                if (const qsizetype with = stamp.indexOf('m'); with >= 0) {
+                    state = stamp.mid(with + 1).toUInt();
+                    stamp.truncate(with);
+                }
+                // The window system's events of one moment come together,
+                // before the toolkit's.
+                if (kind == 'N')
+                    stream.pressed(code, stamp.toULongLong(), in, state);
+                else
+                    stream.released(code, stamp.toULongLong(), in, state);
+                continue;
+            } else {
+                const QEvent::Type type = kind == '?' ? QEvent::ShortcutOverride
+                    : kind == '^'                     ? QEvent::KeyRelease
+                                                      : QEvent::KeyPress;
+                const quint64 stamp = event.mid(1).toULongLong();
+                QKeyEvent keyEvent(type, key, Qt::NoModifier, code, 0, 0, key == Qt::Key_Space ? " " : QString());
+                keyEvent.setTimestamp(stamp);
+                QApplication::sendEvent(form.edit, &keyEvent);
+                if (type == QEvent::ShortcutOverride)
+                    QVERIFY(keyEvent.isAccepted());
+            }
+            // What the window does once an event is handled.
+            QCoreApplication::sendPostedEvents();
+        }
+        QCOMPARE(form.keys.size(), actions);
+        QCOMPARE(form.edit->text(), QString()); // no space ever reached the field
+    }
+
+    // Without the window system's stream (here, and on platforms that have
+    // none), a key that acts as it comes up acts at the toolkit's release,
+    // once, and only in the window it went down in.
+    void aKeyActingOnReleaseWithoutTheStream()
+    {
+        GuardedForm form;
+        form.setKeyPreview(true);
+        form.takesKey = [](const QKeyEvent &event) { return event.key() == Qt::Key_F1; };
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.edit->setFocus();
+        QTest::keyPress(form.edit, Qt::Key_F1);
+        QVERIFY(form.keys.isEmpty());
+        QTest::keyRelease(form.edit, Qt::Key_F1);
+        QCOMPARE(form.keys, QList<int> {Qt::Key_F1});
+        // Released into another window of the program: nothing here.
+        GuardedForm other;
+        other.show();
+        QTest::keyPress(form.edit, Qt::Key_F1);
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QTest::keyRelease(other.edit, Qt::Key_F1);
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTest::keyRelease(form.edit, Qt::Key_F1);
+        QCOMPARE(form.keys, QList<int> {Qt::Key_F1});
     }
 
     void enterPressesNoButtonWithoutDefaultButtons()

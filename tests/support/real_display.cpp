@@ -1,5 +1,7 @@
 #include "real_display.h"
 
+#include "key_presses.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
@@ -510,6 +512,9 @@ struct XTestInput::Impl
 {
     Display *display = nullptr;
     KeyWatch watch;
+    // The server's repeat before setRepeat changed it.
+    unsigned int repeatDelay = 0;
+    unsigned int repeatInterval = 0;
 
     void key(int qtKey, bool down)
     {
@@ -540,8 +545,24 @@ XTestInput::XTestInput()
 XTestInput::~XTestInput()
 {
     qApp->removeEventFilter(&impl->watch);
+    if (impl->display && impl->repeatDelay != 0) {
+        XkbSetAutoRepeatRate(impl->display, XkbUseCoreKbd, impl->repeatDelay, impl->repeatInterval);
+        XSync(impl->display, False);
+    }
     if (impl->display)
         XCloseDisplay(impl->display);
+}
+
+bool XTestInput::setRepeat(int delayMs, int intervalMs)
+{
+    if (!impl->display)
+        return false;
+    if (impl->repeatDelay == 0
+        && !XkbGetAutoRepeatRate(impl->display, XkbUseCoreKbd, &impl->repeatDelay, &impl->repeatInterval))
+        return false;
+    const bool set = XkbSetAutoRepeatRate(impl->display, XkbUseCoreKbd, unsigned(delayMs), unsigned(intervalMs));
+    XSync(impl->display, False);
+    return set;
 }
 
 bool XTestInput::open() const
@@ -621,7 +642,12 @@ bool XTestInput::settle()
 {
     const int before = impl->watch.settleReleases;
     click(SettleKey);
-    return QTest::qWaitFor([this, before] { return impl->watch.settleReleases > before; }, SettleTimeoutMs);
+    if (!QTest::qWaitFor([this, before] { return impl->watch.settleReleases > before; }, SettleTimeoutMs))
+        return false;
+    // What the windows do once a key's event is handled (a key that acts as
+    // it comes up) is done too.
+    QCoreApplication::sendPostedEvents();
+    return true;
 }
 
 namespace {
@@ -772,6 +798,11 @@ int RunOnVirtualDisplay(int argc, char **argv, QObject *(*makeTest)())
     {
         QApplication app(argc, argv);
         app.setAttribute(Qt::AA_Use96Dpi, true);
+        // As the program does at its start.
+        if (!Common::WatchWindowSystemKeys()) {
+            std::fprintf(stderr, "The X server's key events cannot be watched\n");
+            return 1;
+        }
         QString why;
         if (bridge && !BridgeCarriesKeys(*bridge, &why)) {
             std::fprintf(stderr, "The accessibility bridge is not on: %s\n", qPrintable(why));

@@ -146,6 +146,10 @@ public:
     // are handled throughout.
     void pressTwice(int key, int modifiers = 0);
 
+    // The server repeats a key held down first after delayMs, then every
+    // intervalMs, until this input is destroyed (then as before).
+    bool setRepeat(int delayMs, int intervalMs);
+
     // How long hold() holds a key, and the times of a quick double press.
     static constexpr int HoldMs = 1500;
     static constexpr int PressMs = 80;

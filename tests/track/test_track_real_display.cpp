@@ -35,9 +35,13 @@ using TrackWindowTest::Writes;
 // The window's tick while a key is held or pressed, as a user's runs.
 constexpr int TickMs = 50;
 
-// How a key is pressed in a case: held (XTestInput::HoldMs) or twice in
-// quick succession.
-enum class Press { Held, Twice };
+// How a key is pressed in a case: held (XTestInput::HoldMs), twice in
+// quick succession, or tapped (down for TapMs).
+enum class Press { Held, Twice, Tapped };
+
+// A quick tap of a finger, and the pause before it after a hold.
+constexpr int TapMs = 60;
+constexpr int QuietMs = 800;
 
 void addKeyColumns()
 {
@@ -81,6 +85,19 @@ void addKeyRows()
     addSpaceRows();
 }
 
+// The modifier keys of a key case, in the order they go down.
+QList<int> modifierKeys(int modifiers)
+{
+    QList<int> keys;
+    if (modifiers & Qt::ShiftModifier)
+        keys.append(Qt::Key_Shift);
+    if (modifiers & Qt::ControlModifier)
+        keys.append(Qt::Key_Control);
+    if (modifiers & Qt::AltModifier)
+        keys.append(Qt::Key_Alt);
+    return keys;
+}
+
 class TestTrackRealDisplay : public QObject
 {
     Q_OBJECT
@@ -92,6 +109,16 @@ private:
     Ui::TTrackForm &ui() { return *TrackForm->form(); }
     Writes sent() { return TrackWindowTest::takeWrites(*fixture); }
     void tick(int count = 1) { TrackWindowTest::tickWindow(*fixture, count); }
+    // What went out but the status queries.
+    Writes commandsSent()
+    {
+        Writes commands;
+        for (const QByteArray &write : sent()) {
+            if (write != "?TS\n")
+                commands.append(write);
+        }
+        return commands;
+    }
     void reply(const QByteArray &line) { TrackWindowTest::replyLine(*fixture, line); }
 
     // Shown and active as the main window leaves it, engine 3 selected and
@@ -142,10 +169,22 @@ private:
     void press(Press how, int key, int modifiers, Writes &commands)
     {
         TrackForm->Timer.setInterval(TickMs);
-        if (how == Press::Held)
+        if (how == Press::Held) {
             QVERIFY2(input->hold(key, 1, modifiers), "the key never repeated");
-        else
+        } else if (how == Press::Twice) {
             input->pressTwice(key, modifiers);
+        } else {
+            // As an operator taps again once the wire has gone quiet.
+            QTest::qWait(QuietMs);
+            const QList<int> held = modifierKeys(modifiers);
+            for (int modifier : held)
+                input->press(modifier);
+            input->press(key);
+            QTest::qWait(TapMs);
+            input->release(key);
+            for (auto it = held.crbegin(); it != held.crend(); ++it)
+                input->release(*it);
+        }
         QVERIFY2(input->settle(), "the window never got the key");
         TrackForm->Timer.setInterval(24 * 3600 * 1000);
         tick(3);
@@ -220,6 +259,161 @@ private slots:
         press(Press::Twice, key, modifiers, commands);
         QCOMPARE(commands, second + first);
         QCOMPARE(clicks, 0);
+    }
+
+    // A key tapped once the wire is quiet after a hold acts again, in the
+    // operating window and in an engine window.
+    void aKeyTappedRightAfterAHoldActs_data()
+    {
+        addKeyColumns();
+        QTest::addColumn<bool>("engineWindow");
+        QTest::newRow("F1") << "pumoSpaceBarNothing" << int(Qt::Key_F1) << 0 << Writes {"F1=1\n"}
+                            << Writes {"F1=0\n"} << false;
+        QTest::newRow("F7") << "pumoSpaceBarNothing" << int(Qt::Key_F7) << 0 << Writes {"F7=1\n"}
+                            << Writes {"F7=0\n"} << false;
+        QTest::newRow("Alt+A") << "pumoSpaceBarNothing" << int(Qt::Key_A) << int(Qt::AltModifier)
+                               << Writes {"H", "H"} << Writes {"H", "H"} << false;
+        QTest::newRow("Alt+E") << "pumoSpaceBarNothing" << int(Qt::Key_E) << int(Qt::AltModifier)
+                               << Writes {"!", "!"} << Writes {"!", "!"} << false;
+        QTest::newRow("Space, Stop Engine") << "pumoSpaceBarStopEngine" << int(Qt::Key_Space) << 0
+                                            << Writes {"00"} << Writes {"00"} << false;
+        QTest::newRow("engine window, Space, Stop Engine") << "pumoSpaceBarStopEngine" << int(Qt::Key_Space) << 0
+                                                           << Writes {"00"} << Writes {"00"} << true;
+    }
+
+    void aKeyTappedRightAfterAHoldActs()
+    {
+        QFETCH(QString, option);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(Writes, first);
+        QFETCH(Writes, second);
+        QFETCH(bool, engineWindow);
+        openWithEngine();
+        if (QTest::currentTestFailed())
+            return;
+        TrackForm->findChild<QAction *>(option)->trigger();
+        if (engineWindow) {
+            QPointer<TEngineForm> window = activeEngineWindow(7);
+            QVERIFY(window);
+            window->form()->tbSpeed->setFocus();
+        } else {
+            ui().tbarSpeed->setFocus();
+        }
+        for (int round = 0; round < 2; ++round) {
+            Writes commands;
+            press(Press::Held, key, modifiers, commands);
+            QCOMPARE(commands, first);
+            press(Press::Tapped, key, modifiers, commands);
+            QCOMPARE(commands, second);
+        }
+    }
+
+    // The F-keys and the Alt letters act as the key comes up, not while it
+    // is down; a key that went down in the operating window and comes up in
+    // an engine window does nothing.
+    void theFKeysAndAltLettersActAsTheyComeUp_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<Writes>("writes");
+        // Engine 3 selected again first: the engine window selected its own.
+        QTest::newRow("F5") << int(Qt::Key_F5) << 0 << Writes {"E3\n", "F5=1\n"};
+        QTest::newRow("F12") << int(Qt::Key_F12) << 0 << Writes {"E3\n", "F12=1\n"};
+        QTest::newRow("Alt+R") << int(Qt::Key_R) << int(Qt::AltModifier) << Writes {"X", "X"};
+    }
+
+    void theFKeysAndAltLettersActAsTheyComeUp()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(Writes, writes);
+        openWithEngine();
+        if (QTest::currentTestFailed())
+            return;
+        ui().pumoSpaceBarNothing->trigger();
+        const QPointer<TEngineForm> window = activeEngineWindow(7);
+        QVERIFY(window);
+        const QList<int> held = modifierKeys(modifiers);
+        const auto down = [&] {
+            for (int modifier : held)
+                input->press(modifier);
+            input->press(key);
+        };
+        const auto up = [&] {
+            input->release(key);
+            for (auto it = held.crbegin(); it != held.crend(); ++it)
+                input->release(*it);
+        };
+        // Down: nothing yet, repeating or not.
+        QVERIFY(ActivateForKeys(TrackForm.get()));
+        ui().tbarSpeed->setFocus();
+        down();
+        QVERIFY2(input->settle(), "the window never got the key");
+        tick(3);
+        QCOMPARE(commandsSent(), Writes {});
+        up();
+        QVERIFY2(input->settle(), "the window never got the key");
+        tick(3);
+        QCOMPARE(commandsSent(), writes);
+
+        // Down here, the keyboard to the engine window, up there.
+        ui().tbarSpeed->setFocus();
+        down();
+        QVERIFY2(input->settle(), "the window never got the key");
+        QVERIFY(ActivateForKeys(window));
+        window->form()->tbSpeed->setFocus();
+        up();
+        QVERIFY2(input->settle(), "the window never got the key");
+        tick(3);
+        QCOMPARE(commandsSent(), Writes {});
+        QVERIFY(ActivateForKeys(TrackForm.get()));
+        // The key is not left waiting: the next press acts again.
+        ui().tbarSpeed->setFocus();
+        type(key, modifiers);
+        tick(3);
+        QVERIFY(!commandsSent().isEmpty());
+    }
+
+    // A server that repeats a held key after 100 ms: still one action per
+    // hold, and one per press of two quick ones.
+    void aKeyRepeatingAfter100msActsOncePerPress_data()
+    {
+        addKeyColumns();
+        QTest::addColumn<bool>("engineWindow");
+        QTest::newRow("F3") << "pumoSpaceBarNothing" << int(Qt::Key_F3) << 0 << Writes {"F3=1\n"}
+                            << Writes {"F3=0\n"} << false;
+        QTest::newRow("Space, Stop All Engines") << "pumoSpaceBarStopAll" << int(Qt::Key_Space) << 0
+                                                 << Writes {"H", "H"} << Writes {"H", "H"} << false;
+        QTest::newRow("engine window, Space, Stop Engine") << "pumoSpaceBarStopEngine" << int(Qt::Key_Space) << 0
+                                                           << Writes {"00"} << Writes {"00"} << true;
+    }
+
+    void aKeyRepeatingAfter100msActsOncePerPress()
+    {
+        QFETCH(QString, option);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(Writes, first);
+        QFETCH(Writes, second);
+        QFETCH(bool, engineWindow);
+        QVERIFY(input->setRepeat(100, 40));
+        openWithEngine();
+        if (QTest::currentTestFailed())
+            return;
+        TrackForm->findChild<QAction *>(option)->trigger();
+        if (engineWindow) {
+            QPointer<TEngineForm> window = activeEngineWindow(7);
+            QVERIFY(window);
+            window->form()->tbSpeed->setFocus();
+        } else {
+            ui().tbarSpeed->setFocus();
+        }
+        Writes commands;
+        press(Press::Held, key, modifiers, commands);
+        QCOMPARE(commands, first);
+        press(Press::Twice, key, modifiers, commands);
+        QCOMPARE(commands, second + first);
     }
 
     // With a mouse button held the space bar is no space bar to the windows.
