@@ -56,7 +56,9 @@ bool RunCommand(const QString &program, const QStringList &arguments, QByteArray
 // Clears the list, then adds "/dev/" + name for every entry of the directory
 // that begins "tty", has at least four characters and whose fourth is not a
 // digit, in the order of the listing. The directory is a parameter so tests
-// can list a folder of their own.
+// can list a folder of their own. When the directory cannot be read, or its
+// reading fails part way, an error box says so (with the system's reason)
+// and the list holds what was read before.
 void ListSerialPorts(QStringList &list, const QString &directory = QStringLiteral("/dev"));
 // Runs "stty -F <device> 38400 cs8 -cstopb", then opens the device
 // read-write, synchronous, not as controlling terminal. A failed stty is
