@@ -266,10 +266,28 @@ bool NaturalNameLess(const QString &a, const QString &b)
 void ListSerialPorts(QStringList &list, const QString &directory)
 {
     list.clear();
+    // A directory that cannot be read (gone, or entries that a 32-bit build
+    // without large-file support cannot represent) would otherwise look
+    // like a machine with no serial device at all.
+    const auto readFailed = [&directory](int error) {
+        MessageDlg(QStringLiteral("Reading the directory %1 failed: %2. The serial port list may be incomplete.")
+                       .arg(directory, ErrorDescription(error)),
+            MsgKind::Error, MsgButtons::Ok);
+    };
     DIR *dir = opendir(directory.toLocal8Bit().constData());
-    if (!dir)
+    if (!dir) {
+        readFailed(errno);
         return;
-    while (const dirent *entry = readdir(dir)) {
+    }
+    for (;;) {
+        // readdir tells the end from a failure only through errno.
+        errno = 0;
+        const dirent *entry = readdir(dir);
+        if (!entry) {
+            if (errno != 0)
+                readFailed(errno);
+            break;
+        }
         const QString name = QString::fromLocal8Bit(entry->d_name);
         if (!name.startsWith(QLatin1String("tty")) || name.size() < 4)
             continue;

@@ -57,7 +57,9 @@ bool RunCommand(const QString &program, const QStringList &arguments, QByteArray
 // that begins "tty", has at least four characters and whose fourth is not a
 // digit, sorted by name with runs of digits taken as numbers (ttyS2 before
 // ttyS10). The directory is a parameter so tests can list a folder of their
-// own.
+// own. When the directory cannot be read, or its reading fails part way, an
+// error box says so (with the system's reason) and the list holds what was
+// read before.
 void ListSerialPorts(QStringList &list, const QString &directory = QStringLiteral("/dev"));
 // Runs "stty -F <device> 38400 cs8 -cstopb", then opens the device
 // read-write, synchronous, not as controlling terminal. A failed stty is

@@ -294,6 +294,42 @@ private slots:
         QCOMPARE(list, expected);
     }
 
+    // A directory that cannot be read says so instead of looking like a
+    // machine with no serial device; one that can shows no box.
+    void listingSaysWhenTheDirectoryCannotBeRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << "missing" << "No such file or directory";
+        QTest::newRow("a file") << "file" << "Not a directory";
+        QTest::newRow("readable") << "directory" << "";
+    }
+
+    void listingSaysWhenTheDirectoryCannotBeRead()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir top;
+        QString path = top.filePath(QStringLiteral("dev"));
+        if (kind == QLatin1String("file"))
+            QVERIFY(QFile(path).open(QIODevice::WriteOnly));
+        if (kind == QLatin1String("directory")) {
+            QVERIFY(QDir().mkpath(path));
+            QVERIFY(QFile(path + QStringLiteral("/ttyS0")).open(QIODevice::WriteOnly));
+        }
+
+        ScriptedDialogs dialogs;
+        if (!reason.isEmpty())
+            dialogs.expectMessage(MsgKind::Error,
+                "Reading the directory " + path + " failed: " + reason
+                    + ". The serial port list may be incomplete.",
+                MsgButtons::Ok);
+        QStringList list{"/dev/stale"};
+        ListSerialPorts(list, path);
+        QVERIFY2(dialogs.allAnswered(), qPrintable(dialogs.report()));
+        QCOMPARE(list, reason.isEmpty() ? QStringList{"/dev/ttyS0"} : QStringList{});
+    }
+
     void openingAMissingDeviceShowsTheSttyLineAndFails()
     {
         ScriptedDialogs dialogs;

@@ -8,9 +8,17 @@
 # configure must succeed and its build must hold the program and the
 # simulator and nothing of the tests.
 #
-#   test_program_configure.sh SOURCE_DIR
+#   test_program_configure.sh SOURCE_DIR [TOOLCHAIN_FILE]
+#
+# A cross-build's tests (scripts/check-armhf) give its toolchain file: the
+# configure is then the same cross configure, where no compiler for the
+# building machine need be installed.
 set -euo pipefail
 source_dir=$(cd "$1" && pwd)
+toolchain=()
+if [ -n "${2:-}" ]; then
+    toolchain=(-DCMAKE_TOOLCHAIN_FILE="$2")
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -31,7 +39,7 @@ fail() {
 status=0
 env PATH="$work/bin:$PATH" PKG_CONFIG_LIBDIR="$work/empty" PKG_CONFIG_PATH="$work/empty" \
     cmake -S "$source_dir" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAKMOR_TESTS=OFF \
-    >"$work/configure.out" 2>&1 || status=$?
+    "${toolchain[@]}" >"$work/configure.out" 2>&1 || status=$?
 if [ "$status" != 0 ]; then
     fail "the configure without the tests' packages failed (status $status):"
     sed 's/^/  /' "$work/configure.out"
