@@ -86,11 +86,6 @@ private:
     std::vector<pid_t> children;
 };
 
-QList<int> modifierKeys(int modifiers)
-{
-    return modifiers & Qt::AltModifier ? QList<int> {Qt::Key_Alt} : QList<int> {};
-}
-
 class StressKeys : public QObject
 {
     Q_OBJECT

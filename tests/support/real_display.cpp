@@ -80,18 +80,6 @@ KeySym keySymOf(int key)
     }
 }
 
-// The modifier keys to hold, in the order they go down.
-QList<int> modifierKeys(int modifiers)
-{
-    QList<int> keys;
-    if (modifiers & Qt::ShiftModifier)
-        keys.append(Qt::Key_Shift);
-    if (modifiers & Qt::ControlModifier)
-        keys.append(Qt::Key_Control);
-    if (modifiers & Qt::AltModifier)
-        keys.append(Qt::Key_Alt);
-    return keys;
-}
 
 // Counts key events as the windows get them: once per event, at the
 // window that receives it (not again at each widget it travels through).
@@ -201,6 +189,18 @@ bool takeBridgeArgument(int &argc, char **argv)
 }
 
 } // namespace
+
+QList<int> modifierKeys(int modifiers)
+{
+    QList<int> keys;
+    if (modifiers & Qt::ShiftModifier)
+        keys.append(Qt::Key_Shift);
+    if (modifiers & Qt::ControlModifier)
+        keys.append(Qt::Key_Control);
+    if (modifiers & Qt::AltModifier)
+        keys.append(Qt::Key_Alt);
+    return keys;
+}
 
 VirtualDisplay::VirtualDisplay()
 {

@@ -15,6 +15,7 @@
 // registers with the registry, so the toolkit hands every key to the
 // registry and re-posts it to the window only when the registry answers.
 
+#include <QList>
 #include <QPoint>
 #include <QString>
 #include <qwindowdefs.h>
@@ -167,6 +168,10 @@ private:
 // unless keys typed into a window of the program reach the listener
 // through it (checked before the tests and again after them).
 int RunOnVirtualDisplay(int argc, char **argv, QObject *(*makeTest)());
+
+// The modifier keys (Shift, Control, Alt) of a set of modifiers, in the
+// order they go down.
+QList<int> modifierKeys(int modifiers);
 
 // Makes the window the active one, with the keyboard focus, and waits until
 // the toolkit says so. False when it did not happen.

@@ -85,19 +85,6 @@ void addKeyRows()
     addSpaceRows();
 }
 
-// The modifier keys of a key case, in the order they go down.
-QList<int> modifierKeys(int modifiers)
-{
-    QList<int> keys;
-    if (modifiers & Qt::ShiftModifier)
-        keys.append(Qt::Key_Shift);
-    if (modifiers & Qt::ControlModifier)
-        keys.append(Qt::Key_Control);
-    if (modifiers & Qt::AltModifier)
-        keys.append(Qt::Key_Alt);
-    return keys;
-}
-
 class TestTrackRealDisplay : public QObject
 {
     Q_OBJECT
